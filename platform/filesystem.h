@@ -1,0 +1,140 @@
+// Windows file semantics on POSIX: lettered paths with backslashes, names
+// matched without regard to letter case, DOS attributes, and the calls with
+// their documented failure codes. Every layer above speaks to files only here.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/drives.h"
+#include "platform/errors.h"
+
+namespace platform {
+
+// Attribute bits, with the platform's own values.
+enum Attribute : std::uint32_t {
+  kAttrReadOnly = 0x01,
+  kAttrHidden = 0x02,
+  kAttrSystem = 0x04,
+  kAttrVolume = 0x08,
+  kAttrDirectory = 0x10,
+  kAttrArchive = 0x20,
+  kAttrNormal = 0x80,
+};
+
+// An attribute filter of a file list: the flags of its members and whether it
+// holds the "normal" member (which has no flag).
+struct AttrFilter {
+  std::uint32_t flags = 0;
+  bool normal = false;
+};
+
+// The listing rule: an entry carrying hidden, system, volume or directory while
+// that flag is not in the filter is left out; of the rest, one is listed when
+// the filter holds "normal" or the entry carries at least one of its flags.
+bool passesFilter(std::uint32_t attributes, AttrFilter filter);
+
+// Mask of patterns separated by ';' with '*' and '?', matched without regard
+// to letter case; "*.*" matches every name, names without a dot included.
+bool matchesMask(std::string_view name, std::string_view mask);
+
+struct FileEntry {
+  std::string name;  // as on disk
+  std::uint32_t attributes = 0;
+};
+
+// Operations whose next N-th occurrence a test can make fail.
+enum class FaultOp { Read, Write, Create, Rename, Delete };
+
+class FileSystem {
+ public:
+  explicit FileSystem(DriveTable drives);
+  ~FileSystem();
+  FileSystem(const FileSystem&) = delete;
+  FileSystem& operator=(const FileSystem&) = delete;
+
+  DriveTable& drives();
+  const DriveTable& drives() const;
+
+  // --- Paths -------------------------------------------------------------
+  // A full lettered path for a possibly relative one (relative to the
+  // current directory), "." and ".." folded, '/' taken as '\'. A root keeps
+  // its backslash ("C:\"), other folders have none.
+  std::string fullPath(std::string_view path) const;
+  // Resolves an existing path, matching each component exactly first, else
+  // without regard to letter case. Unknown letter: kPathNotFound; a drive that
+  // is not ready: kNotReady; missing last part kFileNotFound, earlier kPathNotFound.
+  ErrorCode resolve(std::string_view path, std::string& posix);
+  // The lettered path of an absolute POSIX path ("" when on no ready drive).
+  std::string toWindows(std::string_view posixPath) const;
+  // The lettered path with each component in its on-disk case.
+  ErrorCode canonical(std::string_view path, std::string& winPath);
+
+  // --- Current directory -------------------------------------------------
+  // The process's real current directory; also remembered as its drive's
+  // current folder.
+  ErrorCode setCurrentDirectory(std::string_view path);
+  std::string currentDirectory() const;
+  // The folder last visited on that drive, else its root ("L:\").
+  std::string driveCurrentFolder(char letter) const;
+
+  // --- Attributes ---------------------------------------------------------
+  ErrorCode getFileAttributes(std::string_view path, std::uint32_t& attributes);
+  ErrorCode setFileAttributes(std::string_view path, std::uint32_t attributes);
+  bool directoryExists(std::string_view path);
+
+  // --- Operations ---------------------------------------------------------
+  ErrorCode copyFile(std::string_view from, std::string_view to, bool failIfExists);
+  ErrorCode moveFile(std::string_view from, std::string_view to);
+  ErrorCode deleteFile(std::string_view path);
+  ErrorCode createDirectory(std::string_view path);
+  ErrorCode removeDirectory(std::string_view path);
+
+  // --- Listing ------------------------------------------------------------
+  // Files and folders of `directory` that match `mask` and pass `filter`,
+  // sorted without regard to letter case. Names holding '\' are left out.
+  ErrorCode listEntries(std::string_view directory, std::string_view mask, AttrFilter filter,
+                        std::vector<FileEntry>& out);
+  // Subfolders that are neither hidden nor system, sorted without regard to case.
+  ErrorCode listSubdirectories(std::string_view directory, std::vector<std::string>& out);
+
+  // --- Whole-file reading and safe writing --------------------------------
+  // Reads at most maxBytes (kAccessDenied-like codes on failure; a larger file
+  // gives kReadPastEnd-free kIoError so callers can refuse it).
+  ErrorCode readFile(std::string_view path, std::string& bytes, std::size_t maxBytes);
+
+  // Writes a file beside the target and replaces the target only on commit,
+  // keeping the target's mode and attributes; the target's on-disk name wins
+  // over a case variant. Dropping the writer without commit leaves the target as it was.
+  class Writer {
+   public:
+    ~Writer();
+    ErrorCode write(std::string_view bytes);
+    ErrorCode commit();
+
+   private:
+    friend class FileSystem;
+    struct State;
+    explicit Writer(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+  };
+  // Fails with kAccessDenied for a read-only, hidden or system target.
+  ErrorCode openWriter(std::string_view path, std::unique_ptr<Writer>& writer);
+
+  // --- Test seams ---------------------------------------------------------
+  // The n-th next operation of that kind (1 = the next one) fails with `code`.
+  void failNth(FaultOp op, int n, ErrorCode code);
+  void clearFaults();
+  // Every public call reports one line "CALL ARGUMENTS = RESULT" when set.
+  void setTracer(std::function<void(const std::string&)> tracer);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform

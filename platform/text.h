@@ -1,0 +1,26 @@
+// Small string rules shared by every layer above the platform.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Lower-cases the letters A to Z only; every other byte (accents included) stays.
+std::string lowerAZ(std::string_view s);
+
+// Compares without regard to the case of A-Z (and a-z).
+bool equalsNoCase(std::string_view a, std::string_view b);
+
+// Case-insensitive ordering used by every sorted list of the program.
+int compareNoCase(std::string_view a, std::string_view b);
+
+// Extension test on a lower-cased name: the last four characters of `name`
+// begin with `ext` (".avi", ".wav", ".mid", ".bmp", ".ico", ".rmi" or ".mp").
+bool hasExtension(std::string_view name, std::string_view ext);
+
+// The path rule of both panes: a directory of exactly three characters (a drive
+// root such as C:\) stays as it is, any other gains one trailing backslash.
+std::string pathWithBackslash(std::string_view directory);
+
+}  // namespace platform
