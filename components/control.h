@@ -1,0 +1,110 @@
+// Base of every headless component: a name, a place, visibility, and an
+// observer through which views learn of changes. The observer is separate
+// from the events the handlers use (OnChange, OnClick, ...), and is told only
+// of real changes.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vcl {
+
+class TObject {
+ public:
+  virtual ~TObject() = default;
+};
+
+// Handler signature of every event: the sender, nothing returned.
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+class TComponent;
+
+// What a view listens to. Row notifications concern list-like components.
+class ComponentObserver {
+ public:
+  virtual ~ComponentObserver() = default;
+  virtual void propertyChanged(TComponent& /*component*/, std::string_view /*property*/) {}
+  virtual void rowsInserted(TComponent& /*component*/, int /*first*/, int /*count*/) {}
+  virtual void rowsRemoved(TComponent& /*component*/, int /*first*/, int /*count*/) {}
+  virtual void rowsReset(TComponent& /*component*/) {}
+};
+
+class TComponent : public TObject {
+ public:
+  explicit TComponent(std::string name) : name_(std::move(name)) {}
+  TComponent(const TComponent&) = delete;
+  TComponent& operator=(const TComponent&) = delete;
+
+  const std::string& Name() const { return name_; }
+
+  void addObserver(ComponentObserver* observer) { observers_.push_back(observer); }
+  void removeObserver(ComponentObserver* observer) {
+    std::erase(observers_, observer);
+  }
+
+ protected:
+  void notifyProperty(std::string_view property) {
+    for (auto* o : observers_) o->propertyChanged(*this, property);
+  }
+  void notifyRowsInserted(int first, int count) {
+    for (auto* o : observers_) o->rowsInserted(*this, first, count);
+  }
+  void notifyRowsRemoved(int first, int count) {
+    for (auto* o : observers_) o->rowsRemoved(*this, first, count);
+  }
+  void notifyRowsReset() {
+    for (auto* o : observers_) o->rowsReset(*this);
+  }
+
+  // Assigns and notifies only on a real change.
+  template <typename T>
+  bool assign(T& field, const T& value, std::string_view property) {
+    if (field == value) return false;
+    field = value;
+    notifyProperty(property);
+    return true;
+  }
+
+ private:
+  std::string name_;
+  std::vector<ComponentObserver*> observers_;
+};
+
+// A component with a place inside its container (pixels, relative to the
+// container's client area) and a visibility flag of its own.
+class TControl : public TComponent {
+ public:
+  TControl(std::string name, TControl* parent, int left, int top, int width, int height)
+      : TComponent(std::move(name)),
+        parent_(parent),
+        left_(left),
+        top_(top),
+        width_(width),
+        height_(height) {}
+
+  TControl* Parent() const { return parent_; }
+
+  int Left() const { return left_; }
+  int Top() const { return top_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  bool Visible() const { return visible_; }
+
+  void SetLeft(int v) { assign(left_, v, "Left"); }
+  void SetTop(int v) { assign(top_, v, "Top"); }
+  void SetWidth(int v) { assign(width_, v, "Width"); }
+  void SetHeight(int v) { assign(height_, v, "Height"); }
+  void SetVisible(bool v) { assign(visible_, v, "Visible"); }
+
+  // Visible itself and through every container up to the window.
+  bool Showing() const { return visible_ && (parent_ == nullptr || parent_->Showing()); }
+
+ private:
+  TControl* parent_;
+  int left_, top_, width_, height_;
+  bool visible_ = true;
+};
+
+}  // namespace vcl
