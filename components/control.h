@@ -40,28 +40,31 @@ class TComponent : public TObject {
   const std::string& Name() const { return name_; }
 
   void addObserver(ComponentObserver* observer) { observers_.push_back(observer); }
-  void removeObserver(ComponentObserver* observer) {
-    std::erase(observers_, observer);
-  }
+  void removeObserver(ComponentObserver* observer) { std::erase(observers_, observer); }
 
  protected:
   void notifyProperty(std::string_view property) {
-    for (auto* o : observers_) o->propertyChanged(*this, property);
+    for (auto* o : observers_)
+      o->propertyChanged(*this, property);
   }
   void notifyRowsInserted(int first, int count) {
-    for (auto* o : observers_) o->rowsInserted(*this, first, count);
+    for (auto* o : observers_)
+      o->rowsInserted(*this, first, count);
   }
   void notifyRowsRemoved(int first, int count) {
-    for (auto* o : observers_) o->rowsRemoved(*this, first, count);
+    for (auto* o : observers_)
+      o->rowsRemoved(*this, first, count);
   }
   void notifyRowsReset() {
-    for (auto* o : observers_) o->rowsReset(*this);
+    for (auto* o : observers_)
+      o->rowsReset(*this);
   }
 
   // Assigns and notifies only on a real change.
   template <typename T>
   bool assign(T& field, const T& value, std::string_view property) {
-    if (field == value) return false;
+    if (field == value)
+      return false;
     field = value;
     notifyProperty(property);
     return true;
@@ -94,17 +97,49 @@ class TControl : public TComponent {
 
   void SetLeft(int v) { assign(left_, v, "Left"); }
   void SetTop(int v) { assign(top_, v, "Top"); }
-  void SetWidth(int v) { assign(width_, v, "Width"); }
-  void SetHeight(int v) { assign(height_, v, "Height"); }
+  void SetWidth(int v) {
+    if (assign(width_, v, "Width"))
+      Resized();
+  }
+  void SetHeight(int v) {
+    if (assign(height_, v, "Height"))
+      Resized();
+  }
   void SetVisible(bool v) { assign(visible_, v, "Visible"); }
+  // Moves and sizes at once: one size notice at most, as one system move does.
+  void SetBounds(int left, int top, int width, int height) {
+    assign(left_, left, "Left");
+    assign(top_, top, "Top");
+    const bool w = assign(width_, width, "Width");
+    const bool h = assign(height_, height, "Height");
+    if (w || h)
+      Resized();
+  }
+
+  // The system window: a control that has none yet only records changes of
+  // what it shows; creating it is when lists first read their content.
+  bool HandleAllocated() const { return handle_; }
+  void HandleNeeded() {
+    if (handle_)
+      return;
+    handle_ = true;
+    CreateWnd();
+  }
 
   // Visible itself and through every container up to the window.
   bool Showing() const { return visible_ && (parent_ == nullptr || parent_->Showing()); }
+
+ protected:
+  // Runs when the system window is created, once.
+  virtual void CreateWnd() {}
+  // Runs after a real change of width or height.
+  virtual void Resized() {}
 
  private:
   TControl* parent_;
   int left_, top_, width_, height_;
   bool visible_ = true;
+  bool handle_ = false;
 };
 
 }  // namespace vcl

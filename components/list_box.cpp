@@ -1,0 +1,116 @@
+#include "components/list_box.h"
+
+#include <algorithm>
+
+#include "platform/text.h"
+
+namespace vcl {
+namespace {
+
+// Alphabetical without regard to letter case; exact order breaks ties so that
+// equal texts always stand together.
+bool before(const TListItem& a, const TListItem& b) {
+  const int c = platform::compareNoCase(a.text, b.text);
+  if (c != 0)
+    return c < 0;
+  return a.text < b.text;
+}
+
+}  // namespace
+
+int TListBox::Add(std::string text, std::string object) {
+  TListItem item{std::move(text), std::move(object)};
+  if (updating_ > 0) {
+    pending_.push_back(std::move(item));
+    return -1;
+  }
+  auto pos = sorted_ ? std::upper_bound(items_.begin(), items_.end(), item, before) : items_.end();
+  const int index = static_cast<int>(pos - items_.begin());
+  items_.insert(pos, std::move(item));
+  if (itemIndex_ >= index)
+    ++itemIndex_;
+  notifyRowsInserted(index, 1);
+  return index;
+}
+
+void TListBox::EndUpdate() {
+  if (updating_ == 0 || --updating_ > 0)
+    return;
+  if (pending_.empty())
+    return;
+  const std::size_t old = items_.size();
+  if (sorted_) {
+    std::stable_sort(pending_.begin(), pending_.end(), before);
+    if (itemIndex_ >= 0) {
+      const TListItem& selected = items_[static_cast<std::size_t>(itemIndex_)];
+      itemIndex_ += static_cast<int>(
+          std::lower_bound(pending_.begin(), pending_.end(), selected, before) - pending_.begin());
+    }
+  }
+  items_.reserve(old + pending_.size());
+  std::move(pending_.begin(), pending_.end(), std::back_inserter(items_));
+  pending_.clear();
+  if (sorted_) {
+    std::inplace_merge(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(old),
+                       items_.end(), before);
+  }
+  notifyRowsReset();
+}
+
+void TListBox::Delete(int index) {
+  if (index < 0 || index >= Count())
+    return;
+  items_.erase(items_.begin() + index);
+  if (itemIndex_ == index) {
+    itemIndex_ = -1;
+  } else if (itemIndex_ > index) {
+    --itemIndex_;
+  }
+  notifyRowsRemoved(index, 1);
+}
+
+void TListBox::Clear() {
+  if (items_.empty() && itemIndex_ == -1)
+    return;
+  items_.clear();
+  itemIndex_ = -1;
+  notifyRowsReset();
+}
+
+void TListBox::SetItemIndex(int index) {
+  if (index < -1 || index >= Count())
+    index = -1;
+  assign(itemIndex_, index, "ItemIndex");
+}
+
+void TListBox::userClick(int index) {
+  if (index < 0 || index >= Count())
+    return;
+  SetItemIndex(index);
+  if (OnClick)
+    OnClick(this);
+}
+
+void TListBox::userKey(int delta) {
+  const int next = itemIndex_ < 0 ? (delta > 0 ? 0 : -1) : itemIndex_ + delta;
+  if (next < 0 || next >= Count())
+    return;
+  SetItemIndex(next);
+  if (OnClick)
+    OnClick(this);
+}
+
+void TListBox::userDblClick() {
+  if (OnDblClick)
+    OnDblClick(this);
+}
+
+bool TListBox::isConsistent() const {
+  if (itemIndex_ < -1 || itemIndex_ >= Count())
+    return false;
+  if (sorted_ && !std::is_sorted(items_.begin(), items_.end(), before))
+    return false;
+  return true;
+}
+
+}  // namespace vcl

@@ -1,0 +1,27 @@
+// A progress bar: Min, Max and Position, each told to views on a real change.
+#pragma once
+
+#include <string>
+
+#include "components/control.h"
+
+namespace vcl {
+
+class TProgressBar : public TControl {
+ public:
+  using TControl::TControl;
+
+  int Min() const { return min_; }
+  int Max() const { return max_; }
+  int Position() const { return position_; }
+  void SetMin(int v) { assign(min_, v, "Min"); }
+  void SetMax(int v) { assign(max_, v, "Max"); }
+  void SetPosition(int v) { assign(position_, v, "Position"); }
+
+ private:
+  int min_ = 0;
+  int max_ = 100;
+  int position_ = 0;
+};
+
+}  // namespace vcl
