@@ -1,0 +1,155 @@
+#include "components/directory_list_box.h"
+
+#include <cctype>
+
+#include "components/drive_combo_box.h"
+#include "components/file_list_box.h"
+#include "components/label.h"
+#include "platform/errors.h"
+
+namespace vcl {
+namespace {
+
+std::string join(const std::string& directory, const std::string& name) {
+  if (!directory.empty() && directory.back() == '\\')
+    return directory + name;
+  return directory + "\\" + name;
+}
+
+char lower(char c) {
+  return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+}  // namespace
+
+TDirectoryListBox::TDirectoryListBox(std::string name, TControl* parent, int left, int top,
+                                     int width, int height, platform::FileSystem& fs,
+                                     TextWidthPort& textWidth)
+    : TControl(std::move(name), parent, left, top, width, height),
+      fs_(fs),
+      textWidth_(textWidth),
+      directory_(fs.currentDirectory()) {}
+
+char TDirectoryListBox::Drive() const {
+  return directory_.empty() ? '\0' : lower(directory_[0]);
+}
+
+void TDirectoryListBox::SetDirectory(const std::string& directory) {
+  if (directory.empty())
+    return;
+  const std::string full = fs_.fullPath(directory);
+  if (full == directory_)
+    return;
+  if (!full.empty() && lower(full[0]) != Drive() && driveCombo_ != nullptr) {
+    // The selector records the drive and raises its change; its own attempt to
+    // move this list is ignored while this move is under way.
+    inSetDirectory_ = true;
+    try {
+      driveCombo_->SetDrive(full[0]);
+    } catch (...) {
+      inSetDirectory_ = false;
+      throw;
+    }
+    inSetDirectory_ = false;
+  }
+  platform::ioCheck(fs_.setCurrentDirectory(full));
+  directory_ = fs_.currentDirectory();
+  notifyProperty("Directory");
+  BuildList();
+  Change();
+}
+
+void TDirectoryListBox::SetDrive(char letter) {
+  letter = lower(letter);
+  if (letter == Drive() || inSetDirectory_)
+    return;
+  SetDirectory(fs_.driveCurrentFolder(static_cast<char>(std::toupper(letter))));
+}
+
+void TDirectoryListBox::SetFileList(TFileListBox* list) {
+  if (fileList_ != nullptr)
+    fileList_->dirList_ = nullptr;
+  fileList_ = list;
+  if (fileList_ != nullptr)
+    fileList_->dirList_ = this;
+}
+
+void TDirectoryListBox::SetDirLabel(TLabel* label) {
+  dirLabel_ = label;
+  if (dirLabel_ != nullptr)
+    dirLabel_->SetCaption(DisplayForm());
+}
+
+std::string TDirectoryListBox::DisplayForm() const {
+  std::string path = directory_;
+  if (!path.empty() && path.back() == '\\')
+    path.pop_back();
+  const int room = Width();
+  if (textWidth_.textWidth(path) <= room)
+    return path;
+  // "C:\a\b\c" -> "C:\...\b\c" -> "C:\...\c" -> "...\c".
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '\\') {
+      parts.push_back(path.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  for (std::size_t k = 2; k < parts.size(); ++k) {
+    std::string candidate = parts[0] + "\\...";
+    for (std::size_t j = k; j < parts.size(); ++j)
+      candidate += "\\" + parts[j];
+    if (textWidth_.textWidth(candidate) <= room)
+      return candidate;
+  }
+  return "...\\" + parts.back();
+}
+
+void TDirectoryListBox::BuildList() {
+  if (!HandleAllocated())
+    return;
+  items_.clear();
+  // The root, then each folder on the way down to the current one.
+  std::size_t pos = directory_.find('\\');
+  if (pos == std::string::npos)
+    return;
+  items_.push_back(directory_.substr(0, pos + 1));
+  while ((pos = directory_.find('\\', pos + 1)) != std::string::npos) {
+    items_.push_back(directory_.substr(0, pos));
+  }
+  if (directory_.size() > items_.front().size())
+    items_.push_back(directory_);
+  itemIndex_ = Count() - 1;
+  std::vector<std::string> subfolders;
+  if (fs_.listSubdirectories(directory_, subfolders) == platform::kOk) {
+    for (const auto& name : subfolders)
+      items_.push_back(join(directory_, name));
+  }
+  notifyRowsReset();
+}
+
+void TDirectoryListBox::Change() {
+  if (fileList_ != nullptr)
+    fileList_->SetDirectory(directory_);
+  if (dirLabel_ != nullptr)
+    dirLabel_->SetCaption(DisplayForm());
+  if (OnChange)
+    OnChange(this);
+}
+
+void TDirectoryListBox::userClick(int index) {
+  if (index < 0 || index >= Count())
+    return;
+  assign(itemIndex_, index, "ItemIndex");
+  if (OnClick)
+    OnClick(this);
+}
+
+void TDirectoryListBox::userOpen(int index) {
+  if (index < 0 || index >= Count())
+    return;
+  SetDirectory(items_[static_cast<std::size_t>(index)]);
+}
+
+}  // namespace vcl

@@ -1,0 +1,80 @@
+// The list of folders of one pane: the drive root, each folder on the way
+// down, the current folder, then its subfolders. Items are full paths; a view
+// shows the last part of each, indented by its depth.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "components/control.h"
+#include "components/ports.h"
+#include "platform/filesystem.h"
+
+namespace vcl {
+
+class TFileListBox;
+class TLabel;
+class TDriveComboBox;
+
+class TDirectoryListBox : public TControl {
+ public:
+  // Starts on the process's current directory.
+  TDirectoryListBox(std::string name, TControl* parent, int left, int top, int width, int height,
+                    platform::FileSystem& fs, TextWidthPort& textWidth);
+
+  const std::string& Directory() const { return directory_; }
+  // Nothing for an empty value or the present directory (compared exactly:
+  // these volumes tell letter cases apart). On another drive the linked drive
+  // selector moves first (raising its change). Then the directory becomes the
+  // process's current one (an I/O error leaves everything as it was), the
+  // items are rebuilt and the change runs: the file list, the label, OnChange.
+  void SetDirectory(const std::string& directory);
+  // Lower-case letter of the directory's drive.
+  char Drive() const;
+  // Nothing for the present drive; else moves to that drive's current folder.
+  void SetDrive(char letter);
+
+  TFileListBox* FileList() const { return fileList_; }
+  void SetFileList(TFileListBox* list);
+  TLabel* DirLabel() const { return dirLabel_; }
+  // The label at once receives the display form of the directory.
+  void SetDirLabel(TLabel* label);
+  TDriveComboBox* DriveCombo() const { return driveCombo_; }
+
+  // The directory as the label shows it: without trailing backslash, with its
+  // leading folders replaced by "..." while wider than the list.
+  std::string DisplayForm() const;
+
+  int Count() const { return static_cast<int>(items_.size()); }
+  const std::vector<std::string>& Items() const { return items_; }
+  // The highlighted entry: the current folder after every rebuild.
+  int ItemIndex() const { return itemIndex_; }
+
+  TNotifyEvent OnChange;
+  TNotifyEvent OnClick;
+
+  // A single click highlights the entry and only raises the click event.
+  void userClick(int index);
+  // A double click's second half, or Enter: opens the entry.
+  void userOpen(int index);
+
+ protected:
+  void CreateWnd() override { BuildList(); }
+
+ private:
+  friend class TDriveComboBox;
+  void BuildList();
+  void Change();
+
+  platform::FileSystem& fs_;
+  TextWidthPort& textWidth_;
+  std::string directory_;
+  std::vector<std::string> items_;
+  int itemIndex_ = -1;
+  TFileListBox* fileList_ = nullptr;
+  TLabel* dirLabel_ = nullptr;
+  TDriveComboBox* driveCombo_ = nullptr;
+  bool inSetDirectory_ = false;
+};
+
+}  // namespace vcl

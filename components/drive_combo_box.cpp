@@ -1,0 +1,73 @@
+#include "components/drive_combo_box.h"
+
+#include <cctype>
+
+#include "components/directory_list_box.h"
+
+namespace vcl {
+namespace {
+
+char lower(char c) {
+  return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+}  // namespace
+
+TDriveComboBox::TDriveComboBox(std::string name, TControl* parent, int left, int top, int width,
+                               int height, platform::FileSystem& fs)
+    : TControl(std::move(name), parent, left, top, width, height), fs_(fs) {
+  const std::string current = fs.currentDirectory();
+  drive_ = current.empty() ? 'c' : lower(current[0]);
+}
+
+void TDriveComboBox::SetDrive(char letter) {
+  letter = lower(letter);
+  if (letter == drive_)
+    return;
+  drive_ = letter;
+  notifyProperty("Drive");
+  if (dirList_ != nullptr)
+    dirList_->SetDrive(letter);
+  if (OnChange)
+    OnChange(this);
+}
+
+void TDriveComboBox::SetDirList(TDirectoryListBox* list) {
+  if (dirList_ != nullptr)
+    dirList_->driveCombo_ = nullptr;
+  dirList_ = list;
+  if (dirList_ != nullptr)
+    dirList_->driveCombo_ = this;
+}
+
+void TDriveComboBox::BuildList() {
+  items_.clear();
+  for (const auto& d : fs_.drives().drives()) {
+    std::string text{lower(d.letter), ':'};
+    if (d.type == platform::DriveType::Remote) {
+      if (!d.label.empty())
+        text += " [" + d.label + "]";
+    } else if (d.type != platform::DriveType::Removable && !d.label.empty()) {
+      text += " " + d.label;
+    }
+    items_.push_back(std::move(text));
+  }
+  notifyRowsReset();
+}
+
+void TDriveComboBox::CreateWnd() {
+  BuildList();
+  if (OnChange)
+    OnChange(this);
+}
+
+void TDriveComboBox::userSelect(char letter) {
+  if (lower(letter) == drive_) {
+    if (OnChange)
+      OnChange(this);
+    return;
+  }
+  SetDrive(letter);
+}
+
+}  // namespace vcl

@@ -1,0 +1,165 @@
+#include "components/file_list_box.h"
+
+#include <algorithm>
+
+#include "components/directory_list_box.h"
+#include "platform/errors.h"
+#include "platform/text.h"
+
+namespace vcl {
+
+std::string TFileType::ToString() const {
+  static const char* const members[] = {"ftReadOnly",  "ftHidden",  "ftSystem", "ftVolumeID",
+                                        "ftDirectory", "ftArchive", "ftNormal"};
+  std::string out = "[";
+  for (int m = ftReadOnly; m <= ftNormal; ++m) {
+    if (!Contains(static_cast<TFileAttr>(m)))
+      continue;
+    if (out.size() > 1)
+      out += ',';
+    out += members[m];
+  }
+  return out + "]";
+}
+
+platform::AttrFilter TFileType::Filter() const {
+  static const std::uint32_t flags[] = {platform::kAttrReadOnly,  platform::kAttrHidden,
+                                        platform::kAttrSystem,    platform::kAttrVolume,
+                                        platform::kAttrDirectory, platform::kAttrArchive};
+  platform::AttrFilter filter;
+  for (int m = ftReadOnly; m < ftNormal; ++m) {
+    if (Contains(static_cast<TFileAttr>(m)))
+      filter.flags |= flags[m];
+  }
+  filter.normal = Contains(ftNormal);
+  return filter;
+}
+
+TFileListBox::TFileListBox(std::string name, TControl* parent, int left, int top, int width,
+                           int height, platform::FileSystem& fs)
+    : TControl(std::move(name), parent, left, top, width, height),
+      fs_(fs),
+      directory_(fs.currentDirectory()) {}
+
+void TFileListBox::SetDirectory(const std::string& directory) {
+  if (platform::equalsNoCase(directory, directory_))
+    return;
+  platform::ioCheck(fs_.setCurrentDirectory(directory));
+  directory_ = fs_.currentDirectory();
+  notifyProperty("Directory");
+  ReadFileNames();
+}
+
+void TFileListBox::SetMask(const std::string& mask) {
+  if (!assign(mask_, mask, "Mask"))
+    return;
+  ReadFileNames();
+}
+
+void TFileListBox::SetFileType(const TFileType& fileType) {
+  if (!assign(fileType_, fileType, "FileType"))
+    return;
+  ReadFileNames();
+}
+
+void TFileListBox::ApplyFilePath(const std::string& path) {
+  const std::string full = fs_.fullPath(path);
+  std::string posix;
+  platform::ioCheck(fs_.resolve(full, posix));
+  if (dirList_ != nullptr) {
+    dirList_->SetDirectory(full);
+  } else {
+    SetDirectory(full);
+  }
+  HandleNeeded();
+}
+
+void TFileListBox::ReadFileNames() {
+  if (!HandleAllocated())
+    return;
+  platform::ioCheck(fs_.setCurrentDirectory(directory_));
+  std::vector<platform::FileEntry> entries;
+  platform::ioCheck(fs_.listEntries(directory_, mask_, fileType_.Filter(), entries));
+  items_.clear();
+  items_.reserve(entries.size());
+  for (auto& e : entries) {
+    if ((e.attributes & platform::kAttrDirectory) != 0) {
+      items_.push_back("[" + e.name + "]");
+    } else {
+      items_.push_back(std::move(e.name));
+    }
+  }
+  selected_.assign(items_.size(), 0);
+  itemIndex_ = multiSelect_ && !items_.empty() ? 0 : -1;
+  notifyRowsReset();
+  Change();
+}
+
+void TFileListBox::Change() {
+  lastChangeIndex_ = itemIndex_;
+  if (OnChange)
+    OnChange(this);
+}
+
+void TFileListBox::setCurrent(int index) {
+  assign(itemIndex_, index, "ItemIndex");
+}
+
+void TFileListBox::afterUserMove() {
+  if (itemIndex_ != lastChangeIndex_)
+    Change();
+}
+
+void TFileListBox::userClick(int index) {
+  if (index < 0 || index >= Count())
+    return;
+  std::fill(selected_.begin(), selected_.end(), 0);
+  selected_[static_cast<std::size_t>(index)] = 1;
+  notifyProperty("Selected");
+  setCurrent(index);
+  if (OnClick)
+    OnClick(this);
+  afterUserMove();
+}
+
+void TFileListBox::userCtrlClick(int index) {
+  if (!multiSelect_) {
+    userClick(index);
+    return;
+  }
+  if (index < 0 || index >= Count())
+    return;
+  auto& flag = selected_[static_cast<std::size_t>(index)];
+  flag = flag != 0 ? 0 : 1;
+  notifyProperty("Selected");
+  setCurrent(index);
+  if (OnClick)
+    OnClick(this);
+  afterUserMove();
+}
+
+void TFileListBox::userKey(int delta) {
+  const int next = itemIndex_ < 0 ? (delta > 0 ? 0 : -1) : itemIndex_ + delta;
+  if (next < 0 || next >= Count())
+    return;
+  userClick(next);
+}
+
+void TFileListBox::userDblClick() {
+  if (OnDblClick)
+    OnDblClick(this);
+}
+
+bool TFileListBox::isConsistent() const {
+  if (selected_.size() != items_.size())
+    return false;
+  if (itemIndex_ < -1 || itemIndex_ >= Count())
+    return false;
+  for (std::size_t i = 1; i < items_.size(); ++i) {
+    if (platform::compareNoCase(items_[i - 1], items_[i]) > 0)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace vcl

@@ -1,0 +1,109 @@
+// The list of a folder's files. It reads its names only once it has its own
+// system window; before that, changes of directory, mask and filter are only
+// recorded. Its items are the names as the folder holds them, sorted without
+// regard to letter case.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "components/control.h"
+#include "platform/filesystem.h"
+
+namespace vcl {
+
+enum TFileAttr { ftReadOnly, ftHidden, ftSystem, ftVolumeID, ftDirectory, ftArchive, ftNormal };
+
+// A set of TFileAttr.
+class TFileType {
+ public:
+  TFileType() = default;
+  TFileType(std::initializer_list<TFileAttr> members) {
+    for (TFileAttr m : members)
+      bits_ |= 1u << m;
+  }
+  bool Contains(TFileAttr a) const { return (bits_ & (1u << a)) != 0; }
+  bool operator==(const TFileType&) const = default;
+  // "[ftReadOnly,ftNormal]": members in declaration order.
+  std::string ToString() const;
+  // The listing rule's flags.
+  platform::AttrFilter Filter() const;
+
+ private:
+  std::uint32_t bits_ = 0;
+};
+
+class TDirectoryListBox;
+
+class TFileListBox : public TControl {
+ public:
+  // Starts on the process's current directory, mask "*.*", filter [ftNormal].
+  TFileListBox(std::string name, TControl* parent, int left, int top, int width, int height,
+               platform::FileSystem& fs);
+
+  bool MultiSelect() const { return multiSelect_; }
+  void SetMultiSelect(bool v) { multiSelect_ = v; }
+
+  const std::string& Directory() const { return directory_; }
+  // Nothing when it names the present directory (letter case aside). Else the
+  // directory becomes the process's current one (an I/O error leaves the list
+  // as it was) and the names are read.
+  void SetDirectory(const std::string& directory);
+  const std::string& Mask() const { return mask_; }
+  void SetMask(const std::string& mask);  // exact comparison
+  const TFileType& FileType() const { return fileType_; }
+  void SetFileType(const TFileType& fileType);
+
+  // Brings the list to the directory that `path` names: through the linked
+  // directory list when there is one. The path is resolved in any case, so a
+  // missing directory raises an I/O error. Creates the system window.
+  void ApplyFilePath(const std::string& path);
+  TDirectoryListBox* DirList() const { return dirList_; }
+
+  int Count() const { return static_cast<int>(items_.size()); }
+  const std::vector<std::string>& Items() const { return items_; }
+  // The current entry: the focus in a multiple-selection list.
+  int ItemIndex() const { return itemIndex_; }
+  bool Selected(int index) const {
+    return index >= 0 && index < Count() && selected_[static_cast<std::size_t>(index)] != 0;
+  }
+
+  TNotifyEvent OnChange;
+  TNotifyEvent OnClick;
+  TNotifyEvent OnDblClick;
+
+  // What the user does. Each selection move raises the click event, then the
+  // change event when the current entry differs from the one of the previous
+  // change event.
+  void userClick(int index);      // the only selected entry, and current
+  void userCtrlClick(int index);  // toggles the entry (multiple selection), current
+  void userKey(int delta);        // one entry down (+1) or up (-1), selected alone
+  void userDblClick();            // the double-click event (after the clicks)
+
+  bool isConsistent() const;
+
+ protected:
+  void CreateWnd() override { ReadFileNames(); }
+
+ private:
+  friend class TDirectoryListBox;
+  void ReadFileNames();
+  void Change();
+  void afterUserMove();
+  void setCurrent(int index);
+
+  platform::FileSystem& fs_;
+  TDirectoryListBox* dirList_ = nullptr;
+  bool multiSelect_ = false;
+  std::string directory_;
+  std::string mask_ = "*.*";
+  TFileType fileType_{ftNormal};
+  std::vector<std::string> items_;
+  std::vector<char> selected_;
+  int itemIndex_ = -1;
+  int lastChangeIndex_ = -1;
+};
+
+}  // namespace vcl
