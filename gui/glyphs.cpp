@@ -1,0 +1,197 @@
+#include "gui/glyphs.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmapCache>
+
+#include <functional>
+
+namespace gui {
+
+namespace {
+
+QPixmap blank(int side) {
+  QPixmap pixmap(side, side);
+  pixmap.fill(Qt::transparent);
+  return pixmap;
+}
+
+// A folder in a box of `side` pixels at (x, y), its back flap raised when open.
+void drawFolder(QPainter& p, QRectF box, bool open) {
+  const qreal w = box.width();
+  const qreal h = box.height();
+  const QColor edge(150, 110, 20);
+  p.setPen(QPen(edge, w / 16.0));
+  QPainterPath back;
+  back.moveTo(box.left(), box.top() + h * 0.2);
+  back.lineTo(box.left() + w * 0.38, box.top() + h * 0.2);
+  back.lineTo(box.left() + w * 0.46, box.top() + h * 0.3);
+  back.lineTo(box.right(), box.top() + h * 0.3);
+  back.lineTo(box.right(), box.bottom());
+  back.lineTo(box.left(), box.bottom());
+  back.closeSubpath();
+  p.setBrush(QColor(230, 180, 60));
+  p.drawPath(back);
+  QPainterPath front;
+  if (open) {
+    front.moveTo(box.left() + w * 0.18, box.top() + h * 0.48);
+    front.lineTo(box.right(), box.top() + h * 0.48);
+    front.lineTo(box.right() - w * 0.18, box.bottom());
+    front.lineTo(box.left(), box.bottom());
+  } else {
+    front.moveTo(box.left(), box.top() + h * 0.4);
+    front.lineTo(box.right(), box.top() + h * 0.4);
+    front.lineTo(box.right(), box.bottom());
+    front.lineTo(box.left(), box.bottom());
+  }
+  front.closeSubpath();
+  p.setBrush(QColor(250, 215, 100));
+  p.drawPath(front);
+}
+
+QPixmap drawnFolder(bool open) {
+  QPixmap pixmap = blank(16);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  drawFolder(p, QRectF(1.5, 2.5, 13, 11), open);
+  return pixmap;
+}
+
+QPixmap drawnFile() {
+  QPixmap pixmap = blank(16);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath sheet;
+  sheet.moveTo(3.5, 1.5);
+  sheet.lineTo(9.5, 1.5);
+  sheet.lineTo(12.5, 4.5);
+  sheet.lineTo(12.5, 14.5);
+  sheet.lineTo(3.5, 14.5);
+  sheet.closeSubpath();
+  p.setPen(QPen(QColor(90, 90, 90), 1));
+  p.setBrush(Qt::white);
+  p.drawPath(sheet);
+  p.drawLine(QPointF(9.5, 1.5), QPointF(9.5, 4.5));
+  p.drawLine(QPointF(9.5, 4.5), QPointF(12.5, 4.5));
+  p.setPen(QPen(QColor(120, 140, 200), 1));
+  for (int y = 7; y <= 12; y += 2)
+    p.drawLine(QPointF(5, y + 0.5), QPointF(11, y + 0.5));
+  return pixmap;
+}
+
+QPixmap drawnDrive(platform::DriveType type) {
+  QPixmap pixmap = blank(16);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(70, 70, 70), 1));
+  switch (type) {
+    case platform::DriveType::CDRom: {
+      p.setBrush(QColor(215, 215, 230));
+      p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+      p.setBrush(Qt::white);
+      p.drawEllipse(QRectF(6, 6, 4, 4));
+      break;
+    }
+    case platform::DriveType::Remote: {
+      p.setBrush(QColor(200, 200, 200));
+      p.drawRect(QRectF(1.5, 3.5, 13, 6));
+      p.setPen(QPen(QColor(40, 120, 40), 1.5));
+      p.drawLine(QPointF(8, 9.5), QPointF(8, 14));
+      p.drawLine(QPointF(3, 14), QPointF(13, 14));
+      break;
+    }
+    case platform::DriveType::Removable: {
+      p.setBrush(QColor(60, 90, 160));
+      p.drawRect(QRectF(2.5, 1.5, 11, 13));
+      p.setBrush(QColor(220, 220, 220));
+      p.drawRect(QRectF(5.5, 1.5, 5, 4));
+      p.setBrush(Qt::white);
+      p.drawRect(QRectF(4.5, 8.5, 7, 6));
+      break;
+    }
+    default: {
+      p.setBrush(QColor(190, 190, 190));
+      p.drawRect(QRectF(1.5, 5.5, 13, 6));
+      p.setPen(Qt::NoPen);
+      p.setBrush(type == platform::DriveType::RamDisk ? QColor(40, 90, 200) : QColor(40, 180, 40));
+      p.drawRect(QRectF(11, 8, 2, 2));
+      break;
+    }
+  }
+  return pixmap;
+}
+
+// A door standing ajar: the picture of a button that closes the window.
+QPixmap drawnClose() {
+  QPixmap pixmap = blank(16);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(60, 60, 60), 1));
+  p.setBrush(QColor(240, 240, 240));
+  p.drawRect(QRectF(3.5, 1.5, 10, 13));
+  QPainterPath door;
+  door.moveTo(3.5, 1.5);
+  door.lineTo(9.5, 3.5);
+  door.lineTo(9.5, 15.5);
+  door.lineTo(3.5, 14.5);
+  door.closeSubpath();
+  p.setBrush(QColor(150, 90, 40));
+  p.drawPath(door);
+  p.setBrush(QColor(240, 200, 60));
+  p.drawEllipse(QRectF(7, 8, 1.8, 1.8));
+  return pixmap;
+}
+
+QPixmap drawnAppIcon(int side) {
+  QPixmap pixmap = blank(side);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  const qreal s = side;
+  drawFolder(p, QRectF(s * 0.03, s * 0.22, s * 0.44, s * 0.56), true);
+  drawFolder(p, QRectF(s * 0.53, s * 0.22, s * 0.44, s * 0.56), false);
+  // The arrow from the source folder to the destination.
+  p.setPen(QPen(QColor(30, 90, 180), s / 12.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.drawLine(QPointF(s * 0.32, s * 0.88), QPointF(s * 0.68, s * 0.88));
+  p.drawLine(QPointF(s * 0.6, s * 0.81), QPointF(s * 0.68, s * 0.88));
+  p.drawLine(QPointF(s * 0.6, s * 0.95), QPointF(s * 0.68, s * 0.88));
+  return pixmap;
+}
+
+// Pixmaps live in Qt's own cache, which goes away with the application.
+QPixmap cached(const QString& key, const std::function<QPixmap()>& draw) {
+  QPixmap pixmap;
+  if (!QPixmapCache::find(key, &pixmap)) {
+    pixmap = draw();
+    QPixmapCache::insert(key, pixmap);
+  }
+  return pixmap;
+}
+
+}  // namespace
+
+QIcon appIcon() {
+  QIcon icon;
+  for (int side : {16, 32, 48, 64})
+    icon.addPixmap(drawnAppIcon(side));
+  return icon;
+}
+
+QPixmap closePicture() {
+  return cached(QStringLiteral("fm-close"), drawnClose);
+}
+
+QPixmap driveGlyph(platform::DriveType type) {
+  return cached(QStringLiteral("fm-drive-%1").arg(static_cast<int>(type)),
+                [type] { return drawnDrive(type); });
+}
+
+QPixmap fileGlyph() {
+  return cached(QStringLiteral("fm-file"), drawnFile);
+}
+
+QPixmap folderGlyph(bool open) {
+  return cached(open ? QStringLiteral("fm-folder-open") : QStringLiteral("fm-folder"),
+                [open] { return drawnFolder(open); });
+}
+
+}  // namespace gui
