@@ -16,13 +16,15 @@ enum ErrorCode : std::uint32_t {
   kPathNotFound = 3,
   kTooManyOpenFiles = 4,
   kAccessDenied = 5,
+  kNotSameDevice = 17,  // a folder moved to another volume
   kNotReady = 21,
-  kFileExists = 80,   // copy onto an existing file
+  kFileExists = 80,  // copy onto an existing file
   kDiskFull = 112,
   kInvalidName = 123,
   kDirNotEmpty = 145,
-  kAlreadyExists = 183,  // move or directory creation onto an existing name
-  kFilenameTooLong = 206,
+  kAlreadyExists = 183,    // move or directory creation onto an existing name
+  kFilenameTooLong = 206,  // a name over 255 bytes or a path over 4,096
+  kNotADirectory = 267,    // a folder call given a file
   // Codes of the text-file runtime used by the save commands.
   kReadPastEnd = 100,
   kRuntimeDiskFull = 101,

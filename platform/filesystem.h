@@ -68,6 +68,11 @@ class FileSystem {
   // Resolves an existing path, matching each component exactly first, else
   // without regard to letter case. Unknown letter: kPathNotFound; a drive that
   // is not ready: kNotReady; missing last part kFileNotFound, earlier kPathNotFound.
+  //
+  // Every call that takes a path checks it the same way, before touching
+  // anything: an empty path kPathNotFound; a name with a character the
+  // platform forbids (<>:"|?* or a control character) kInvalidName; a name
+  // over 255 bytes or a path over 4,096 bytes kFilenameTooLong.
   ErrorCode resolve(std::string_view path, std::string& posix);
   // The lettered path of an absolute POSIX path ("" when on no ready drive).
   std::string toWindows(std::string_view posixPath) const;
@@ -88,6 +93,18 @@ class FileSystem {
   bool directoryExists(std::string_view path);
 
   // --- Operations ---------------------------------------------------------
+  // Creating a name that exists in another letter case counts as existing.
+  // copyFile: fail-if-exists fails with kFileExists; overwriting a read-only,
+  // hidden or folder target (or the file onto itself) kAccessDenied; content,
+  // mode, modification time and DOS attributes are kept.
+  // moveFile: never replaces (kAlreadyExists), except a new letter case of the
+  // same name; across volumes a file is copied completely and only then its
+  // source deleted; a folder cannot leave its volume (kNotSameDevice).
+  // deleteFile: a folder or a read-only file kAccessDenied.
+  // createDirectory: an existing name kAlreadyExists, a drive root kAccessDenied.
+  // removeDirectory: not empty kDirNotEmpty, a drive root or a read-only folder
+  // kAccessDenied, a file kNotADirectory.
+  // No failure leaves a partial file or touches the source.
   ErrorCode copyFile(std::string_view from, std::string_view to, bool failIfExists);
   ErrorCode moveFile(std::string_view from, std::string_view to);
   ErrorCode deleteFile(std::string_view path);
@@ -122,15 +139,30 @@ class FileSystem {
     explicit Writer(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;
   };
-  // Fails with kAccessDenied for a read-only, hidden or system target.
+  // Fails with kAccessDenied for a read-only, hidden or system target. A writer
+  // must not outlive its FileSystem.
   ErrorCode openWriter(std::string_view path, std::unique_ptr<Writer>& writer);
 
   // --- Test seams ---------------------------------------------------------
   // The n-th next operation of that kind (1 = the next one) fails with `code`.
+  // Read: opening a source to copy or read; Write: writing a copy's or a
+  // writer's data; Create: a new file, folder or writer; Rename: a move on one
+  // volume or a writer's commit; Delete: deleting a file or folder (also the
+  // source at the end of a move across volumes).
   void failNth(FaultOp op, int n, ErrorCode code);
   void clearFaults();
-  // Every public call reports one line "CALL ARGUMENTS = RESULT" when set.
+  // Every public call reports one line "CALL ARGUMENTS = RESULT" when set:
+  // CALL is CopyFile, MoveFile, DeleteFile, SetFileAttributes,
+  // GetFileAttributes, CreateDirectory, RemoveDirectory, SetCurrentDirectory,
+  // FindFiles (listEntries: directory and mask), FindDirs, ReadFile, OpenWrite,
+  // WriteFile (Writer::write: path and byte count), CloseWrite (commit);
+  // ARGUMENTS are the paths as given, fail-if-exists as 1 or 0, attributes in
+  // decimal, separated by one space; RESULT is the decimal code (for
+  // GetFileAttributes the attributes, or "error N"). Calls the layer makes
+  // itself are not reported.
   void setTracer(std::function<void(const std::string&)> tracer);
+  // How many times a folder was read to match a name without regard to case.
+  std::size_t folderScans() const;
 
  private:
   struct Impl;

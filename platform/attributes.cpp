@@ -1,0 +1,197 @@
+// DOS attributes on POSIX: the mapping from name and mode, and the
+// user.DOSATTRIB extended attribute in the forms other programs write.
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/detail.h"
+#include "platform/filesystem.h"
+
+namespace platform::detail {
+namespace {
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') {
+    return c - '0';
+  }
+  if (c >= 'a' && c <= 'f') {
+    return c - 'a' + 10;
+  }
+  if (c >= 'A' && c <= 'F') {
+    return c - 'A' + 10;
+  }
+  return -1;
+}
+
+// Little-endian reads with bounds, in the record's own alignment rules: every
+// field sits at a multiple of its alignment counted from the start of the blob.
+class Reader {
+ public:
+  explicit Reader(std::string_view blob, std::size_t offset) : blob_(blob), off_(offset) {}
+  void align(std::size_t n) { off_ = (off_ + n - 1) / n * n; }
+  bool u16(std::uint16_t& v) {
+    align(2);
+    if (off_ + 2 > blob_.size()) {
+      return false;
+    }
+    v = static_cast<std::uint16_t>(byte(0) | byte(1) << 8);
+    off_ += 2;
+    return true;
+  }
+  bool u32(std::uint32_t& v) {
+    align(4);
+    if (off_ + 4 > blob_.size()) {
+      return false;
+    }
+    v = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+    off_ += 4;
+    return true;
+  }
+  std::size_t offset() const { return off_; }
+  void seek(std::size_t offset) { off_ = offset; }
+
+ private:
+  std::uint32_t byte(std::size_t i) const { return static_cast<unsigned char>(blob_[off_ + i]); }
+  std::string_view blob_;
+  std::size_t off_;
+};
+
+// A versioned record: uint16 version, then the union (aligned to 4) that
+// repeats the version as its uint16 discriminant, then the version's structure.
+std::optional<std::uint32_t> decodeRecord(std::string_view blob, std::size_t offset) {
+  Reader r(blob, offset);
+  std::uint16_t version = 0;
+  if (!r.u16(version)) {
+    return std::nullopt;
+  }
+  r.align(4);
+  const std::size_t unionStart = r.offset();
+  std::uint16_t level = 0;
+  if (!r.u16(level) || level != version) {
+    r.seek(unionStart);  // a writer that left the discriminant out
+  }
+  std::uint32_t first = 0;
+  std::uint32_t second = 0;
+  switch (version) {
+    case 1:  // attrib, ea_size, size, alloc_size, create_time, change_time
+      if (r.u32(first)) {
+        return first;
+      }
+      return std::nullopt;
+    case 2:  // flags, attrib, ...
+      if (r.u32(first) && r.u32(second)) {
+        return second;
+      }
+      return std::nullopt;
+    case 3:
+    case 4:
+    case 5:  // valid_flags, attrib, ...; attrib counts only when flagged valid
+      if (r.u32(first) && r.u32(second) && (first & 0x1) != 0) {
+        return second;
+      }
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> decodeDosAttrib(std::string_view blob) {
+  if (blob.size() >= 2 && blob[0] == '0' && (blob[1] == 'x' || blob[1] == 'X')) {
+    std::uint64_t value = 0;
+    std::size_t i = 2;
+    for (; i < blob.size() && hexDigit(blob[i]) >= 0; ++i) {
+      value = (value << 4 | static_cast<std::uint64_t>(hexDigit(blob[i]))) & 0xffffffffu;
+    }
+    if (i == 2) {
+      return std::nullopt;
+    }
+    const std::size_t nul = blob.find('\0', i);
+    if (nul != std::string_view::npos && nul + 1 < blob.size()) {
+      if (auto binary = decodeRecord(blob, nul + 1)) {
+        return binary;
+      }
+    }
+    return static_cast<std::uint32_t>(value);
+  }
+  return decodeRecord(blob, 0);
+}
+
+std::string encodeDosAttrib(std::uint32_t flags) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%x", static_cast<unsigned>(flags));
+  return buf;
+}
+
+std::uint32_t attributesOf(std::string_view name, mode_t mode,
+                           std::optional<std::uint32_t> stored) {
+  std::uint32_t attrs = 0;
+  const bool dir = S_ISDIR(mode);
+  if (dir) {
+    attrs |= kAttrDirectory;
+  }
+  if ((mode & S_IWUSR) == 0) {
+    attrs |= kAttrReadOnly;
+  }
+  if (!name.empty() && name[0] == '.' && name != "." && name != "..") {
+    attrs |= kAttrHidden;
+  }
+  if (stored) {
+    attrs |= *stored & kStoredFlags;
+  } else if (!dir) {
+    attrs |= kAttrArchive;
+  }
+  return attrs == 0 ? kAttrNormal : attrs;
+}
+
+std::optional<std::uint32_t> readDosFlags(const std::string& posix) {
+  char buf[256];
+  const ssize_t n = getxattr(posix.c_str(), kDosAttribName, buf, sizeof buf);
+  if (n < 0) {
+    if (errno == ERANGE) {  // a long record: only its head matters
+      std::string big(4096, '\0');
+      const ssize_t m = getxattr(posix.c_str(), kDosAttribName, big.data(), big.size());
+      if (m > 0) {
+        return decodeDosAttrib(std::string_view(big.data(), static_cast<std::size_t>(m)));
+      }
+    }
+    return std::nullopt;
+  }
+  return decodeDosAttrib(std::string_view(buf, static_cast<std::size_t>(n)));
+}
+
+std::optional<std::string> readDosBlob(int fd) {
+  std::string buf(4096, '\0');
+  const ssize_t n = fgetxattr(fd, kDosAttribName, buf.data(), buf.size());
+  if (n < 0) {
+    return std::nullopt;
+  }
+  buf.resize(static_cast<std::size_t>(n));
+  return buf;
+}
+
+int writeDosBlob(int fd, const std::string& blob) {
+  return fsetxattr(fd, kDosAttribName, blob.data(), blob.size(), 0) == 0 ? 0 : errno;
+}
+
+int writeDosFlags(const std::string& posix, std::uint32_t flags) {
+  const std::string text = encodeDosAttrib(flags & kStoredFlags);
+  if (setxattr(posix.c_str(), kDosAttribName, text.data(), text.size(), 0) == 0) {
+    return 0;
+  }
+  int err = errno;
+  struct stat st {};
+  // User attributes need write permission: lend it for the moment of the change.
+  if (err == EACCES && stat(posix.c_str(), &st) == 0 && st.st_uid == geteuid() &&
+      chmod(posix.c_str(), st.st_mode | S_IWUSR) == 0) {
+    err = setxattr(posix.c_str(), kDosAttribName, text.data(), text.size(), 0) == 0 ? 0 : errno;
+    chmod(posix.c_str(), st.st_mode & 07777);
+  }
+  return err;
+}
+
+}  // namespace platform::detail

@@ -1,0 +1,84 @@
+// Internals of the file layer shared by its sources and its tests: the pure
+// mapping functions (errno, attributes) and the folder-name cache. Layers
+// above include filesystem.h only.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/errors.h"
+
+namespace platform::detail {
+
+// The platform code for an errno value. `lastComponent` tells a missing file
+// (2) from a missing folder on the way (3); `copying` turns "exists" into 80.
+ErrorCode errorFromErrno(int err, bool lastComponent = true, bool copying = false);
+
+// --- user.DOSATTRIB ----------------------------------------------------------
+inline constexpr const char* kDosAttribName = "user.DOSATTRIB";
+// The flags kept in the extended attribute; read-only and directory come from the mode.
+inline constexpr std::uint32_t kStoredFlags = 0x02 | 0x04 | 0x20;  // hidden, system, archive
+
+// Reads the text form ("0x" and hex digits, optionally NUL-terminated) and the
+// file server's binary forms: the text followed by a versioned record
+// (versions 1 to 5), or the bare versioned record. Empty when unreadable.
+std::optional<std::uint32_t> decodeDosAttrib(std::string_view blob);
+// The text form we write: "0x" followed by lower-case hex digits.
+std::string encodeDosAttrib(std::uint32_t flags);
+
+// The attributes of an entry from its name, its mode and its stored flags (if any).
+std::uint32_t attributesOf(std::string_view name, mode_t mode, std::optional<std::uint32_t> stored);
+
+// Stored flags of a file by path (follows links); empty when absent or unsupported.
+std::optional<std::uint32_t> readDosFlags(const std::string& posix);
+std::optional<std::string> readDosBlob(int fd);
+// 0 on success, else errno (ENOTSUP when the file system keeps no user attributes).
+int writeDosBlob(int fd, const std::string& blob);
+int writeDosFlags(const std::string& posix, std::uint32_t flags);
+
+// --- Names and paths ---------------------------------------------------------
+inline constexpr std::size_t kMaxComponent = 255;
+inline constexpr std::size_t kMaxPath = 4096;
+
+// kOk, kInvalidName for characters the platform forbids (<>:"|?* and control
+// characters) or an empty name, kFilenameTooLong over 255 bytes.
+ErrorCode checkName(std::string_view name);
+// "a" joined to "b" with one '/'.
+std::string joinPosix(std::string_view dir, std::string_view name);
+
+// --- Folder-name cache -------------------------------------------------------
+// What a case-insensitive lookup learned of a folder: its names by lower-cased
+// form. A folder is scanned again only when its mtime or ctime moved (or when
+// we changed it ourselves), so a batch of lookups in one folder scans it once.
+class DirCache {
+ public:
+  // The on-disk name in `dir` equal to `name` but for letter case; the first
+  // in byte order when several are. False when there is none.
+  bool find(const std::string& dir, std::string_view name, std::string& onDisk);
+  void invalidate(const std::string& dir);
+  void clear() { folders_.clear(); }
+  // How many times a folder was read; for the tests and the benchmark.
+  std::size_t scans() const { return scans_; }
+
+ private:
+  struct Folder {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    timespec mtime{};
+    timespec ctime{};
+    bool foldsCase = false;  // the file system already matches any case
+    bool racy = false;       // changed within the scan's clock tick: rescan on a miss
+    std::unordered_map<std::string, std::vector<std::string>> names;
+  };
+  bool scan(const std::string& dir, const struct stat& st, Folder& folder);
+  std::unordered_map<std::string, Folder> folders_;
+  std::size_t scans_ = 0;
+};
+
+}  // namespace platform::detail

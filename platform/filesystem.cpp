@@ -1,0 +1,219 @@
+// The public calls: each forwards to the layer's own implementation and,
+// when a tracer is set, reports one line "CALL ARGUMENTS = RESULT".
+#include "platform/filesystem.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+
+#include "platform/fs_impl.h"
+
+namespace platform {
+namespace {
+
+std::string code(ErrorCode c) {
+  return std::to_string(c);
+}
+
+}  // namespace
+
+FileSystem::Impl::Impl(DriveTable table) : drives(std::move(table)) {
+  char buf[PATH_MAX];
+  if (getcwd(buf, sizeof buf) != nullptr) {
+    cwd = toWindows(buf);
+  }
+  if (cwd.empty()) {
+    for (const Drive& d : drives.drives()) {
+      if (d.ready) {
+        cwd = std::string(1, d.letter) + ":\\";
+        break;
+      }
+    }
+  }
+  if (!cwd.empty()) {
+    driveFolders[cwd[0]] = cwd;
+  }
+}
+
+ErrorCode FileSystem::Impl::injected(FaultOp op) {
+  auto& pending = faults[static_cast<int>(op)];
+  ErrorCode hit = kOk;
+  for (auto it = pending.begin(); it != pending.end();) {
+    if (--it->remaining == 0) {
+      hit = it->code;
+      it = pending.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return hit;
+}
+
+void FileSystem::Impl::trace(const char* call, std::initializer_list<std::string_view> args,
+                             const std::string& result) const {
+  if (!tracer) {
+    return;
+  }
+  std::string line = call;
+  for (std::string_view a : args) {
+    line += ' ';
+    line += a;
+  }
+  line += " = ";
+  line += result;
+  tracer(line);
+}
+
+FileSystem::FileSystem(DriveTable drives) : impl_(std::make_unique<Impl>(std::move(drives))) {}
+FileSystem::~FileSystem() = default;
+
+DriveTable& FileSystem::drives() {
+  return impl_->drives;
+}
+const DriveTable& FileSystem::drives() const {
+  return impl_->drives;
+}
+
+std::string FileSystem::fullPath(std::string_view path) const {
+  return impl_->fullPath(path);
+}
+
+ErrorCode FileSystem::resolve(std::string_view path, std::string& posix) {
+  Impl::Located at;
+  if (const ErrorCode c = impl_->locate(path, at)) {
+    return c;
+  }
+  if (!at.exists) {
+    return kFileNotFound;
+  }
+  posix = at.posix;
+  return kOk;
+}
+
+std::string FileSystem::toWindows(std::string_view posixPath) const {
+  return impl_->toWindows(posixPath);
+}
+
+ErrorCode FileSystem::canonical(std::string_view path, std::string& winPath) {
+  Impl::Located at;
+  if (const ErrorCode c = impl_->locate(path, at)) {
+    return c;
+  }
+  if (!at.exists) {
+    return kFileNotFound;
+  }
+  winPath = impl_->lettered(at.letter, at.posix);
+  return kOk;
+}
+
+ErrorCode FileSystem::setCurrentDirectory(std::string_view path) {
+  const ErrorCode c = impl_->setCurrentDirectory(path);
+  impl_->trace("SetCurrentDirectory", {path}, code(c));
+  return c;
+}
+
+std::string FileSystem::currentDirectory() const {
+  return impl_->cwd;
+}
+
+std::string FileSystem::driveCurrentFolder(char letter) const {
+  const char upper =
+      (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 'a' + 'A') : letter;
+  const auto it = impl_->driveFolders.find(upper);
+  return it != impl_->driveFolders.end() ? it->second : std::string(1, upper) + ":\\";
+}
+
+ErrorCode FileSystem::getFileAttributes(std::string_view path, std::uint32_t& attributes) {
+  const ErrorCode c = impl_->getAttributes(path, attributes);
+  impl_->trace("GetFileAttributes", {path},
+               c == kOk ? std::to_string(attributes) : "error " + code(c));
+  return c;
+}
+
+ErrorCode FileSystem::setFileAttributes(std::string_view path, std::uint32_t attributes) {
+  const ErrorCode c = impl_->setAttributes(path, attributes);
+  impl_->trace("SetFileAttributes", {path, std::to_string(attributes)}, code(c));
+  return c;
+}
+
+bool FileSystem::directoryExists(std::string_view path) {
+  Impl::Located at;
+  return impl_->locate(path, at) == kOk && at.exists && S_ISDIR(at.st.st_mode);
+}
+
+ErrorCode FileSystem::copyFile(std::string_view from, std::string_view to, bool failIfExists) {
+  const ErrorCode c = impl_->copyFile(from, to, failIfExists);
+  impl_->trace("CopyFile", {from, to, failIfExists ? "1" : "0"}, code(c));
+  return c;
+}
+
+ErrorCode FileSystem::moveFile(std::string_view from, std::string_view to) {
+  const ErrorCode c = impl_->moveFile(from, to);
+  impl_->trace("MoveFile", {from, to}, code(c));
+  return c;
+}
+
+ErrorCode FileSystem::deleteFile(std::string_view path) {
+  const ErrorCode c = impl_->deleteFile(path);
+  impl_->trace("DeleteFile", {path}, code(c));
+  return c;
+}
+
+ErrorCode FileSystem::createDirectory(std::string_view path) {
+  const ErrorCode c = impl_->createDirectory(path);
+  impl_->trace("CreateDirectory", {path}, code(c));
+  return c;
+}
+
+ErrorCode FileSystem::removeDirectory(std::string_view path) {
+  const ErrorCode c = impl_->removeDirectory(path);
+  impl_->trace("RemoveDirectory", {path}, code(c));
+  return c;
+}
+
+ErrorCode FileSystem::listEntries(std::string_view directory, std::string_view mask,
+                                  AttrFilter filter, std::vector<FileEntry>& out) {
+  const ErrorCode c = impl_->listEntries(directory, mask, filter, out);
+  impl_->trace("FindFiles", {directory, mask}, code(c));
+  return c;
+}
+
+ErrorCode FileSystem::listSubdirectories(std::string_view directory,
+                                         std::vector<std::string>& out) {
+  const ErrorCode c = impl_->listSubdirectories(directory, out);
+  impl_->trace("FindDirs", {directory}, code(c));
+  return c;
+}
+
+ErrorCode FileSystem::readFile(std::string_view path, std::string& bytes, std::size_t maxBytes) {
+  const ErrorCode c = impl_->readFile(path, bytes, maxBytes);
+  impl_->trace("ReadFile", {path}, code(c));
+  return c;
+}
+
+ErrorCode FileSystem::openWriter(std::string_view path, std::unique_ptr<Writer>& writer) {
+  const ErrorCode c = impl_->openWriter(path, writer);
+  impl_->trace("OpenWrite", {path}, code(c));
+  return c;
+}
+
+void FileSystem::failNth(FaultOp op, int n, ErrorCode c) {
+  impl_->faults[static_cast<int>(op)].push_back({n < 1 ? 1 : n, c});
+}
+
+void FileSystem::clearFaults() {
+  for (auto& pending : impl_->faults) {
+    pending.clear();
+  }
+}
+
+void FileSystem::setTracer(std::function<void(const std::string&)> tracer) {
+  impl_->tracer = std::move(tracer);
+}
+
+std::size_t FileSystem::folderScans() const {
+  return impl_->cache.scans();
+}
+
+}  // namespace platform

@@ -1,0 +1,89 @@
+// The state behind FileSystem and the helpers its sources share. The public
+// calls in filesystem.cpp trace and forward here; calls inside the layer use
+// these directly, so that only the outer call is traced.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/detail.h"
+#include "platform/filesystem.h"
+
+namespace platform {
+
+struct FileSystem::Impl {
+  explicit Impl(DriveTable table);
+
+  DriveTable drives;
+  std::string cwd;                           // lettered current directory
+  std::map<char, std::string> driveFolders;  // last folder visited per drive
+  detail::DirCache cache;
+
+  struct Fault {
+    int remaining;
+    ErrorCode code;
+  };
+  std::vector<Fault> faults[5];
+  std::function<void(const std::string&)> tracer;
+
+  // A lettered path found on disk. Folders on the way must exist; the last
+  // part may be missing (`exists` false), then `name` is the name as given.
+  struct Located {
+    std::string full;  // full lettered path
+    char letter = 0;
+    std::string parent;  // POSIX folder holding the entry, on-disk case ("" for a root)
+    std::string given;   // last part as given
+    std::string name;    // last part as on disk (as given when missing)
+    std::string posix;   // parent joined with name, or the drive's root
+    bool isRoot = false;
+    bool exists = false;
+    struct stat st {};  // of the entry, links followed (the link itself when dangling)
+  };
+  ErrorCode locate(std::string_view path, Located& out);
+
+  std::string fullPath(std::string_view path) const;
+  std::string toWindows(std::string_view posixPath) const;
+  // The lettered path of a POSIX path under a given drive's root.
+  std::string lettered(char letter, const std::string& posix) const;
+
+  // kOk, or the code of an injected fault for this occurrence of `op`.
+  ErrorCode injected(FaultOp op);
+  void trace(const char* call, std::initializer_list<std::string_view> args,
+             const std::string& result) const;
+  void changed(const std::string& dir) { cache.invalidate(dir); }
+
+  // The operations, untraced.
+  ErrorCode getAttributes(std::string_view path, std::uint32_t& attributes);
+  ErrorCode setAttributes(std::string_view path, std::uint32_t attributes);
+  ErrorCode copyFile(std::string_view from, std::string_view to, bool failIfExists);
+  ErrorCode moveFile(std::string_view from, std::string_view to);
+  ErrorCode deleteFile(std::string_view path);
+  ErrorCode createDirectory(std::string_view path);
+  ErrorCode removeDirectory(std::string_view path);
+  ErrorCode setCurrentDirectory(std::string_view path);
+  ErrorCode listEntries(std::string_view directory, std::string_view mask, AttrFilter filter,
+                        std::vector<FileEntry>& out);
+  ErrorCode listSubdirectories(std::string_view directory, std::vector<std::string>& out);
+  ErrorCode readFile(std::string_view path, std::string& bytes, std::size_t maxBytes);
+  ErrorCode openWriter(std::string_view path, std::unique_ptr<Writer>& writer);
+
+  // Copies an open source into a new hidden temporary file of `dir`, with its
+  // mode, modification time and DOS attributes; `temp` names it on success.
+  ErrorCode copyToTemp(int srcFd, const struct stat& srcSt, const std::string& dir,
+                       std::string& temp);
+};
+
+namespace detail {
+// Creates a new temporary file in `dir` (O_EXCL); errno on failure.
+int openTemp(const std::string& dir, std::string& path, int& fd, mode_t mode);
+// Renames without replacing an existing name; errno on failure (EEXIST).
+int placeNoReplace(const std::string& from, const std::string& to);
+}  // namespace detail
+
+}  // namespace platform

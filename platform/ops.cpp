@@ -1,0 +1,622 @@
+// The operations on files and folders, with the platform's failure codes. A
+// copy is written under a temporary name beside its target and put in place
+// in one step, so that no failure leaves a partial file.
+#include <fcntl.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include "platform/fs_impl.h"
+
+namespace platform {
+namespace detail {
+
+int openTemp(const std::string& dir, std::string& path, int& fd, mode_t mode) {
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    path = joinPosix(dir, ".~fm" + std::to_string(getpid()) + "-" +
+                              std::to_string(counter.fetch_add(1)) + ".tmp");
+    fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      return 0;
+    }
+    if (errno != EEXIST) {
+      return errno;
+    }
+  }
+  return EEXIST;
+}
+
+int placeNoReplace(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return 0;
+  }
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+    return errno;
+  }
+  // File systems without the exclusive rename: a hard link fails on an existing name.
+  if (link(from.c_str(), to.c_str()) == 0) {
+    unlink(from.c_str());
+    return 0;
+  }
+  if (errno == EEXIST) {
+    return EEXIST;
+  }
+  struct stat st {};
+  if (lstat(to.c_str(), &st) == 0) {
+    return EEXIST;
+  }
+  return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+}  // namespace detail
+
+namespace {
+
+bool writable(const struct stat& st) {
+  return (st.st_mode & S_IWUSR) != 0;
+}
+
+// Whole-buffer write; errno on failure.
+int writeAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return errno;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// Copies the data of one open file into another; errno on failure.
+int copyData(int in, int out, off_t size) {
+  off_t done = 0;
+  bool kernelCopy = true;
+  while (kernelCopy && done < size) {
+    const ssize_t n =
+        copy_file_range(in, nullptr, out, nullptr, static_cast<std::size_t>(size - done), 0);
+    if (n > 0) {
+      done += n;
+    } else if (n == 0) {
+      break;  // the source shrank
+    } else if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+               errno == EBADF) {
+      kernelCopy = false;
+    } else if (errno != EINTR) {
+      return errno;
+    }
+  }
+  if (kernelCopy && done > 0) {
+    return 0;
+  }
+  if (lseek(in, done, SEEK_SET) < 0 || lseek(out, done, SEEK_SET) < 0) {
+    return errno;
+  }
+  std::vector<char> buf(1 << 20);
+  for (;;) {
+    const ssize_t n = read(in, buf.data(), buf.size());
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return errno;
+    }
+    if (n == 0) {
+      return 0;
+    }
+    if (const int err = writeAll(out, buf.data(), static_cast<std::size_t>(n))) {
+      return err;
+    }
+  }
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) {
+      close(fd_);
+    }
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+ErrorCode FileSystem::Impl::copyToTemp(int srcFd, const struct stat& srcSt, const std::string& dir,
+                                       std::string& temp) {
+  if (const ErrorCode code = injected(FaultOp::Create)) {
+    return code;
+  }
+  int raw = -1;
+  if (const int err = detail::openTemp(dir, temp, raw, 0600)) {
+    return detail::errorFromErrno(err, false);
+  }
+  Fd out(raw);
+  auto fail = [&](ErrorCode code) {
+    close(out.release());
+    unlink(temp.c_str());
+    return code;
+  };
+  if (const int err = copyData(srcFd, out.get(), srcSt.st_size)) {
+    return fail(detail::errorFromErrno(err));
+  }
+  if (const ErrorCode code = injected(FaultOp::Write)) {
+    return fail(code);
+  }
+  if (auto blob = detail::readDosBlob(srcFd)) {
+    detail::writeDosBlob(out.get(), *blob);  // a target without user attributes drops the flags
+  }
+  const timespec times[2] = {srcSt.st_atim, srcSt.st_mtim};
+  if (fchmod(out.get(), srcSt.st_mode & 07777) != 0 || futimens(out.get(), times) != 0) {
+    return fail(detail::errorFromErrno(errno));
+  }
+  if (close(out.release()) != 0) {
+    const int err = errno;
+    unlink(temp.c_str());
+    return detail::errorFromErrno(err);
+  }
+  return kOk;
+}
+
+ErrorCode FileSystem::Impl::copyFile(std::string_view from, std::string_view to,
+                                     bool failIfExists) {
+  Located src;
+  Located dst;
+  if (const ErrorCode code = locate(from, src)) {
+    return code;
+  }
+  if (!src.exists) {
+    return kFileNotFound;
+  }
+  if (S_ISDIR(src.st.st_mode)) {
+    return kAccessDenied;
+  }
+  if (const ErrorCode code = locate(to, dst)) {
+    return code;
+  }
+  if (dst.isRoot) {
+    return kAccessDenied;
+  }
+  if (dst.exists) {
+    if (failIfExists) {
+      return kFileExists;
+    }
+    std::uint32_t attrs = 0;
+    getAttributes(dst.full, attrs);
+    const bool sameFile = dst.st.st_dev == src.st.st_dev && dst.st.st_ino == src.st.st_ino;
+    if (sameFile || (attrs & (kAttrDirectory | kAttrReadOnly | kAttrHidden)) != 0) {
+      return kAccessDenied;
+    }
+  }
+  if (const ErrorCode code = injected(FaultOp::Read)) {
+    return code;
+  }
+  Fd in(open(src.posix.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat st {};
+  if (in.get() < 0 || fstat(in.get(), &st) != 0) {
+    return detail::errorFromErrno(errno);
+  }
+  std::string temp;
+  if (const ErrorCode code = copyToTemp(in.get(), st, dst.parent, temp)) {
+    return code;
+  }
+  const int err = dst.exists ? (rename(temp.c_str(), dst.posix.c_str()) == 0 ? 0 : errno)
+                             : detail::placeNoReplace(temp, dst.posix);
+  changed(dst.parent);
+  if (err != 0) {
+    unlink(temp.c_str());
+    return detail::errorFromErrno(err, true, true);
+  }
+  return kOk;
+}
+
+ErrorCode FileSystem::Impl::moveFile(std::string_view from, std::string_view to) {
+  Located src;
+  Located dst;
+  if (const ErrorCode code = locate(from, src)) {
+    return code;
+  }
+  if (!src.exists) {
+    return kFileNotFound;
+  }
+  if (src.isRoot) {
+    return kAccessDenied;
+  }
+  if (const ErrorCode code = locate(to, dst)) {
+    return code;
+  }
+  if (dst.isRoot) {
+    return kAccessDenied;
+  }
+  struct stat srcLink {};
+  if (lstat(src.posix.c_str(), &srcLink) != 0) {
+    return detail::errorFromErrno(errno);
+  }
+  const std::string target = detail::joinPosix(dst.parent, dst.given);
+  if (dst.exists) {
+    struct stat dstLink {};
+    const bool sameEntry = lstat(dst.posix.c_str(), &dstLink) == 0 &&
+                           dstLink.st_dev == srcLink.st_dev && dstLink.st_ino == srcLink.st_ino &&
+                           dst.parent == src.parent;
+    if (!sameEntry) {
+      return kAlreadyExists;
+    }
+    if (src.name == dst.given) {
+      return kOk;  // moved onto itself
+    }
+    // A new letter case for the same name.
+    if (const ErrorCode code = injected(FaultOp::Rename)) {
+      return code;
+    }
+    const int rc = rename(src.posix.c_str(), target.c_str());
+    changed(src.parent);
+    return rc == 0 ? kOk : detail::errorFromErrno(errno);
+  }
+  if (S_ISDIR(srcLink.st_mode) &&
+      (target == src.posix || target.compare(0, src.posix.size() + 1, src.posix + "/") == 0)) {
+    return kAccessDenied;  // a folder into itself
+  }
+  struct stat parentSt {};
+  if (stat(dst.parent.c_str(), &parentSt) != 0) {
+    return detail::errorFromErrno(errno, false);
+  }
+  int err = EXDEV;
+  if (parentSt.st_dev == srcLink.st_dev) {
+    if (const ErrorCode code = injected(FaultOp::Rename)) {
+      return code;
+    }
+    err = detail::placeNoReplace(src.posix, target);
+    changed(src.parent);
+    changed(dst.parent);
+    if (err != EXDEV) {  // a bind mount of the same volume still needs the copy
+      return err == 0 ? kOk : detail::errorFromErrno(err);
+    }
+  }
+
+  // Another volume: a complete copy first, the source deleted only then.
+  if (!S_ISREG(srcLink.st_mode)) {
+    return kNotSameDevice;
+  }
+  if (const ErrorCode code = injected(FaultOp::Read)) {
+    return code;
+  }
+  Fd in(open(src.posix.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  struct stat st {};
+  if (in.get() < 0 || fstat(in.get(), &st) != 0) {
+    return detail::errorFromErrno(errno);
+  }
+  std::string temp;
+  if (const ErrorCode code = copyToTemp(in.get(), st, dst.parent, temp)) {
+    return code;
+  }
+  changed(dst.parent);
+  if (const int placeErr = detail::placeNoReplace(temp, target)) {
+    unlink(temp.c_str());
+    return detail::errorFromErrno(placeErr);
+  }
+  ErrorCode code = injected(FaultOp::Delete);
+  if (code == kOk && unlink(src.posix.c_str()) != 0) {
+    code = detail::errorFromErrno(errno);
+  }
+  if (code != kOk) {
+    unlink(target.c_str());  // the source stays: no second copy either
+    return code;
+  }
+  changed(src.parent);
+  return kOk;
+}
+
+ErrorCode FileSystem::Impl::deleteFile(std::string_view path) {
+  Located at;
+  if (const ErrorCode code = locate(path, at)) {
+    return code;
+  }
+  if (!at.exists) {
+    return kFileNotFound;
+  }
+  struct stat link {};
+  if (at.isRoot || lstat(at.posix.c_str(), &link) != 0 || S_ISDIR(link.st_mode) ||
+      (!S_ISLNK(link.st_mode) && !writable(link))) {
+    return kAccessDenied;
+  }
+  if (const ErrorCode code = injected(FaultOp::Delete)) {
+    return code;
+  }
+  const int rc = unlink(at.posix.c_str());
+  changed(at.parent);
+  return rc == 0 ? kOk : detail::errorFromErrno(errno);
+}
+
+ErrorCode FileSystem::Impl::createDirectory(std::string_view path) {
+  Located at;
+  if (const ErrorCode code = locate(path, at)) {
+    return code;
+  }
+  if (at.isRoot) {
+    return kAccessDenied;
+  }
+  if (at.exists) {
+    return kAlreadyExists;
+  }
+  if (const ErrorCode code = injected(FaultOp::Create)) {
+    return code;
+  }
+  const int rc = mkdir(at.posix.c_str(), 0777);
+  changed(at.parent);
+  return rc == 0 ? kOk : detail::errorFromErrno(errno);
+}
+
+ErrorCode FileSystem::Impl::removeDirectory(std::string_view path) {
+  Located at;
+  if (const ErrorCode code = locate(path, at)) {
+    return code;
+  }
+  if (at.isRoot) {
+    return kAccessDenied;
+  }
+  if (!at.exists) {
+    return kFileNotFound;
+  }
+  struct stat link {};
+  if (lstat(at.posix.c_str(), &link) != 0 || !S_ISDIR(link.st_mode)) {
+    return kNotADirectory;
+  }
+  if (!writable(link)) {
+    return kAccessDenied;
+  }
+  if (const ErrorCode code = injected(FaultOp::Delete)) {
+    return code;
+  }
+  const int rc = rmdir(at.posix.c_str());
+  const int err = errno;
+  changed(at.parent);
+  changed(at.posix);
+  if (rc == 0) {
+    return kOk;
+  }
+  return err == EEXIST ? kDirNotEmpty : detail::errorFromErrno(err);
+}
+
+ErrorCode FileSystem::Impl::getAttributes(std::string_view path, std::uint32_t& attributes) {
+  Located at;
+  if (const ErrorCode code = locate(path, at)) {
+    return code;
+  }
+  if (!at.exists) {
+    return kFileNotFound;
+  }
+  attributes = detail::attributesOf(at.isRoot ? std::string_view() : std::string_view(at.name),
+                                    at.st.st_mode, detail::readDosFlags(at.posix));
+  return kOk;
+}
+
+ErrorCode FileSystem::Impl::setAttributes(std::string_view path, std::uint32_t attributes) {
+  Located at;
+  if (const ErrorCode code = locate(path, at)) {
+    return code;
+  }
+  if (!at.exists) {
+    return kFileNotFound;
+  }
+  const int err = detail::writeDosFlags(at.posix, attributes);
+  if (err != 0 && err != ENOTSUP) {
+    return detail::errorFromErrno(err);
+  }
+  const mode_t mode = at.st.st_mode & 07777;
+  const mode_t wanted =
+      (attributes & kAttrReadOnly) != 0 ? (mode & ~mode_t{0222}) : (mode | S_IWUSR);
+  if (wanted != mode && chmod(at.posix.c_str(), wanted) != 0) {
+    return detail::errorFromErrno(errno);
+  }
+  return kOk;
+}
+
+ErrorCode FileSystem::Impl::setCurrentDirectory(std::string_view path) {
+  Located at;
+  if (const ErrorCode code = locate(path, at)) {
+    return code;
+  }
+  if (!at.exists) {
+    return kFileNotFound;
+  }
+  if (!S_ISDIR(at.st.st_mode)) {
+    return kNotADirectory;
+  }
+  if (chdir(at.posix.c_str()) != 0) {
+    return detail::errorFromErrno(errno);
+  }
+  cwd = lettered(at.letter, at.posix);
+  driveFolders[at.letter] = cwd;
+  return kOk;
+}
+
+ErrorCode FileSystem::Impl::readFile(std::string_view path, std::string& bytes,
+                                     std::size_t maxBytes) {
+  Located at;
+  if (const ErrorCode code = locate(path, at)) {
+    return code;
+  }
+  if (!at.exists) {
+    return kFileNotFound;
+  }
+  if (S_ISDIR(at.st.st_mode)) {
+    return kAccessDenied;
+  }
+  if (const ErrorCode code = injected(FaultOp::Read)) {
+    return code;
+  }
+  Fd in(open(at.posix.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.get() < 0) {
+    return detail::errorFromErrno(errno);
+  }
+  bytes.clear();
+  std::vector<char> buf(1 << 16);
+  for (;;) {
+    const ssize_t n = read(in.get(), buf.data(), buf.size());
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return detail::errorFromErrno(errno);
+    }
+    if (n == 0) {
+      return kOk;
+    }
+    if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
+      bytes.clear();
+      return kIoError;
+    }
+    bytes.append(buf.data(), static_cast<std::size_t>(n));
+  }
+}
+
+// --- Writer ------------------------------------------------------------------
+
+struct FileSystem::Writer::State {
+  FileSystem::Impl* fs = nullptr;
+  std::string winPath;  // as given, for the trace
+  std::string dir;
+  std::string target;
+  std::string temp;
+  int fd = -1;
+  bool existed = false;
+  mode_t mode = 0;
+  std::optional<std::string> dosBlob;
+  bool committed = false;
+  ErrorCode error = kOk;
+};
+
+FileSystem::Writer::Writer(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+FileSystem::Writer::~Writer() {
+  if (state_->fd >= 0) {
+    close(state_->fd);
+  }
+  if (!state_->committed) {
+    unlink(state_->temp.c_str());
+    state_->fs->changed(state_->dir);
+  }
+}
+
+ErrorCode FileSystem::Writer::write(std::string_view bytes) {
+  State& s = *state_;
+  ErrorCode code = s.error;
+  if (code == kOk && s.committed) {
+    code = kAccessDenied;
+  }
+  if (code == kOk) {
+    code = s.fs->injected(FaultOp::Write);
+  }
+  if (code == kOk) {
+    if (const int err = writeAll(s.fd, bytes.data(), bytes.size())) {
+      code = detail::errorFromErrno(err);
+    }
+  }
+  if (code != kOk) {
+    s.error = code;
+  }
+  s.fs->trace("WriteFile", {s.winPath, std::to_string(bytes.size())}, std::to_string(code));
+  return code;
+}
+
+ErrorCode FileSystem::Writer::commit() {
+  State& s = *state_;
+  ErrorCode code = s.error;
+  if (code == kOk && s.committed) {
+    code = kAccessDenied;
+  }
+  if (code == kOk) {
+    code = s.fs->injected(FaultOp::Rename);
+  }
+  if (code == kOk && s.existed) {
+    if (s.dosBlob) {
+      detail::writeDosBlob(s.fd, *s.dosBlob);
+    }
+    if (fchmod(s.fd, s.mode) != 0) {
+      code = detail::errorFromErrno(errno);
+    }
+  }
+  if (code == kOk && fsync(s.fd) != 0) {
+    code = detail::errorFromErrno(errno);
+  }
+  if (code == kOk) {
+    const int rc = close(s.fd);
+    s.fd = -1;
+    if (rc != 0) {
+      code = detail::errorFromErrno(errno);
+    }
+  }
+  if (code == kOk && rename(s.temp.c_str(), s.target.c_str()) != 0) {
+    code = detail::errorFromErrno(errno);
+  }
+  if (code == kOk) {
+    s.committed = true;
+    s.fs->changed(s.dir);
+  } else {
+    s.error = code;
+  }
+  s.fs->trace("CloseWrite", {s.winPath}, std::to_string(code));
+  return code;
+}
+
+ErrorCode FileSystem::Impl::openWriter(std::string_view path, std::unique_ptr<Writer>& writer) {
+  Located at;
+  if (const ErrorCode code = locate(path, at)) {
+    return code;
+  }
+  if (at.isRoot) {
+    return kAccessDenied;
+  }
+  auto state = std::make_unique<Writer::State>();
+  state->fs = this;
+  state->winPath = std::string(path);
+  state->dir = at.parent;
+  state->target = at.posix;  // the on-disk name when a case variant exists
+  if (at.exists) {
+    std::uint32_t attrs = 0;
+    getAttributes(at.full, attrs);
+    if ((attrs & (kAttrDirectory | kAttrReadOnly | kAttrHidden | kAttrSystem)) != 0) {
+      return kAccessDenied;
+    }
+    state->existed = true;
+    state->mode = at.st.st_mode & 07777;
+    std::string blob(4096, '\0');
+    const ssize_t n = getxattr(at.posix.c_str(), detail::kDosAttribName, blob.data(), blob.size());
+    if (n >= 0) {
+      blob.resize(static_cast<std::size_t>(n));
+      state->dosBlob = std::move(blob);
+    }
+  }
+  if (const ErrorCode code = injected(FaultOp::Create)) {
+    return code;
+  }
+  if (const int err = detail::openTemp(at.parent, state->temp, state->fd, 0666)) {
+    return detail::errorFromErrno(err, false);
+  }
+  writer.reset(new Writer(std::move(state)));
+  return kOk;
+}
+
+}  // namespace platform
