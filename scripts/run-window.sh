@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Starts the window in the current folder. On a machine with no display it
+# starts a virtual one (Xvfb), saves a screenshot of the window as a PNG, says
+# where, and keeps running until the window is closed or the command is
+# interrupted.
+#
+# FM_PROGRAM     the program to start (default: build/gui/gestionnaire)
+# FM_SCREENSHOT  where the screenshot goes (default: build/gestionnaire.png)
+# FM_CLOSE       when 1, closes the window with its "Fermer" button once the
+#                screenshot is saved (used by the tests)
+set -euo pipefail
+
+top="$(cd "$(dirname "$0")/.." && pwd)"
+program="${FM_PROGRAM:-$top/build/gui/gestionnaire}"
+shot="${FM_SCREENSHOT:-$top/build/gestionnaire.png}"
+caption="Gestionnaire de fichiers Vorel"
+
+if [ ! -x "$program" ]; then
+  echo "Programme introuvable : $program (lancez d'abord la compilation)" >&2
+  exit 1
+fi
+
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  exec "$program"
+fi
+
+for tool in Xvfb xdotool import; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "Pas d'écran et $tool absent : lancez scripts/setup.sh" >&2
+    exit 1
+  fi
+done
+
+work=$(mktemp -d)
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then kill "$app_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# Xvfb picks a free display itself and writes its number once it accepts clients.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+while [ ! -s "$work/display" ]; do
+  if ! kill -0 "$xvfb_pid" 2>/dev/null; then
+    echo "Xvfb n'a pas démarré :" >&2
+    cat "$work/xvfb.log" >&2
+    exit 1
+  fi
+  sleep 0.05
+done
+export DISPLAY=":$(head -n1 "$work/display")"
+export QT_QPA_PLATFORM=xcb
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  export XDG_RUNTIME_DIR="$work/runtime"
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+fi
+
+"$program" &
+app_pid=$!
+
+# Wait until the window is mapped (or the program has ended), let it paint,
+# then take its picture.
+window=""
+for _ in $(seq 600); do
+  if ! kill -0 "$app_pid" 2>/dev/null; then
+    status=0
+    wait "$app_pid" || status=$?
+    app_pid=""
+    echo "Le programme s'est arrêté avant d'ouvrir sa fenêtre (code $status)." >&2
+    exit $((status == 0 ? 1 : status))
+  fi
+  window=$(xdotool search --onlyvisible --name "^$caption\$" 2>/dev/null | head -n1 || true)
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+if [ -z "$window" ]; then
+  echo "La fenêtre n'est pas apparue." >&2
+  exit 1
+fi
+sleep 1
+mkdir -p "$(dirname "$shot")"
+import -window "$window" "$shot"
+echo "Capture d'écran de la fenêtre : $shot (écran virtuel $DISPLAY)"
+
+if [ "${FM_CLOSE:-0}" = "1" ]; then
+  # The "Fermer" button: 64 pixels into the action group's close button.
+  xdotool mousemove --window "$window" 264 288 click 1
+fi
+
+status=0
+wait "$app_pid" || status=$?
+app_pid=""
+exit "$status"
