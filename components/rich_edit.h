@@ -41,7 +41,7 @@ class TRichEdit : public TControl {
   // The whole text in UTF-8; every line break is a single '\n'.
   const std::string& Text() const { return doc_.text(); }
   // Replaces the whole text as if the user had typed it: CR LF, CR and LF each
-  // break a line. Formatting becomes the default; caret at the start.
+  // break a line. Formatting becomes the default; the caret ends after the text.
   void SetText(std::string_view text);
   // Number of code points of the text.
   int TextLength() const { return doc_.length(); }

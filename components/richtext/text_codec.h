@@ -12,6 +12,8 @@ namespace vcl::richtext {
 enum class TextEncoding { Utf8, Windows1252 };
 
 bool isValidUtf8(std::string_view bytes);
+// The same text with each invalid sequence replaced by U+FFFD.
+std::string toValidUtf8(std::string_view bytes);
 
 // The character of a Windows-1252 byte; the five bytes the code page leaves
 // unassigned (0x81 0x8D 0x8F 0x90 0x9D) map to the control characters of the

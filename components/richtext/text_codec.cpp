@@ -1,0 +1,191 @@
+#include "components/richtext/text_codec.h"
+
+#include <array>
+
+namespace vcl::richtext {
+
+namespace {
+
+// 0x80-0x9F; the rest of the code page is the byte's own value.
+constexpr std::array<char32_t, 32> kHigh = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// Length of the valid UTF-8 sequence at `pos`, or 0 when it is not one.
+std::size_t validSequenceLength(std::string_view s, std::size_t pos) {
+  const auto b0 = static_cast<unsigned char>(s[pos]);
+  if (b0 < 0x80)
+    return 1;
+  std::size_t len = 0;
+  char32_t min = 0;
+  char32_t cp = 0;
+  if ((b0 & 0xE0) == 0xC0) {
+    len = 2, min = 0x80, cp = b0 & 0x1Fu;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    len = 3, min = 0x800, cp = b0 & 0x0Fu;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    len = 4, min = 0x10000, cp = b0 & 0x07u;
+  } else {
+    return 0;
+  }
+  if (s.size() - pos < len)
+    return 0;
+  for (std::size_t i = 1; i < len; ++i) {
+    const auto b = static_cast<unsigned char>(s[pos + i]);
+    if ((b & 0xC0) != 0x80)
+      return 0;
+    cp = (cp << 6) | (b & 0x3Fu);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+    return 0;
+  return len;
+}
+
+}  // namespace
+
+bool isValidUtf8(std::string_view bytes) {
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
+    const std::size_t len = validSequenceLength(bytes, pos);
+    if (len == 0)
+      return false;
+    pos += len;
+  }
+  return true;
+}
+
+std::string toValidUtf8(std::string_view bytes) {
+  if (isValidUtf8(bytes))
+    return std::string(bytes);
+  std::string out;
+  out.reserve(bytes.size() + 16);
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    const std::size_t len = validSequenceLength(bytes, pos);
+    if (len == 0) {
+      appendUtf8(out, 0xFFFD);
+      ++pos;
+    } else {
+      out.append(bytes.substr(pos, len));
+      pos += len;
+    }
+  }
+  return out;
+}
+
+char32_t windows1252ToCodePoint(unsigned char byte) {
+  if (byte >= 0x80 && byte < 0xA0)
+    return kHigh[byte - 0x80];
+  return byte;
+}
+
+int codePointToWindows1252(char32_t cp) {
+  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))
+    return static_cast<int>(cp);
+  for (std::size_t i = 0; i < kHigh.size(); ++i) {
+    if (kHigh[i] == cp)
+      return static_cast<int>(0x80 + i);
+  }
+  return -1;
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+    cp = 0xFFFD;
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+char32_t nextCodePoint(std::string_view utf8, std::size_t& pos) {
+  const std::size_t len = validSequenceLength(utf8, pos);
+  if (len == 0) {
+    ++pos;
+    return 0xFFFD;
+  }
+  const auto b0 = static_cast<unsigned char>(utf8[pos]);
+  char32_t cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1Fu) : len == 3 ? (b0 & 0x0Fu) : (b0 & 0x07u);
+  for (std::size_t i = 1; i < len; ++i) {
+    cp = (cp << 6) | (static_cast<unsigned char>(utf8[pos + i]) & 0x3Fu);
+  }
+  pos += len;
+  return cp;
+}
+
+int codePointCount(std::string_view utf8) {
+  int count = 0;
+  for (const char c : utf8) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+      ++count;
+  }
+  return count;
+}
+
+std::size_t byteOffsetOf(std::string_view utf8, int index) {
+  std::size_t pos = 0;
+  for (int i = 0; i < index && pos < utf8.size(); ++i) {
+    ++pos;
+    while (pos < utf8.size() && (static_cast<unsigned char>(utf8[pos]) & 0xC0) == 0x80)
+      ++pos;
+  }
+  return pos;
+}
+
+std::string normalizeLineBreaks(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      out += '\n';
+      if (i + 1 < text.size() && text[i + 1] == '\n')
+        ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+DecodedText decodeText(std::string_view bytes) {
+  DecodedText result;
+  if (isValidUtf8(bytes)) {
+    result.text = normalizeLineBreaks(bytes);
+    return result;
+  }
+  result.encoding = TextEncoding::Windows1252;
+  std::string utf8;
+  utf8.reserve(bytes.size() + bytes.size() / 4);
+  for (const char c : bytes)
+    appendUtf8(utf8, windows1252ToCodePoint(static_cast<unsigned char>(c)));
+  result.text = normalizeLineBreaks(utf8);
+  return result;
+}
+
+std::string encodeText(std::string_view utf8, TextEncoding encoding) {
+  if (encoding == TextEncoding::Utf8)
+    return std::string(utf8);
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const int byte = codePointToWindows1252(nextCodePoint(utf8, pos));
+    out += byte < 0 ? '?' : static_cast<char>(byte);
+  }
+  return out;
+}
+
+}  // namespace vcl::richtext

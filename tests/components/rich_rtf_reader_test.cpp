@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "components/richtext/rtf_reader.h"
+
+namespace vcl::richtext {
+namespace {
+
+CharFormat fmt(double size, std::string font = {}, bool bold = false, bool italic = false,
+               bool underline = false, std::uint32_t color = 0) {
+  return CharFormat{bold, italic, underline, std::move(font), size, color};
+}
+
+std::string describe(const std::vector<Run>& runs) {
+  std::string out;
+  for (const Run& r : runs) {
+    out += "[" + std::to_string(r.start) + "+" + std::to_string(r.length) + " '" +
+           r.format.fontName + "' " + std::to_string(r.format.size) + (r.format.bold ? " b" : "") +
+           (r.format.italic ? " i" : "") + (r.format.underline ? " u" : "") + " #" +
+           std::to_string(r.format.color) + "]";
+  }
+  return out;
+}
+
+struct RtfCase {
+  const char* name;
+  std::string rtf;
+  std::string text;
+  std::vector<Run> runs;
+};
+
+void PrintTo(const RtfCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RtfReadTest : public testing::TestWithParam<RtfCase> {};
+
+TEST_P(RtfReadTest, GivesTextAndRuns) {
+  const RtfCase& c = GetParam();
+  const RtfReadResult result = readRtf(c.rtf);
+  EXPECT_TRUE(result.wellFormed);
+  EXPECT_EQ(result.document.text(), c.text);
+  EXPECT_EQ(describe(result.document.runs()), describe(c.runs));
+  EXPECT_TRUE(result.document.isConsistent());
+}
+
+const CharFormat kPlain = fmt(12);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RtfReadTest,
+    testing::Values(
+        RtfCase{
+            "BoldInFontTable",
+            R"({\rtf1\ansi\deff0{\fonttbl{\f0\fswiss\fcharset0 Arial;}}\f0\fs20 Hello \b bold\b0  end\par})",
+            "Hello bold end\n",
+            {{0, 6, fmt(10, "Arial")}, {6, 4, fmt(10, "Arial", true)}, {10, 5, fmt(10, "Arial")}}},
+        RtfCase{
+            "ColourTable",
+            R"({\rtf1{\colortbl;\red255\green0\blue0;\red0\green0\blue255;}a\cf1 b\cf2 c\cf0 d})",
+            "abcd",
+            {{0, 1, kPlain},
+             {1, 1, fmt(12, "", false, false, false, 0xFF0000)},
+             {2, 1, fmt(12, "", false, false, false, 0x0000FF)},
+             {3, 1, kPlain}}},
+        RtfCase{"GroupsRestoreFormat",
+                R"({\rtf1 a{\i b{\ul c}}d})",
+                "abcd",
+                {{0, 1, kPlain},
+                 {1, 1, fmt(12, "", false, true)},
+                 {2, 1, fmt(12, "", false, true, true)},
+                 {3, 1, kPlain}}},
+        RtfCase{"UlnoneAndPlain",
+                R"({\rtf1\fs30\b\i\ul a\ulnone b\plain c})",
+                "abc",
+                {{0, 1, fmt(15, "", true, true, true)},
+                 {1, 1, fmt(15, "", true, true)},
+                 {2, 1, kPlain}}},
+        RtfCase{"HexAndUnicodeEscapes",
+                R"({\rtf1\ansi caf\'e9 \u8364?x\uc2\u8212ab y\'80})",
+                "café €x— y€",
+                {{0, 11, kPlain}}},
+        RtfCase{
+            "SkippedDestinations",
+            R"({\rtf1{\info{\title T}{\author W}}{\*\generator G;}{\stylesheet{\s0 Normal;}})"
+            R"({\pict\wmetafile8 0102}A{\*\unknown z}{\header H}{\field{\*\fldinst HYPERLINK}{\fldrslt B}}})",
+            "AB",
+            {{0, 2, kPlain}}},
+        RtfCase{"BreaksAndTabs",
+                "{\\rtf1 a\\line b\\tab c\\par d\\\ne\r\nf}",
+                "a\nb\tc\nd\nef",
+                {{0, 10, kPlain}}},
+        RtfCase{"HalfPointSizes",
+                R"({\rtf1\fs36 big\fs17 x})",
+                "bigx",
+                {{0, 3, fmt(18)}, {3, 1, fmt(8.5)}}},
+        RtfCase{"DefaultFontAndPlain",
+                R"({\rtf1\deff1{\fonttbl{\f0 Arial;}{\f1 Courier New;}}a\f0 b\plain c})",
+                "abc",
+                {{0, 1, fmt(12, "Courier New")},
+                 {1, 1, fmt(12, "Arial")},
+                 {2, 1, fmt(12, "Courier New")}}},
+        RtfCase{"FontTableWithoutInnerGroups",
+                R"({\rtf1{\fonttbl\f0\froman Times;\f1\fmodern Courier;}\f1 a})",
+                "a",
+                {{0, 1, fmt(12, "Courier")}}},
+        RtfCase{"SurrogatePair", R"({\rtf1\u-10179?\u-8704?})", "😀", {{0, 1, kPlain}}},
+        RtfCase{"EscapedSymbols", R"({\rtf1 \{x\}\\\~\-y})", "{x}\\\u00A0y", {{0, 6, kPlain}}},
+        RtfCase{"CodePage1251", R"({\rtf1\ansi\ansicpg1251 \'c0\'e9})", "Ай", {{0, 2, kPlain}}},
+        RtfCase{"BinarySkipped", R"({\rtf1 a\bin3 {}\b})", "ab", {{0, 2, kPlain}}},
+        RtfCase{"TextAfterDocumentIgnored", R"({\rtf1 a}b)", "a", {{0, 1, kPlain}}},
+        RtfCase{"Empty", R"({\rtf1})", "", {}}),
+    [](const testing::TestParamInfo<RtfCase>& p) { return std::string(p.param.name); });
+
+// Hostile and broken input: never a crash or a hang, output bounded by the
+// input, and the text read before the fault is kept.
+struct MalformedCase {
+  const char* name;
+  std::string rtf;
+  std::string text;
+};
+
+void PrintTo(const MalformedCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RtfMalformedTest : public testing::TestWithParam<MalformedCase> {};
+
+TEST_P(RtfMalformedTest, KeepsTextReadSoFar) {
+  const MalformedCase& c = GetParam();
+  const RtfReadResult result = readRtf(c.rtf);
+  EXPECT_EQ(result.document.text(), c.text);
+  EXPECT_TRUE(result.document.isConsistent());
+  EXPECT_LE(result.document.text().size(), c.rtf.size());
+  for (const richtext::Run& run : result.document.runs()) {
+    EXPECT_GE(run.format.size, 0.5);
+    EXPECT_LE(run.format.size, 1638);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RtfMalformedTest,
+    testing::Values(
+        MalformedCase{"UnclosedGroup", R"({\rtf1 abc{\b def)", "abcdef"},
+        MalformedCase{"ExtraClosingBraces", R"({\rtf1 a}}}b)", "a"},
+        MalformedCase{"HugeFontSize", R"({\rtf1 a\fs99999999999999999999 b\fs-4 c})", "abc"},
+        MalformedCase{"DeepNesting", "{\\rtf1 a" + std::string(100000, '{') + "b", "a"},
+        MalformedCase{"TruncatedHex", R"({\rtf1 a\'e)", "a"},
+        MalformedCase{"BareQuoteAtEnd", R"({\rtf1 a\')", "a"},
+        MalformedCase{"BadHexDigits", R"({\rtf1 a\'zzb})", "azzb"},
+        MalformedCase{"UnicodeOutOfRange", R"({\rtf1 \u-65535 x\u99999999999 yz})",
+                      "\uFFFD\uFFFDz"},
+        MalformedCase{"LoneHighSurrogate", R"({\rtf1 \u-10179?x})", "\uFFFDx"},
+        MalformedCase{"LoneLowSurrogate", R"({\rtf1 \u-8704?x})", "\uFFFDx"},
+        MalformedCase{"HugeUnicodeSkip", R"({\rtf1\uc99999 \u65 abc}d)", "A"},
+        MalformedCase{"BinaryPastEnd", R"({\rtf1 a\bin99999999999 bc})", "a"},
+        MalformedCase{"MissingTableEntries", R"({\rtf1\cf99 a\f-5 b\f77 c\deff-3 d})", "abcd"},
+        MalformedCase{"TrailingBackslash", "{\\rtf1 a\\", "a"},
+        MalformedCase{"LongControlWord", "{\\rtf1 a\\" + std::string(100000, 'x') + " b}", "ab"},
+        MalformedCase{"LongFontName",
+                      "{\\rtf1{\\fonttbl{\\f0 " + std::string(100000, 'F') + ";}}\\f0 a}", "a"},
+        MalformedCase{"ControlBytes", std::string("{\\rtf1 a\0\x01\x7f b}", 14), "a\x7f b"},
+        MalformedCase{"OnlyBraces", "}}}{{{", ""}),
+    [](const testing::TestParamInfo<MalformedCase>& p) { return std::string(p.param.name); });
+
+TEST(RtfReader, ReportsStructuralFaults) {
+  EXPECT_FALSE(readRtf(R"({\rtf1 abc)").wellFormed);
+  EXPECT_FALSE(readRtf("{\\rtf1 " + std::string(1000, '{')).wellFormed);
+  EXPECT_FALSE(readRtf(R"({\rtf1 a\'e)").wellFormed);
+  EXPECT_TRUE(readRtf(R"({\rtf1 a})").wellFormed);
+}
+
+TEST(RtfReader, RecognisesRtfByItsOpening) {
+  EXPECT_TRUE(looksLikeRtf("{\\rtf1\\ansi x}"));
+  EXPECT_TRUE(looksLikeRtf("{\\rtf"));
+  EXPECT_FALSE(looksLikeRtf(" {\\rtf1}"));
+  EXPECT_FALSE(looksLikeRtf("{\\RTF1}"));
+  EXPECT_FALSE(looksLikeRtf(""));
+}
+
+}  // namespace
+}  // namespace vcl::richtext

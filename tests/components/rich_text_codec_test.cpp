@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "components/richtext/text_codec.h"
+
+namespace vcl::richtext {
+namespace {
+
+TEST(TextCodec, EveryWindows1252ByteSurvivesDecodeAndEncode) {
+  std::string all;
+  for (int b = 1; b < 256; ++b) {
+    if (b != '\r' && b != '\n')
+      all += static_cast<char>(b);
+  }
+  const DecodedText decoded = decodeText(all);
+  ASSERT_EQ(decoded.encoding, TextEncoding::Windows1252);
+  EXPECT_TRUE(isValidUtf8(decoded.text));
+  EXPECT_EQ(encodeText(decoded.text, TextEncoding::Windows1252), all);
+}
+
+TEST(TextCodec, Windows1252HighHalfMapsToItsCharacters) {
+  EXPECT_EQ(windows1252ToCodePoint(0x80), U'€');
+  EXPECT_EQ(windows1252ToCodePoint(0x9F), U'Ÿ');
+  EXPECT_EQ(windows1252ToCodePoint(0x8D), 0x8Du);  // unassigned: kept as its control character
+  EXPECT_EQ(windows1252ToCodePoint(0xE9), U'é');
+  EXPECT_EQ(codePointToWindows1252(U'œ'), 0x9C);
+  EXPECT_EQ(codePointToWindows1252(0x80), -1);
+  EXPECT_EQ(codePointToWindows1252(U'Ж'), -1);
+  EXPECT_EQ(encodeText("aЖ€", TextEncoding::Windows1252), "a?\x80");
+}
+
+struct Utf8Case {
+  const char* name;
+  std::string bytes;
+  bool valid;
+};
+
+void PrintTo(const Utf8Case& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class Utf8ValidityTest : public testing::TestWithParam<Utf8Case> {};
+
+TEST_P(Utf8ValidityTest, Classifies) {
+  EXPECT_EQ(isValidUtf8(GetParam().bytes), GetParam().valid);
+  EXPECT_TRUE(isValidUtf8(toValidUtf8(GetParam().bytes)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Utf8ValidityTest,
+                         testing::Values(Utf8Case{"Ascii", "plain", true},
+                                         Utf8Case{"TwoToFourBytes", "é€😀", true},
+                                         Utf8Case{"Latin1Byte", "caf\xe9", false},
+                                         Utf8Case{"Overlong", "\xc0\xaf", false},
+                                         Utf8Case{"Surrogate", "\xed\xa0\x80", false},
+                                         Utf8Case{"BeyondUnicode", "\xf4\x90\x80\x80", false},
+                                         Utf8Case{"Truncated", "a\xe2\x82", false},
+                                         Utf8Case{"LoneContinuation", "\x80", false}),
+                         [](const testing::TestParamInfo<Utf8Case>& p) {
+                           return std::string(p.param.name);
+                         });
+
+struct LineBreakCase {
+  std::string in;
+  std::string out;
+};
+
+class LineBreakTest : public testing::TestWithParam<LineBreakCase> {};
+
+TEST_P(LineBreakTest, EachKindEndsOneLine) {
+  EXPECT_EQ(normalizeLineBreaks(GetParam().in), GetParam().out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineBreakTest,
+    testing::Values(LineBreakCase{"a\r\nb", "a\nb"}, LineBreakCase{"a\rb", "a\nb"},
+                    LineBreakCase{"a\nb", "a\nb"}, LineBreakCase{"a\n\rb", "a\n\nb"},
+                    LineBreakCase{"\r\r\n\n", "\n\n\n"}, LineBreakCase{"a\r", "a\n"}));
+
+TEST(TextCodec, PositionsCountCodePoints) {
+  const std::string s = "aé€😀b";
+  EXPECT_EQ(codePointCount(s), 5);
+  EXPECT_EQ(byteOffsetOf(s, 0), 0u);
+  EXPECT_EQ(byteOffsetOf(s, 2), 3u);
+  EXPECT_EQ(byteOffsetOf(s, 4), 10u);
+  EXPECT_EQ(byteOffsetOf(s, 99), s.size());
+}
+
+}  // namespace
+}  // namespace vcl::richtext
