@@ -1,0 +1,635 @@
+#include "media/device.h"
+
+#include <fcntl.h>
+#include <gst/audio/audio.h>
+#include <gst/base/gsttypefindhelper.h>
+#include <gst/gst.h>
+#include <linux/cdrom.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <fstream>
+#include <mutex>
+#include <vector>
+
+#include "media/backend.h"
+
+namespace media {
+namespace {
+
+// How long an opening may take before the device counts as not answering.
+constexpr GstClockTime kOpenTimeout = 10 * GST_SECOND;
+constexpr std::size_t kSniffBytes = 4096;
+
+std::string lowerAscii(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+std::string takeError(GstMessage* msg) {
+  GError* err = nullptr;
+  gst_message_parse_error(msg, &err, nullptr);
+  std::string text = (err != nullptr && err->message != nullptr && *err->message != '\0')
+                         ? err->message
+                         : kUnknownError;
+  if (err != nullptr)
+    g_error_free(err);
+  return text;
+}
+
+// The duration of a buffer that reached a sink, from its timestamps or, when
+// it has none, from its size and the pad's format.
+GstClockTime bufferDuration(GstPad* pad, GstBuffer* buf) {
+  GstClockTime dur = GST_BUFFER_DURATION(buf);
+  if (GST_CLOCK_TIME_IS_VALID(dur))
+    return dur;
+  GstCaps* caps = gst_pad_get_current_caps(pad);
+  if (caps == nullptr)
+    return 0;
+  dur = 0;
+  const GstStructure* s = gst_caps_get_structure(caps, 0);
+  if (gst_structure_has_name(s, "audio/x-raw")) {
+    GstAudioInfo info;
+    if (gst_audio_info_from_caps(&info, caps) && info.bpf > 0 && info.rate > 0) {
+      dur = gst_util_uint64_scale(gst_buffer_get_size(buf) / static_cast<guint>(info.bpf),
+                                  GST_SECOND, static_cast<guint64>(info.rate));
+    }
+  } else {
+    gint num = 0, den = 1;
+    if (gst_structure_get_fraction(s, "framerate", &num, &den) && num > 0) {
+      dur = gst_util_uint64_scale(GST_SECOND, static_cast<guint64>(den), static_cast<guint64>(num));
+    }
+  }
+  gst_caps_unref(caps);
+  return dur;
+}
+
+GstPadProbeReturn countBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer counter) {
+  GstBuffer* buf = GST_PAD_PROBE_INFO_BUFFER(info);
+  if (buf != nullptr) {
+    static_cast<std::atomic<std::int64_t>*>(counter)->fetch_add(
+        static_cast<std::int64_t>(bufferDuration(pad, buf)));
+  }
+  return GST_PAD_PROBE_OK;
+}
+
+const char* kindLabel(Kind kind) {
+  switch (kind) {
+    case Kind::WaveAudio:
+      return "wave audio";
+    case Kind::Sequencer:
+      return "MIDI";
+    case Kind::AVIVideo:
+      return "AVI video";
+    default:
+      return "media";
+  }
+}
+
+bool acceptsType(Kind kind, const std::string& type) {
+  switch (kind) {
+    case Kind::WaveAudio:
+      return type == "audio/x-wav";
+    case Kind::Sequencer:
+      return type == "audio/midi" || type == "audio/riff-midi";
+    case Kind::AVIVideo:
+      return type == "video/x-msvideo";
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
+struct Device::Impl {
+  explicit Impl(Backend& b) : backend(b) {}
+
+  Backend& backend;
+  EndHandler onEnd;
+  GstElement* pipeline = nullptr;
+  Kind kind = Kind::AutoSelect;
+  State state = State::Closed;
+  bool atEnd = false;
+  std::string error;
+  std::string cdDevice;
+  std::atomic<std::uint64_t> session{0};
+  std::atomic<std::int64_t> audioNs{0};
+  std::atomic<std::int64_t> videoNs{0};
+  std::mutex endMutex;
+  std::string endError;  // set by a streaming thread, read by finish()
+
+  bool fail(std::string text) {
+    error = text.empty() ? kUnknownError : std::move(text);
+    return false;
+  }
+
+  GstElement* makeSink(const std::string& factory, std::atomic<std::int64_t>& counter) {
+    GstElement* sink = gst_element_factory_make(factory.c_str(), nullptr);
+    if (sink == nullptr)
+      return nullptr;
+    // Discarded media still flows in real time, so playback lasts as long.
+    if (factory == "fakesink")
+      g_object_set(sink, "sync", TRUE, nullptr);
+    if (GstPad* pad = gst_element_get_static_pad(sink, "sink")) {
+      gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, countBuffer, &counter, nullptr);
+      gst_object_unref(pad);
+    }
+    return sink;
+  }
+
+  GstElement* make(const char* factory, std::string& missing) {
+    GstElement* e = gst_element_factory_make(factory, nullptr);
+    if (e == nullptr && missing.empty())
+      missing = factory;
+    return e;
+  }
+
+  // playbin with both outputs chosen here, never the automatic ones.
+  GstElement* buildPlaybin(const std::string& uri, bool video) {
+    std::string missing;
+    GstElement* p = make("playbin", missing);
+    GstElement* as = makeSink(backend.audioSink(), audioNs);
+    GstElement* vs = makeSink(video ? backend.videoSink() : "fakesink", videoNs);
+    if (p == nullptr || as == nullptr || vs == nullptr) {
+      for (GstElement* e : {p, as, vs}) {
+        if (e != nullptr)
+          gst_object_unref(gst_object_ref_sink(e));
+      }
+      fail("Missing element: " + (missing.empty() ? std::string("sink") : missing));
+      return nullptr;
+    }
+    g_object_set(p, "uri", uri.c_str(), "audio-sink", as, "video-sink", vs, nullptr);
+    return p;
+  }
+
+  // A chain of elements ending in the audio output.
+  GstElement* buildAudioChain(GstElement* source, std::initializer_list<GstElement*> middle,
+                              std::string missing) {
+    GstElement* conv = make("audioconvert", missing);
+    GstElement* res = make("audioresample", missing);
+    GstElement* sink = makeSink(backend.audioSink(), audioNs);
+    std::vector<GstElement*> chain{source};
+    chain.insert(chain.end(), middle.begin(), middle.end());
+    chain.insert(chain.end(), {conv, res, sink});
+    bool complete = missing.empty() && sink != nullptr;
+    for (GstElement* e : chain)
+      complete = complete && e != nullptr;
+    if (!complete) {
+      for (GstElement* e : chain) {
+        if (e != nullptr)
+          gst_object_unref(gst_object_ref_sink(e));
+      }
+      fail("Missing element: " + (missing.empty() ? std::string("sink") : missing));
+      return nullptr;
+    }
+    GstElement* p = gst_pipeline_new(nullptr);
+    for (GstElement* e : chain)
+      gst_bin_add(GST_BIN(p), e);
+    for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
+      if (!gst_element_link(chain[i], chain[i + 1])) {
+        gst_object_unref(gst_object_ref_sink(p));
+        fail(kUnknownError);
+        return nullptr;
+      }
+    }
+    return p;
+  }
+
+  GstElement* buildSequencer(const std::string& fileName) {
+    std::string missing;
+    GstElement* src = make("filesrc", missing);
+    GstElement* parse = make("midiparse", missing);
+    GstElement* synth = make("fluiddec", missing);
+    if (src != nullptr)
+      g_object_set(src, "location", fileName.c_str(), nullptr);
+    if (synth != nullptr)
+      g_object_set(synth, "soundfont", backend.soundFont().c_str(), nullptr);
+    return buildAudioChain(src, {parse, synth}, missing);
+  }
+
+  GstElement* buildCd() {
+    GError* err = nullptr;
+    GstElement* src = gst_element_make_from_uri(GST_URI_SRC, "cdda://1", nullptr, &err);
+    if (src == nullptr) {
+      fail(err != nullptr ? err->message : kUnknownError);
+      if (err != nullptr)
+        g_error_free(err);
+      return nullptr;
+    }
+    // The whole disc as one stream, whose positions count in tracks.
+    g_object_set(src, "mode", 1, nullptr);
+    gchar* device = nullptr;
+    g_object_get(src, "device", &device, nullptr);
+    cdDevice = device != nullptr ? device : "/dev/cdrom";
+    g_free(device);
+    return buildAudioChain(src, {}, {});
+  }
+
+  // Waits until the device has prerolled or failed; then end notices flow.
+  bool preroll() {
+    GstBus* bus = gst_element_get_bus(pipeline);
+    GstStateChangeReturn r = gst_element_set_state(pipeline, GST_STATE_PAUSED);
+    bool ok = r != GST_STATE_CHANGE_FAILURE;
+    std::string text;
+    if (r == GST_STATE_CHANGE_ASYNC || !ok) {
+      auto types = static_cast<GstMessageType>(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR);
+      GstMessage* msg = gst_bus_timed_pop_filtered(bus, ok ? kOpenTimeout : GST_SECOND,
+                                                   ok ? types : GST_MESSAGE_ERROR);
+      if (msg == nullptr) {
+        ok = false;
+      } else {
+        if (GST_MESSAGE_TYPE(msg) == GST_MESSAGE_ERROR) {
+          ok = false;
+          text = takeError(msg);
+        }
+        gst_message_unref(msg);
+      }
+    }
+    if (ok) {
+      gst_bus_set_flushing(bus, TRUE);
+      gst_bus_set_flushing(bus, FALSE);
+      gst_bus_set_sync_handler(bus, onBusMessage, this, nullptr);
+    }
+    gst_object_unref(bus);
+    if (!ok)
+      fail(text);
+    return ok;
+  }
+
+  static GstBusSyncReply onBusMessage(GstBus* /*bus*/, GstMessage* msg, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    GstMessageType type = GST_MESSAGE_TYPE(msg);
+    if (type == GST_MESSAGE_EOS || type == GST_MESSAGE_ERROR) {
+      {
+        std::lock_guard lock(self->endMutex);
+        self->endError = type == GST_MESSAGE_ERROR ? takeError(msg) : std::string();
+      }
+      if (self->onEnd)
+        self->onEnd(self->session.load());
+    }
+    // Nobody reads the bus afterwards: nothing may pile up on it.
+    return GST_BUS_DROP;
+  }
+
+  void release() noexcept {
+    if (pipeline != nullptr) {
+      gst_element_set_state(pipeline, GST_STATE_NULL);
+      GstBus* bus = gst_element_get_bus(pipeline);
+      gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+      gst_object_unref(bus);
+      gst_object_unref(pipeline);
+      pipeline = nullptr;
+    }
+    ++session;
+    state = State::Closed;
+    atEnd = false;
+  }
+
+  GstFormat positionFormat() const {
+    return kind == Kind::CDAudio ? gst_format_get_by_nick("track") : GST_FORMAT_TIME;
+  }
+
+  std::int64_t fromFormat(gint64 v) const {
+    return positionFormat() == GST_FORMAT_TIME ? v / static_cast<gint64>(GST_MSECOND) : v;
+  }
+
+  bool seekTo(std::int64_t position) {
+    if (pipeline == nullptr)
+      return fail(kUnknownError);
+    GstFormat format = positionFormat();
+    gint64 target =
+        format == GST_FORMAT_TIME ? position * static_cast<gint64>(GST_MSECOND) : position;
+    auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+    ++session;  // an end notice from before the seek no longer counts
+    if (!gst_element_seek_simple(pipeline, format, flags, target))
+      return fail(kUnknownError);
+    atEnd = false;
+    return true;
+  }
+};
+
+Device::Device(Backend& backend) : impl_(std::make_unique<Impl>(backend)) {}
+
+Device::~Device() {
+  close();
+}
+
+void Device::setEndHandler(EndHandler handler) {
+  impl_->onEnd = std::move(handler);
+}
+
+bool Device::open(Kind kind, const std::string& fileName) {
+  close();
+  Impl& d = *impl_;
+  d.error.clear();
+  d.audioNs = 0;
+  d.videoNs = 0;
+  if (!d.backend.ready())
+    return d.fail(d.backend.initError());
+
+  Kind k = kind;
+  if (k == Kind::AutoSelect) {
+    if (fileName.empty())
+      return d.fail(kUnknownError);  // nothing to choose by
+    k = kindForFile(fileName);
+  }
+
+  if (k == Kind::CDAudio) {
+    d.pipeline = d.buildCd();
+  } else {
+    // What each device needs to play at all; checked also when it opens alone.
+    std::string missing;
+    auto need = [&](const char* factory) {
+      if (missing.empty() && !d.backend.hasElement(factory))
+        missing = factory;
+    };
+    switch (k) {
+      case Kind::WaveAudio:
+        need("wavparse");
+        break;
+      case Kind::Sequencer:
+        need("midiparse");
+        need("fluiddec");
+        break;
+      case Kind::AVIVideo:
+        need("avidemux");
+        break;
+      default:
+        need("playbin");
+        break;
+    }
+    if (!missing.empty())
+      return d.fail("Missing element: " + missing);
+    if (k == Kind::Sequencer && d.backend.soundFont().empty()) {
+      return d.fail("No General MIDI soundfont is installed.");
+    }
+    if (fileName.empty()) {
+      d.kind = k;
+      d.state = State::Stopped;
+      return true;
+    }
+    std::ifstream probe(fileName, std::ios::binary);
+    if (probe && k != Kind::Generic) {
+      std::string type = contentType(d.backend, fileName);
+      if (!acceptsType(k, type)) {
+        return d.fail(std::string("The file is not ") + kindLabel(k) +
+                      (type.empty() ? "." : " (" + type + ")."));
+      }
+    }
+    if (k == Kind::Sequencer) {
+      d.pipeline = d.buildSequencer(fileName);
+    } else {
+      GError* err = nullptr;
+      gchar* uri = gst_filename_to_uri(fileName.c_str(), &err);
+      if (uri == nullptr) {
+        d.fail(err != nullptr ? err->message : kUnknownError);
+        if (err != nullptr)
+          g_error_free(err);
+        return false;
+      }
+      d.pipeline = d.buildPlaybin(uri, k != Kind::WaveAudio);
+      g_free(uri);
+    }
+  }
+  if (d.pipeline == nullptr)
+    return false;
+  gst_object_ref_sink(d.pipeline);
+  d.kind = k;
+  if (!d.preroll()) {
+    std::string text = d.error;
+    d.release();
+    d.error = text;
+    return false;
+  }
+  d.state = State::Stopped;
+  return true;
+}
+
+void Device::close() noexcept {
+  impl_->release();
+}
+
+bool Device::play(bool rewindAtEnd) {
+  Impl& d = *impl_;
+  if (d.pipeline == nullptr)
+    return d.fail(kUnknownError);
+  if (d.atEnd) {
+    // Played to its end and not rewound: there is nothing left to play.
+    if (!rewindAtEnd)
+      return true;
+    if (!d.seekTo(0))
+      return false;
+  }
+  ++d.session;
+  if (gst_element_set_state(d.pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+    return d.fail(kUnknownError);
+  }
+  d.state = State::Playing;
+  d.error.clear();
+  return true;
+}
+
+bool Device::pause() {
+  Impl& d = *impl_;
+  if (d.pipeline == nullptr || d.state != State::Playing)
+    return d.fail(kUnknownError);
+  ++d.session;
+  if (gst_element_set_state(d.pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
+    return d.fail(kUnknownError);
+  }
+  d.state = State::Paused;
+  return true;
+}
+
+bool Device::stop() {
+  Impl& d = *impl_;
+  if (d.state == State::Closed)
+    return d.fail(kUnknownError);
+  if (d.pipeline != nullptr) {
+    ++d.session;
+    gst_element_set_state(d.pipeline, GST_STATE_PAUSED);
+  }
+  d.state = State::Stopped;
+  return true;
+}
+
+bool Device::seek(std::int64_t position) {
+  return impl_->seekTo(position);
+}
+
+bool Device::toEnd() {
+  Impl& d = *impl_;
+  if (d.kind == Kind::CDAudio)
+    return d.seekTo(position() + 1);
+  std::int64_t len = length();
+  if (len <= 0 || !d.seekTo(len))
+    return false;
+  d.atEnd = true;
+  return true;
+}
+
+bool Device::step(int frames) {
+  Impl& d = *impl_;
+  if (d.pipeline == nullptr || !abilities().step || frames == 0)
+    return d.fail(kUnknownError);
+  if (d.state == State::Playing && !pause())
+    return false;
+  if (frames > 0) {
+    ++d.session;
+    GstEvent* ev =
+        gst_event_new_step(GST_FORMAT_BUFFERS, static_cast<guint64>(frames), 1.0, TRUE, FALSE);
+    return gst_element_send_event(d.pipeline, ev) ? true : d.fail(kUnknownError);
+  }
+  // Back: one frame's duration per step, at the video's rate (25 frames a second when unknown).
+  std::int64_t frameMs = 40;
+  GstElement* sink = nullptr;
+  g_object_get(d.pipeline, "video-sink", &sink, nullptr);
+  if (sink != nullptr) {
+    if (GstPad* pad = gst_element_get_static_pad(sink, "sink")) {
+      if (GstCaps* caps = gst_pad_get_current_caps(pad)) {
+        gint num = 0, den = 1;
+        if (gst_structure_get_fraction(gst_caps_get_structure(caps, 0), "framerate", &num, &den) &&
+            num > 0) {
+          frameMs = std::max<std::int64_t>(1, 1000LL * den / num);
+        }
+        gst_caps_unref(caps);
+      }
+      gst_object_unref(pad);
+    }
+    gst_object_unref(sink);
+  }
+  return d.seekTo(std::max<std::int64_t>(0, position() + frames * frameMs));
+}
+
+bool Device::eject() {
+  Impl& d = *impl_;
+  if (!abilities().eject)
+    return d.fail(kUnknownError);
+  if (d.pipeline != nullptr)
+    gst_element_set_state(d.pipeline, GST_STATE_NULL);
+  ++d.session;
+  int fd = ::open(d.cdDevice.c_str(), O_RDONLY | O_NONBLOCK);
+  bool ok = fd >= 0 && ioctl(fd, CDROMEJECT, 0) == 0;
+  if (fd >= 0)
+    ::close(fd);
+  d.state = State::Stopped;
+  return ok ? true : d.fail(kUnknownError);
+}
+
+bool Device::finish(std::uint64_t session) {
+  Impl& d = *impl_;
+  if (d.pipeline == nullptr || session != d.session.load() || d.state != State::Playing) {
+    return false;
+  }
+  std::string text;
+  {
+    std::lock_guard lock(d.endMutex);
+    text = d.endError;
+  }
+  gst_element_set_state(d.pipeline, GST_STATE_PAUSED);
+  d.state = State::Stopped;
+  d.atEnd = text.empty();
+  if (!text.empty())
+    d.error = text;
+  return true;
+}
+
+State Device::state() const {
+  return impl_->state;
+}
+
+Kind Device::kind() const {
+  return impl_->kind;
+}
+
+Abilities Device::abilities() const {
+  const Impl& d = *impl_;
+  Abilities a;
+  if (d.state == State::Closed)
+    return a;
+  a.play = d.pipeline != nullptr;
+  a.step = a.play && d.kind == Kind::AVIVideo;
+  a.eject = d.kind == Kind::CDAudio;
+  a.tracks = d.kind == Kind::CDAudio;
+  return a;
+}
+
+std::int64_t Device::position() const {
+  const Impl& d = *impl_;
+  if (d.pipeline == nullptr)
+    return 0;
+  if (std::int64_t len = length(); d.atEnd && len > 0)
+    return len;
+  gint64 pos = 0;
+  if (!gst_element_query_position(d.pipeline, d.positionFormat(), &pos) || pos < 0)
+    return 0;
+  return d.fromFormat(pos);
+}
+
+std::int64_t Device::length() const {
+  const Impl& d = *impl_;
+  if (d.pipeline == nullptr)
+    return 0;
+  gint64 len = 0;
+  if (!gst_element_query_duration(d.pipeline, d.positionFormat(), &len) || len < 0)
+    return 0;
+  return d.fromFormat(len);
+}
+
+bool Device::atEnd() const {
+  return impl_->atEnd;
+}
+
+const std::string& Device::error() const {
+  return impl_->error;
+}
+
+std::int64_t Device::renderedAudio() const {
+  return impl_->audioNs.load();
+}
+
+std::int64_t Device::renderedVideo() const {
+  return impl_->videoNs.load();
+}
+
+Kind Device::kindForFile(const std::string& fileName) {
+  std::string name = lowerAscii(fileName);
+  auto dot = name.find_last_of("./");
+  std::string ext = dot != std::string::npos && name[dot] == '.' ? name.substr(dot) : "";
+  if (ext == ".wav")
+    return Kind::WaveAudio;
+  if (ext == ".mid" || ext == ".rmi")
+    return Kind::Sequencer;
+  if (ext == ".avi")
+    return Kind::AVIVideo;
+  return Kind::Generic;
+}
+
+std::string Device::contentType(Backend& backend, const std::string& fileName) {
+  if (!backend.ready())
+    return {};
+  std::ifstream in(fileName, std::ios::binary);
+  std::array<char, kSniffBytes> head{};
+  in.read(head.data(), head.size());
+  auto size = static_cast<gsize>(in.gcount());
+  if (size == 0)
+    return {};  // the helpers must never see an empty buffer
+  GstTypeFindProbability prob = GST_TYPE_FIND_NONE;
+  GstCaps* caps = gst_type_find_helper_for_data(
+      nullptr, reinterpret_cast<const guint8*>(head.data()), size, &prob);
+  if (caps == nullptr)
+    return {};
+  std::string type;
+  if (gst_caps_get_size(caps) > 0)
+    type = gst_structure_get_name(gst_caps_get_structure(caps, 0));
+  gst_caps_unref(caps);
+  return type;
+}
+
+}  // namespace media
