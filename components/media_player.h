@@ -94,6 +94,7 @@ class TMediaPlayer : public TControl {
  private:
   void refresh();  // mode and buttons from the device, notifying changes
   void setError(const std::string& text);
+  void keep(bool ok);  // records a device operation's refusal, then refreshes
   bool open(std::string* error);
   bool requireOpen();
 
