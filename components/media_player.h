@@ -82,6 +82,9 @@ class TMediaPlayer : public TControl {
   // The last refusal of the device ("" after a success).
   const std::string& Error() const { return error_; }
 
+  // The open device (null when closed), for what a view or a test reads of it.
+  const media::Device* device() const { return device_.get(); }
+
   // The bar of buttons: each is enabled from the device's abilities and mode.
   bool ButtonEnabled(TMPBtnType button) const { return enabled_[static_cast<std::size_t>(button)]; }
   // What a click on a bar button does.

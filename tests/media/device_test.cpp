@@ -1,0 +1,211 @@
+// The devices on real pipelines with fake sinks, on media made here.
+#include "media/device.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "media/backend.h"
+#include "tests/media/media_kit.h"
+
+namespace {
+
+using media::Kind;
+using media::State;
+using mediatest::QueuePoster;
+using mediatest::SampleMedia;
+
+media::Backend& backend() {
+  static media::Backend b(media::BackendOptions{.fakeSinks = true});
+  return b;
+}
+
+// A device whose end notices reach it through a stand-in user-interface thread.
+struct Player {
+  QueuePoster ui;
+  media::Device device{backend()};
+  Player() {
+    device.setEndHandler(
+        [this](std::uint64_t session) { ui.post([this, session] { device.finish(session); }); });
+  }
+  bool playToEnd(bool rewind = false) {
+    if (!device.play(rewind))
+      return false;
+    return ui.pumpUntil([&] { return device.state() == State::Stopped; });
+  }
+};
+
+struct PlayCase {
+  const char* file;
+  Kind kind;
+  std::int64_t audioMs;  // decoded length that must reach the sinks
+  std::int64_t videoMs;
+};
+
+class DevicePlays : public testing::TestWithParam<PlayCase> {};
+
+TEST_P(DevicePlays, SinksReceiveTheWholeFileAndTheEndIsReported) {
+  const PlayCase& c = GetParam();
+  if (auto why = SampleMedia::get().missing(c.file); !why.empty())
+    GTEST_SKIP() << why;
+  Player p;
+  ASSERT_TRUE(p.device.open(c.kind, SampleMedia::get().path(c.file))) << p.device.error();
+  EXPECT_EQ(p.device.state(), State::Stopped);
+  EXPECT_EQ(p.device.position(), 0);
+  EXPECT_TRUE(p.device.abilities().play);
+
+  ASSERT_TRUE(p.device.play(false)) << p.device.error();
+  EXPECT_EQ(p.device.state(), State::Playing);  // returned without waiting
+  ASSERT_TRUE(p.ui.pumpUntil([&] { return p.device.state() == State::Stopped; }));
+  EXPECT_TRUE(p.device.atEnd());
+  EXPECT_EQ(p.device.error(), "");
+
+  // About the file's length: encoders and decoders may pad by a few packets.
+  auto ms = [](std::int64_t ns) { return ns / 1000000; };
+  EXPECT_NEAR(ms(p.device.renderedAudio()), c.audioMs, 120) << c.file;
+  EXPECT_NEAR(ms(p.device.renderedVideo()), c.videoMs, 120) << c.file;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DevicePlays,
+                         testing::Values(PlayCase{"tone.wav", Kind::WaveAudio, 500, 0},
+                                         PlayCase{"tone.wav", Kind::AutoSelect, 500, 0},
+                                         PlayCase{"note.mid", Kind::Sequencer, 500, 0},
+                                         PlayCase{"note.rmi", Kind::Sequencer, 500, 0},
+                                         PlayCase{"note.mid", Kind::AutoSelect, 500, 0},
+                                         PlayCase{"clip.avi", Kind::AVIVideo, 0, 500},
+                                         PlayCase{"chanson.mp3", Kind::AutoSelect, 500, 0},
+                                         PlayCase{"clip.mpg", Kind::AutoSelect, 0, 520}));
+
+struct RefusalCase {
+  const char* file;
+  Kind kind;
+};
+
+class DeviceRefuses : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(DeviceRefuses, OpeningFailsWithTheDevicesTextAndLeavesItClosed) {
+  const RefusalCase& c = GetParam();
+  if (auto why = SampleMedia::get().missing(c.file); !why.empty())
+    GTEST_SKIP() << why;
+  Player p;
+  // Whatever was open before is closed by the failed opening.
+  ASSERT_TRUE(p.device.open(Kind::WaveAudio, {}));
+  EXPECT_FALSE(p.device.open(c.kind, SampleMedia::get().path(c.file))) << c.file;
+  EXPECT_EQ(p.device.state(), State::Closed);
+  EXPECT_FALSE(p.device.error().empty());
+  EXPECT_FALSE(p.device.play(false));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DeviceRefuses,
+                         testing::Values(RefusalCase{"texte.wav", Kind::WaveAudio},
+                                         RefusalCase{"texte.wav", Kind::AutoSelect},
+                                         RefusalCase{"note-midi.wav", Kind::WaveAudio},
+                                         RefusalCase{"vide.wav", Kind::WaveAudio},
+                                         RefusalCase{"absent.wav", Kind::WaveAudio},
+                                         RefusalCase{"tone.wav", Kind::Sequencer},
+                                         RefusalCase{"tone.wav", Kind::AVIVideo},
+                                         RefusalCase{"clip.avi", Kind::WaveAudio},
+                                         RefusalCase{"texte.mp3", Kind::AutoSelect}));
+
+TEST(DeviceAlone, OpensWithoutAFileWhenItsElementsExist) {
+  for (Kind kind : {Kind::WaveAudio, Kind::Sequencer, Kind::AVIVideo}) {
+    Player p;
+    ASSERT_TRUE(p.device.open(kind, {})) << p.device.error();
+    EXPECT_EQ(p.device.state(), State::Stopped);
+    EXPECT_FALSE(p.device.abilities().play);  // nothing to play yet
+    EXPECT_FALSE(p.device.play(false));
+    p.device.close();
+    EXPECT_EQ(p.device.state(), State::Closed);
+  }
+  Player p;
+  EXPECT_FALSE(p.device.open(Kind::AutoSelect, {}));  // no name to choose a device by
+  EXPECT_EQ(p.device.error(), media::kUnknownError);
+}
+
+TEST(DeviceAlone, CdAudioFailsCleanlyWithoutADrive) {
+  for (const char* drive : {"/dev/cdrom", "/dev/sr0"}) {
+    if (std::filesystem::exists(drive))
+      GTEST_SKIP() << "this machine has a CD drive";
+  }
+  Player p;
+  EXPECT_FALSE(p.device.open(Kind::CDAudio, {}));
+  EXPECT_EQ(p.device.state(), State::Closed);
+  EXPECT_FALSE(p.device.error().empty());
+  p.device.close();  // closing a closed device does nothing
+}
+
+TEST(DeviceEnd, RewindPlaysAgainOnlyWhenAsked) {
+  Player p;
+  ASSERT_TRUE(p.device.open(Kind::WaveAudio, SampleMedia::get().path("tone2.wav")));
+  ASSERT_TRUE(p.playToEnd());
+  std::int64_t once = p.device.renderedAudio();
+  EXPECT_EQ(p.device.position(), p.device.length());
+
+  // At the end without rewinding there is nothing left to play.
+  EXPECT_TRUE(p.device.play(false));
+  EXPECT_EQ(p.device.state(), State::Stopped);
+
+  ASSERT_TRUE(p.playToEnd(true));
+  EXPECT_TRUE(p.device.atEnd());
+  EXPECT_GE(p.device.renderedAudio(), once + once * 8 / 10);
+}
+
+TEST(DeviceEnd, PauseHoldsAndResumeFinishes) {
+  Player p;
+  ASSERT_TRUE(p.device.open(Kind::WaveAudio, SampleMedia::get().path("tone.wav")));
+  ASSERT_TRUE(p.device.play(false));
+  ASSERT_TRUE(p.device.pause());
+  EXPECT_EQ(p.device.state(), State::Paused);
+  EXPECT_FALSE(p.device.pause());  // not playing
+  ASSERT_TRUE(p.playToEnd());
+  EXPECT_TRUE(p.device.atEnd());
+}
+
+TEST(DeviceEnd, StaleNoticeAfterANewOpeningIsIgnored) {
+  Player p;
+  ASSERT_TRUE(p.device.open(Kind::WaveAudio, SampleMedia::get().path("tone2.wav")));
+  ASSERT_TRUE(p.device.play(false));
+  std::uint64_t stale = 0;
+  p.device.setEndHandler([&](std::uint64_t session) { stale = session; });
+  ASSERT_TRUE(p.device.open(Kind::WaveAudio, SampleMedia::get().path("tone.wav")));
+  ASSERT_TRUE(p.device.play(false));
+  EXPECT_FALSE(p.device.finish(stale));
+  EXPECT_EQ(p.device.state(), State::Playing);
+}
+
+struct TypeCase {
+  const char* file;
+  const char* type;
+};
+
+class ContentType : public testing::TestWithParam<TypeCase> {};
+
+TEST_P(ContentType, FoundFromTheFirstBytesNotTheName) {
+  const TypeCase& c = GetParam();
+  if (auto why = SampleMedia::get().missing(c.file); !why.empty())
+    GTEST_SKIP() << why;
+  EXPECT_EQ(media::Device::contentType(backend(), SampleMedia::get().path(c.file)), c.type)
+      << c.file;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ContentType,
+                         testing::Values(TypeCase{"tone.wav", "audio/x-wav"},
+                                         TypeCase{"note.mid", "audio/midi"},
+                                         TypeCase{"note-midi.wav", "audio/midi"},
+                                         TypeCase{"note.rmi", "audio/riff-midi"},
+                                         TypeCase{"clip.avi", "video/x-msvideo"},
+                                         TypeCase{"vide.wav", ""}, TypeCase{"absent.wav", ""}));
+
+TEST(KindForFile, ChosenByTheExtensionInAnyCase) {
+  const std::pair<const char*, Kind> cases[] = {
+      {"/m/Lettre.WAV", Kind::WaveAudio}, {"/m/a.mid", Kind::Sequencer},
+      {"/m/a.RMI", Kind::Sequencer},      {"/m/a.avi", Kind::AVIVideo},
+      {"/m/a.mp3", Kind::Generic},        {"/m/a.mpg", Kind::Generic},
+      {"/m/a.wav.txt", Kind::Generic},    {"/m.wav/a", Kind::Generic},
+  };
+  for (const auto& [name, kind] : cases)
+    EXPECT_EQ(media::Device::kindForFile(name), kind) << name;
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+// Test helpers for the media layer: a user-interface thread stand-in, and a
+// temporary folder of media files made by the framework's own encoders.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "components/ports.h"
+
+namespace mediatest {
+
+// Queues tasks posted from streaming threads; the test thread runs them.
+class QueuePoster : public vcl::UiPoster {
+ public:
+  void post(std::function<void()> task) override;
+  // Runs posted tasks until `done` holds or `limit` has passed; returns done().
+  bool pumpUntil(const std::function<bool()>& done,
+                 std::chrono::milliseconds limit = std::chrono::seconds(20));
+  // Waits, without running anything, until a task is queued or `limit` passes.
+  bool waitPosted(std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable posted_;
+  std::deque<std::function<void()>> tasks_;
+};
+
+class MediaFolder {
+ public:
+  MediaFolder();
+  MediaFolder(const MediaFolder&) = delete;
+  MediaFolder& operator=(const MediaFolder&) = delete;
+  ~MediaFolder();
+
+  std::string path(const std::string& name) const { return (root_ / name).string(); }
+  void write(const std::string& name, const std::string& bytes) const;
+  // Runs `pipeline` (a launch description ending in an encoder or muxer) into
+  // the file `name`. Returns "" or why it could not (a missing element).
+  std::string encode(const std::string& name, const std::string& pipeline) const;
+
+ private:
+  std::filesystem::path root_;
+};
+
+// The files the tests play, made once per test program: tone.wav (0.5 s),
+// tone2.wav (0.3 s), chanson.mp3 (0.5 s), clip.avi (0.5 s of video),
+// clip.mpg (0.52 s of video), note.mid and note.rmi (0.5 s), and files that
+// are not what their names say: note-midi.wav, texte.wav, texte.mp3, and the
+// empty vide.wav. A file whose encoder is missing here is absent, and
+// missing() gives the reason for skipping its cases.
+class SampleMedia {
+ public:
+  static const SampleMedia& get();
+  std::string path(const std::string& name) const { return folder_.path(name); }
+  std::string missing(const std::string& name) const;
+
+ private:
+  SampleMedia();
+  void make(const std::string& name, const std::string& pipeline);
+
+  MediaFolder folder_;
+  std::map<std::string, std::string> skipped_;
+};
+
+// A Standard MIDI File of one half-second note, byte by byte.
+std::string standardMidi();
+// The same music in a RIFF RMID wrapper.
+std::string riffMidi(const std::string& smf);
+
+}  // namespace mediatest
