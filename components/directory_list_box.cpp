@@ -138,6 +138,17 @@ void TDirectoryListBox::Change() {
     OnChange(this);
 }
 
+void TDirectoryListBox::Reread() {
+  platform::ioCheck(fs_.setCurrentDirectory(directory_));
+  BuildList();
+  if (fileList_ != nullptr)
+    fileList_->Reread();
+  if (dirLabel_ != nullptr)
+    dirLabel_->SetCaption(DisplayForm());
+  if (OnChange)
+    OnChange(this);
+}
+
 void TDirectoryListBox::userClick(int index) {
   if (index < 0 || index >= Count())
     return;

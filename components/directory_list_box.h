@@ -41,6 +41,10 @@ class TDirectoryListBox : public TControl {
   void SetDirLabel(TLabel* label);
   TDriveComboBox* DriveCombo() const { return driveCombo_; }
 
+  // Reads everything again in place, as after a move: the items, the file
+  // list, the label, then OnChange.
+  void Reread();
+
   // The directory as the label shows it: without trailing backslash, with its
   // leading folders replaced by "..." while wider than the list.
   std::string DisplayForm() const;

@@ -61,6 +61,8 @@ class TFileListBox : public TControl {
   // missing directory raises an I/O error. Creates the system window.
   void ApplyFilePath(const std::string& path);
   TDirectoryListBox* DirList() const { return dirList_; }
+  // Reads the names again where the list stands (when it has its system window).
+  void Reread() { ReadFileNames(); }
 
   int Count() const { return static_cast<int>(items_.size()); }
   const std::vector<std::string>& Items() const { return items_; }

@@ -69,6 +69,30 @@ void TListBox::Delete(int index) {
   notifyRowsRemoved(index, 1);
 }
 
+void TListBox::DeleteAdjacentDuplicates() {
+  if (items_.size() < 2)
+    return;
+  std::size_t kept = 1;
+  int newIndex = itemIndex_;
+  for (std::size_t i = 1; i < items_.size(); ++i) {
+    if (items_[i].text == items_[kept - 1].text) {
+      if (itemIndex_ == static_cast<int>(i))
+        newIndex = -1;
+      continue;
+    }
+    if (itemIndex_ == static_cast<int>(i))
+      newIndex = static_cast<int>(kept);
+    if (kept != i)
+      items_[kept] = std::move(items_[i]);
+    ++kept;
+  }
+  if (kept == items_.size())
+    return;
+  items_.resize(kept);
+  itemIndex_ = newIndex;
+  notifyRowsReset();
+}
+
 void TListBox::Clear() {
   if (items_.empty() && itemIndex_ == -1)
     return;

@@ -41,6 +41,9 @@ class TListBox : public TControl {
   void EndUpdate();
 
   void Delete(int index);
+  // Of each run of neighbours with exactly equal texts, keeps the first; one
+  // pass, one reset notice when anything went.
+  void DeleteAdjacentDuplicates();
   void Clear();
 
   // The selected item, or -1.

@@ -1,0 +1,264 @@
+#include "app/form.h"
+
+namespace {
+
+// The nineteen entries of the mask selector: description|mask pairs.
+constexpr const char* kMaskFilter =
+    "Tous|*.*|images bmp|*.BMP|icônes|*.ICO|textes|*.TXT|images gif|*.gif|Documents|*.doc|"
+    "dll|*.dll|Ini|*.ini|sons wave|*.wav|sons mid|*.mid|vidéo avi|*.avi|vidéo mpeg|*.mpg|"
+    "sons MP3|*.mp3|System|*.sys|exécut. bat|*.bat|Exe|*.exe|Driver|*.drv|"
+    "Temporaires|*.tmp|Link|*.lnk";
+
+}  // namespace
+
+TForm1::TForm1(vcl::Application& application, platform::FileSystem& fs, media::Backend* backend)
+    : vcl::TForm("Form1", 99, 65, 543, 404),
+      app_(application),
+      fs_(fs),
+      Label1("Label1", this, 8, 288, 87, 13, "C:\\applicat\\essai1"),
+      Label2("Label2", this, 344, 288, 151, 13, "C:\\applicat\\essai2"),
+      Label4("Label4", this, 192, 312, 6, 13, "0"),
+      GroupBox1("GroupBox1", this, 4, 2, 185, 367, "Départ"),
+      Label3("Label3", &GroupBox1, 8, 16, 105, 17, "C:\\applicat\\essai1"),
+      Label6("Label6", &GroupBox1, 88, 344, 95, 13),
+      file1("file1", &GroupBox1, 4, 195, 177, 142, fs),
+      drive1("drive1", &GroupBox1, 116, 10, 61, 19, fs),
+      dir1("dir1", &GroupBox1, 4, 32, 177, 161, fs, application.TextWidth()),
+      FilterComboBox1("FilterComboBox1", &GroupBox1, 4, 340, 85, 21),
+      GroupBox2("GroupBox2", this, 344, 2, 185, 367, "Destination"),
+      Label5("Label5", &GroupBox2, 8, 16, 113, 17, "Label5"),
+      file2("file2", &GroupBox2, 4, 224, 177, 137, fs),
+      drive2("drive2", &GroupBox2, 116, 10, 61, 19, fs),
+      dir2("dir2", &GroupBox2, 4, 32, 177, 193, fs, application.TextWidth()),
+      ListBox1("ListBox1", this, 192, 6, 145, 251),
+      GroupBox3("GroupBox3", this, 192, 256, 145, 113),
+      BitBtn1("BitBtn1", &GroupBox3, 8, 16, 129, 33, "&Fermer"),
+      ProgressBar1("ProgressBar1", &GroupBox3, 8, 56, 129, 9),
+      BitBtn2("BitBtn2", &GroupBox3, 8, 72, 129, 33, "Afficher"),
+      Panel1("Panel1", this, 6, 6, 243, 115),
+      Image1("Image1", &Panel1, 9, 29, 152, 36),
+      Label7("Label7", &Panel1, 72, 8, 32, 13, "Label7"),
+      RichEdit1("RichEdit1", &Panel1, 8, 32, 257, 81),
+      Button1("Button1", &Panel1, 8, 10, 49, 17, "Quitter"),
+      mpw("mpw", this, 283, 100, 253, 30),
+      mpm("mpm", this, 275, 36, 253, 30),
+      mpavi("mpavi", this, 35, 60, 253, 30),
+      MPcd("MPcd", this, 48, 44, 253, 20),
+      file3("file3", this, 195, 139, 145, 97, fs),
+      mpmp3("mpmp3", this, 275, 68, 253, 30),
+      PopupMenu1("PopupMenu1"),
+      PopupMenu2("PopupMenu2"),
+      PopupMenu3("PopupMenu3"),
+      PopupMenu4("PopupMenu4"),
+      PopupMenu5("PopupMenu5"),
+      PopupMenu6("PopupMenu6"),
+      sd("sd"),
+      MakeDirectory1("MakeDirectory1", "Make Directory"),
+      Effacecedirectory1("Effacecedirectory1", "Efface ce directory"),
+      N5("N5", "-"),
+      Choixdesfichiers2("Choixdesfichiers2", "Choix des fichiers"),
+      Normal1("Normal1", "Normal"),
+      FichiersArchives2("FichiersArchives2", "Fichiers Archives"),
+      Fichierscachs2("Fichierscachs2", "Fichiers cachés"),
+      Fichiersenlectureseule2("Fichiersenlectureseule2", "Fichiers en lecture seule"),
+      Fichierssystme2("Fichierssystme2", "Fichiers système"),
+      Touslesfichiers3("Touslesfichiers3", "Tous les fichiers"),
+      MakeDirectory2("MakeDirectory2", "Make Directory"),
+      Effacecedirectory2("Effacecedirectory2", "Efface ce directory"),
+      Effacerlesfichiersslectionns1("Effacerlesfichiersslectionns1", "Effacer (restrictif)"),
+      x1("x1", "Effacer tous les fichiers"),
+      N7("N7", "-"),
+      Copierdans1("Copierdans1", "Copier (tous fichiers)"),
+      N8("N8", "-"),
+      Dplacerdans1("Dplacerdans1", "Déplacer (restrictif)"),
+      Move1("Move1", "Move  (Tous fichiers)"),
+      N3("N3", "-"),
+      Viderlaboite1("Viderlaboite1", "Vider la boite"),
+      file1refresh1("file1refresh1", "file1refresh"),
+      file2refresh1("file2refresh1", "file2refresh"),
+      Otersidouble1("Otersidouble1", "Oter si double"),
+      Copier1("Copier1", "Copier tous les fichiers"),
+      Rename1("Rename1", "Rename"),
+      N4("N4", "-"),
+      Effacer1("Effacer1", "Effacer le directory"),
+      Effacertouslesfichiers1("Effacertouslesfichiers1", "Effacer tous (restrictif)"),
+      Effacertouslesfichiers2("Effacertouslesfichiers2", "Effacer tous les fichiers"),
+      N1("N1", "-"),
+      Mettretouslesfichiers1("Mettretouslesfichiers1", "Mettre tous les fichiers"),
+      N2("N2", "-"),
+      Choixdesfichiers1("Choixdesfichiers1", "Choix des fichiers"),
+      Touslesfichiers2("Touslesfichiers2", "Tous les fichiers"),
+      Touslesfichiers1("Touslesfichiers1", "Normal"),
+      FichiersArchives1("FichiersArchives1", "Fichiers Archives"),
+      Fichierscachs1("Fichierscachs1", "Fichiers cachés"),
+      Fichiersenlectureseule1("Fichiersenlectureseule1", "Fichiers en lecture seule"),
+      Fichierssystme1("Fichierssystme1", "Fichiers système"),
+      N6("N6", "-"),
+      Afficher1("Afficher1", "Afficher - Editer - Ecouter"),
+      MusiqueCD1("MusiqueCD1", "Musique CD"),
+      Copier2("Copier2", "Copier"),
+      Coller1("Coller1", "Coller"),
+      Supprimer1("Supprimer1", "Supprimer"),
+      N11("N11", "-"),
+      Touteffacer1("Touteffacer1", "Tout effacer"),
+      N9("N9", "-"),
+      Enregistrer2("Enregistrer2", "Enregistrer"),
+      Enregistrer1("Enregistrer1", "Enregistrer sous"),
+      N10("N10", "-"),
+      Quitter1("Quitter1", "Quitter") {
+  SetCaption("Gestionnaire de fichiers Vorel");
+
+  // Design settings.
+  Label1.SetVisible(false);
+  Label2.SetVisible(false);
+  file1.SetMultiSelect(true);
+  FilterComboBox1.SetFilter(kMaskFilter);
+  ListBox1.SetSorted(true);
+  BitBtn1.SetKind(vcl::TBitBtnKind::bkClose);
+  Panel1.SetVisible(false);
+  Image1.SetAutoSize(true);
+  RichEdit1.SetText("RichEdit1");
+  for (vcl::TMediaPlayer* player : {&mpw, &mpm, &mpavi, &MPcd, &mpmp3}) {
+    player->SetVisible(false);
+    player->SetBackend(backend);
+    player->SetUiPoster(application.Poster());
+  }
+  mpw.SetDeviceType(vcl::dtWaveAudio);
+  mpw.SetAutoRewind(false);
+  mpm.SetDeviceType(vcl::dtSequencer);
+  mpm.SetAutoOpen(true);
+  mpavi.SetDeviceType(vcl::dtAVIVideo);
+  mpavi.SetAutoOpen(true);
+  MPcd.SetDeviceType(vcl::dtCDAudio);
+  MPcd.SetAutoOpen(true);
+  mpmp3.SetDeviceType(vcl::dtAutoSelect);
+  file3.SetVisible(false);
+  file3.SetFileType({vcl::ftReadOnly, vcl::ftHidden, vcl::ftSystem, vcl::ftVolumeID, vcl::ftArchive,
+                     vcl::ftNormal});
+
+  controls_ = {&Label1,       &Label2,  &Label4, &GroupBox1,       &Label3,    &Label6,
+               &file1,        &drive1,  &dir1,   &FilterComboBox1, &GroupBox2, &Label5,
+               &file2,        &drive2,  &dir2,   &ListBox1,        &GroupBox3, &BitBtn1,
+               &ProgressBar1, &BitBtn2, &Panel1, &Image1,          &Label7,    &RichEdit1,
+               &Button1,      &mpw,     &mpm,    &mpavi,           &MPcd,      &file3,
+               &mpmp3};
+
+  buildMenus();
+  wireEvents();
+}
+
+TForm1::~TForm1() = default;
+
+std::vector<vcl::TPopupMenu*> TForm1::Menus() {
+  return {&PopupMenu1, &PopupMenu2, &PopupMenu3, &PopupMenu4, &PopupMenu5, &PopupMenu6};
+}
+
+void TForm1::buildMenus() {
+  using Handler = void (TForm1::*)(vcl::TObject*);
+  auto item = [this](vcl::TMenuItem& owner, vcl::TMenuItem& it, const char* handlerName,
+                     Handler handler) {
+    if (handler != nullptr) {
+      it.SetOnClick(handlerName, [this, handler](vcl::TObject* s) { (this->*handler)(s); });
+    }
+    owner.Add(it);
+  };
+  auto line = [](vcl::TMenuItem& owner, vcl::TMenuItem& it) { owner.Add(it); };
+
+  vcl::TMenuItem& m1 = PopupMenu1.Items();
+  item(m1, MakeDirectory1, "MakeDirectory1Click", &TForm1::MakeDirectory1Click);
+  item(m1, Effacecedirectory1, "Effacecedirectory1Click", &TForm1::Effacecedirectory1Click);
+  line(m1, N5);
+  line(m1, Choixdesfichiers2);
+  item(Choixdesfichiers2, Normal1, "Touslesfichiers1Click", &TForm1::Touslesfichiers1Click);
+  item(Choixdesfichiers2, FichiersArchives2, "FichiersArchives1Click",
+       &TForm1::FichiersArchives1Click);
+  item(Choixdesfichiers2, Fichierscachs2, "Fichierscachs1Click", &TForm1::Fichierscachs1Click);
+  item(Choixdesfichiers2, Fichiersenlectureseule2, "Fichiersenlectureseule1Click",
+       &TForm1::Fichiersenlectureseule1Click);
+  item(Choixdesfichiers2, Fichierssystme2, "Fichierssystme1Click", &TForm1::Fichierssystme1Click);
+  item(Choixdesfichiers2, Touslesfichiers3, "Touslesfichiers2Click",
+       &TForm1::Touslesfichiers2Click);
+
+  vcl::TMenuItem& m2 = PopupMenu2.Items();
+  item(m2, MakeDirectory2, "MakeDirectory2Click", &TForm1::MakeDirectory2Click);
+  item(m2, Effacecedirectory2, "Effacecedirectory2Click", &TForm1::Effacecedirectory2Click);
+
+  vcl::TMenuItem& m3 = PopupMenu3.Items();
+  item(m3, Effacerlesfichiersslectionns1, "Effacerlesfichiersslectionns1Click",
+       &TForm1::Effacerlesfichiersslectionns1Click);
+  item(m3, x1, "x1Click", &TForm1::x1Click);
+  line(m3, N7);
+  item(m3, Copierdans1, "Copierdans1Click", &TForm1::Copierdans1Click);
+  line(m3, N8);
+  item(m3, Dplacerdans1, "Dplacerdans1Click", &TForm1::Dplacerdans1Click);
+  item(m3, Move1, "Move1Click", &TForm1::Move1Click);
+  line(m3, N3);
+  item(m3, Viderlaboite1, "Viderlaboite1Click", &TForm1::Viderlaboite1Click);
+
+  vcl::TMenuItem& m4 = PopupMenu4.Items();
+  item(m4, file1refresh1, "file1refresh1Click", &TForm1::file1refresh1Click);
+  item(m4, file2refresh1, "file2refresh1Click", &TForm1::file2refresh1Click);
+  item(m4, Otersidouble1, "Otersidouble1Click", &TForm1::Otersidouble1Click);
+
+  vcl::TMenuItem& m5 = PopupMenu5.Items();
+  item(m5, Copier1, "Copierdans1Click", &TForm1::Copierdans1Click);
+  item(m5, Rename1, "Rename1Click", &TForm1::Rename1Click);
+  line(m5, N4);
+  item(m5, Effacer1, "Effacer1Click", &TForm1::Effacer1Click);
+  item(m5, Effacertouslesfichiers1, "Effacertouslesfichiers1Click",
+       &TForm1::Effacertouslesfichiers1Click);
+  item(m5, Effacertouslesfichiers2, "x1Click", &TForm1::x1Click);
+  line(m5, N1);
+  item(m5, Mettretouslesfichiers1, "Mettretouslesfichiers1Click",
+       &TForm1::Mettretouslesfichiers1Click);
+  line(m5, N2);
+  line(m5, Choixdesfichiers1);
+  item(Choixdesfichiers1, Touslesfichiers2, "Touslesfichiers2Click",
+       &TForm1::Touslesfichiers2Click);
+  item(Choixdesfichiers1, Touslesfichiers1, "Touslesfichiers1Click",
+       &TForm1::Touslesfichiers1Click);
+  item(Choixdesfichiers1, FichiersArchives1, "FichiersArchives1Click",
+       &TForm1::FichiersArchives1Click);
+  item(Choixdesfichiers1, Fichierscachs1, "Fichierscachs1Click", &TForm1::Fichierscachs1Click);
+  item(Choixdesfichiers1, Fichiersenlectureseule1, "Fichiersenlectureseule1Click",
+       &TForm1::Fichiersenlectureseule1Click);
+  item(Choixdesfichiers1, Fichierssystme1, "Fichierssystme1Click", &TForm1::Fichierssystme1Click);
+  line(m5, N6);
+  item(m5, Afficher1, "Afficher1Click", &TForm1::Afficher1Click);
+  item(m5, MusiqueCD1, "MusiqueCD1Click", &TForm1::MusiqueCD1Click);
+
+  vcl::TMenuItem& m6 = PopupMenu6.Items();
+  item(m6, Copier2, "Copier2Click", &TForm1::Copier2Click);
+  item(m6, Coller1, "Coller1Click", &TForm1::Coller1Click);
+  item(m6, Supprimer1, "Supprimer1Click", &TForm1::Supprimer1Click);
+  line(m6, N11);
+  item(m6, Touteffacer1, "Touteffacer1Click", &TForm1::Touteffacer1Click);
+  line(m6, N9);
+  item(m6, Enregistrer2, "Enregistrer2Click", &TForm1::Enregistrer2Click);
+  item(m6, Enregistrer1, "Enregistrer1Click", &TForm1::Enregistrer1Click);
+  line(m6, N10);
+  item(m6, Quitter1, "Quitter1Click", &TForm1::Quitter1Click);
+}
+
+void TForm1::wireEvents() {
+  auto on = [this](void (TForm1::*handler)(vcl::TObject*)) {
+    return [this, handler](vcl::TObject* s) { (this->*handler)(s); };
+  };
+  OnResize = on(&TForm1::FormResize);
+  file1.OnChange = on(&TForm1::file1Change);
+  file1.OnClick = on(&TForm1::file1Click);
+  file1.OnDblClick = on(&TForm1::file1DblClick);
+  drive1.OnChange = on(&TForm1::drive1Change);
+  dir1.OnChange = on(&TForm1::dir1Change);
+  dir1.OnClick = on(&TForm1::dir1Click);
+  FilterComboBox1.OnChange = on(&TForm1::FilterComboBox1Change);
+  file2.OnChange = on(&TForm1::file2Change);
+  file2.OnDblClick = on(&TForm1::file2DblClick);
+  drive2.OnChange = on(&TForm1::drive2Change);
+  dir2.OnChange = on(&TForm1::dir2Change);
+  ListBox1.OnClick = on(&TForm1::ListBox1Click);
+  ListBox1.OnDblClick = on(&TForm1::ListBox1DblClick);
+  BitBtn1.OnClick = [this](vcl::TObject*) { Close(); };
+  BitBtn2.OnClick = on(&TForm1::Afficher1Click);
+  Button1.OnClick = on(&TForm1::Button1Click);
+}

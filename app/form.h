@@ -1,0 +1,211 @@
+// The main window: every component in design order, the menus with their
+// items, the three working variables that all handlers share, and every
+// handler of the program. Each handler is defined in the folder of its
+// subsystem (app, panes, basket, fileops, viewer).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "components/application.h"
+#include "components/button.h"
+#include "components/directory_list_box.h"
+#include "components/drive_combo_box.h"
+#include "components/file_list_box.h"
+#include "components/filter_combo_box.h"
+#include "components/form.h"
+#include "components/group_box.h"
+#include "components/image.h"
+#include "components/label.h"
+#include "components/list_box.h"
+#include "components/media_player.h"
+#include "components/menu.h"
+#include "components/panel.h"
+#include "components/progress_bar.h"
+#include "components/rich_edit.h"
+#include "components/save_dialog.h"
+#include "platform/filesystem.h"
+
+namespace media {
+class Backend;
+}
+
+// The text file through which the save commands write: opened, written and
+// closed within one command.
+struct TTextFile {
+  std::string name;
+  std::unique_ptr<platform::FileSystem::Writer> writer;
+};
+
+class TForm1 : public vcl::TForm {
+ public:
+  // Builds the window from its design (all components, their settings, the
+  // menus and the events). `backend` may be null: the players then never open.
+  TForm1(vcl::Application& application, platform::FileSystem& fs, media::Backend* backend);
+  ~TForm1() override;
+
+  // The start-up: application title, links of the design, end of loading (the
+  // players that open automatically), FormCreate, then the first showing, in
+  // which the visible controls receive their system windows in design order
+  // and the change handlers run, and the first layout.
+  void StartUp();
+
+  vcl::Application& App() { return app_; }
+  platform::FileSystem& Fs() { return fs_; }
+
+  // Receives "handler NAME" on entry to every handler; none by default.
+  void SetTracer(std::function<void(const std::string&)> tracer) { tracer_ = std::move(tracer); }
+  void traceHandler(const char* name) const {
+    if (tracer_)
+      tracer_(std::string("handler ") + name);
+  }
+
+  // The controls of the window in design order (containers before their contents).
+  const std::vector<vcl::TControl*>& Controls() const { return controls_; }
+  // The six menus in order.
+  std::vector<vcl::TPopupMenu*> Menus();
+
+ private:
+  vcl::Application& app_;
+  platform::FileSystem& fs_;
+  std::function<void(const std::string&)> tracer_;
+  std::vector<vcl::TControl*> controls_;
+
+ public:
+  // --- Components, in design order ---------------------------------------
+  vcl::TLabel Label1;        // source path
+  vcl::TLabel Label2;        // destination path, directory label of dir2
+  vcl::TLabel Label4;        // basket count
+  vcl::TGroupBox GroupBox1;  // source pane "Départ"
+  vcl::TLabel Label3;        // source counts
+  vcl::TLabel Label6;        // name of the source list's attribute filter
+  vcl::TFileListBox file1;   // source list
+  vcl::TDriveComboBox drive1;
+  vcl::TDirectoryListBox dir1;
+  vcl::TFilterComboBox FilterComboBox1;
+  vcl::TGroupBox GroupBox2;  // destination pane
+  vcl::TLabel Label5;        // destination count
+  vcl::TFileListBox file2;   // destination list
+  vcl::TDriveComboBox drive2;
+  vcl::TDirectoryListBox dir2;
+  vcl::TListBox ListBox1;    // basket
+  vcl::TGroupBox GroupBox3;  // action group
+  vcl::TBitBtn BitBtn1;      // close button
+  vcl::TProgressBar ProgressBar1;
+  vcl::TBitBtn BitBtn2;  // show button, the action caption
+  vcl::TPanel Panel1;    // viewer panel
+  vcl::TImage Image1;
+  vcl::TLabel Label7;  // path of the shown file
+  vcl::TRichEdit RichEdit1;
+  vcl::TButton Button1;
+  vcl::TMediaPlayer mpw;    // wave sound
+  vcl::TMediaPlayer mpm;    // MIDI music
+  vcl::TMediaPlayer mpavi;  // video
+  vcl::TMediaPlayer MPcd;   // CD audio
+  vcl::TFileListBox file3;  // all-types list of the source folder
+  vcl::TMediaPlayer mpmp3;  // MP3 and other files
+  vcl::TPopupMenu PopupMenu1;
+  vcl::TPopupMenu PopupMenu2;
+  vcl::TPopupMenu PopupMenu3;
+  vcl::TPopupMenu PopupMenu4;
+  vcl::TPopupMenu PopupMenu5;
+  vcl::TPopupMenu PopupMenu6;
+  vcl::TSaveDialog sd;
+
+  // --- Menu items ------------------------------------------------------------
+  // PopupMenu1 (dir1)
+  vcl::TMenuItem MakeDirectory1, Effacecedirectory1, N5, Choixdesfichiers2;
+  vcl::TMenuItem Normal1, FichiersArchives2, Fichierscachs2, Fichiersenlectureseule2,
+      Fichierssystme2, Touslesfichiers3;
+  // PopupMenu2 (dir2)
+  vcl::TMenuItem MakeDirectory2, Effacecedirectory2;
+  // PopupMenu3 (ListBox1)
+  vcl::TMenuItem Effacerlesfichiersslectionns1, x1, N7, Copierdans1, N8, Dplacerdans1, Move1, N3,
+      Viderlaboite1;
+  // PopupMenu4 (no control)
+  vcl::TMenuItem file1refresh1, file2refresh1, Otersidouble1;
+  // PopupMenu5 (file1)
+  vcl::TMenuItem Copier1, Rename1, N4, Effacer1, Effacertouslesfichiers1, Effacertouslesfichiers2,
+      N1, Mettretouslesfichiers1, N2, Choixdesfichiers1;
+  vcl::TMenuItem Touslesfichiers2, Touslesfichiers1, FichiersArchives1, Fichierscachs1,
+      Fichiersenlectureseule1, Fichierssystme1;
+  vcl::TMenuItem N6, Afficher1, MusiqueCD1;
+  // PopupMenu6 (RichEdit1)
+  vcl::TMenuItem Copier2, Coller1, Supprimer1, N11, Touteffacer1, N9, Enregistrer2, Enregistrer1,
+      N10, Quitter1;
+
+  // --- Working variables, shared by every handler, nested ones included ------
+  struct {
+    std::string Name;  // scratch name
+    int Index = 0;     // scratch index
+  } Scratch;
+  TTextFile SaveFile;
+
+  // --- Handlers ------------------------------------------------------------
+  // app/
+  void FormCreate(vcl::TObject* Sender);
+  void FormResize(vcl::TObject* Sender);
+  // panes/
+  void drive1Change(vcl::TObject* Sender);
+  void dir1Change(vcl::TObject* Sender);
+  void file1Change(vcl::TObject* Sender);
+  void dir1Click(vcl::TObject* Sender);
+  void drive2Change(vcl::TObject* Sender);
+  void dir2Change(vcl::TObject* Sender);
+  void file2Change(vcl::TObject* Sender);
+  void FilterComboBox1Change(vcl::TObject* Sender);
+  void Touslesfichiers1Click(vcl::TObject* Sender);
+  void FichiersArchives1Click(vcl::TObject* Sender);
+  void Fichierscachs1Click(vcl::TObject* Sender);
+  void Fichiersenlectureseule1Click(vcl::TObject* Sender);
+  void Fichierssystme1Click(vcl::TObject* Sender);
+  void Touslesfichiers2Click(vcl::TObject* Sender);
+  void file1refresh1Click(vcl::TObject* Sender);
+  void file2refresh1Click(vcl::TObject* Sender);
+  // basket/
+  void file1Click(vcl::TObject* Sender);
+  void Mettretouslesfichiers1Click(vcl::TObject* Sender);
+  void Otersidouble1Click(vcl::TObject* Sender);
+  void ListBox1DblClick(vcl::TObject* Sender);
+  void Viderlaboite1Click(vcl::TObject* Sender);
+  // fileops/
+  void Copierdans1Click(vcl::TObject* Sender);
+  void Dplacerdans1Click(vcl::TObject* Sender);
+  void Move1Click(vcl::TObject* Sender);
+  void Effacerlesfichiersslectionns1Click(vcl::TObject* Sender);
+  void Effacertouslesfichiers1Click(vcl::TObject* Sender);
+  void x1Click(vcl::TObject* Sender);
+  void Effacer1Click(vcl::TObject* Sender);
+  void file1DblClick(vcl::TObject* Sender);
+  void file2DblClick(vcl::TObject* Sender);
+  void MakeDirectory1Click(vcl::TObject* Sender);
+  void MakeDirectory2Click(vcl::TObject* Sender);
+  void Effacecedirectory1Click(vcl::TObject* Sender);
+  void Effacecedirectory2Click(vcl::TObject* Sender);
+  void Rename1Click(vcl::TObject* Sender);
+  // viewer/
+  void Afficher1Click(vcl::TObject* Sender);
+  void Copier2Click(vcl::TObject* Sender);
+  void Coller1Click(vcl::TObject* Sender);
+  void Supprimer1Click(vcl::TObject* Sender);
+  void Touteffacer1Click(vcl::TObject* Sender);
+  void Enregistrer2Click(vcl::TObject* Sender);
+  void Enregistrer1Click(vcl::TObject* Sender);
+  void Quitter1Click(vcl::TObject* Sender);
+  void Button1Click(vcl::TObject* Sender);
+  void ListBox1Click(vcl::TObject* Sender);
+  void MusiqueCD1Click(vcl::TObject* Sender);
+
+ private:
+  void buildMenus();
+  void wireEvents();
+};
+
+// Reports the handler's entry to the window's tracer; first statement of every handler.
+class HandlerTrace {
+ public:
+  HandlerTrace(const TForm1& form, const char* name) { form.traceHandler(name); }
+};
+#define HANDLER(name) const HandlerTrace handlerTrace_(*this, name)

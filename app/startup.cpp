@@ -1,0 +1,40 @@
+// The start-up of the window, from the title to the first layout.
+#include "app/form.h"
+
+void TForm1::StartUp() {
+  // 1. The application's name.
+  app_.SetTitle("Gestionnaire de fichiers");
+  // 2. The design was built by the constructor.
+  // 3. Links of the design: the directory label receives the display form of
+  // the start-up folder here.
+  dir1.SetFileList(&file1);
+  dir2.SetFileList(&file2);
+  dir2.SetDirLabel(&Label2);
+  PopupMenu1.SetPopupComponent(&dir1);
+  PopupMenu2.SetPopupComponent(&dir2);
+  PopupMenu3.SetPopupComponent(&ListBox1);
+  PopupMenu5.SetPopupComponent(&file1);
+  PopupMenu6.SetPopupComponent(&RichEdit1);
+  // 4. End of loading, in design order: the players that open automatically
+  // open their devices; one that cannot stays closed and the window starts.
+  for (vcl::TMediaPlayer* player : {&mpw, &mpm, &mpavi, &MPcd, &mpmp3})
+    player->Loaded();
+  // 5. The creation handler; an error in it is shown and start-up goes on.
+  app_.Dispatch([this] { FormCreate(this); });
+  // 6-7. First showing: the visible controls receive their system windows in
+  // design order, container by container; file lists and drive selectors read
+  // and raise their change events here. Hidden ones wait until first used.
+  for (vcl::TControl* control : controls_) {
+    if (control->Showing())
+      app_.Dispatch([control] { control->HandleNeeded(); });
+  }
+  app_.Dispatch([this] { Show(); });
+}
+
+void TForm1::FormCreate(vcl::TObject* /*Sender*/) {
+  HANDLER("FormCreate");
+  // Every file, hidden and system ones included, but no folder.
+  file2.SetFileType({vcl::ftReadOnly, vcl::ftHidden, vcl::ftSystem, vcl::ftVolumeID, vcl::ftArchive,
+                     vcl::ftNormal});
+  Label6.SetCaption("Fichiers Normaux");
+}
