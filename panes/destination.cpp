@@ -1,0 +1,26 @@
+// The destination pane: destination path and count kept in step with the folder shown.
+#include "app/form.h"
+#include "panes/counts.h"
+#include "platform/text.h"
+
+void TForm1::drive2Change(vcl::TObject* /*Sender*/) {
+  HANDLER("drive2Change");
+  try {
+    dir2.SetDrive(drive2.Drive());
+    file2.ApplyFilePath(dir2.Directory());
+    Label2.SetCaption(platform::pathWithBackslash(dir2.Directory()));
+  } catch (const std::exception&) {
+    app_.ShowMessage("lecteur non disponible");
+  }
+}
+
+void TForm1::dir2Change(vcl::TObject* /*Sender*/) {
+  HANDLER("dir2Change");
+  file2.ApplyFilePath(dir2.Directory());
+  Label2.SetCaption(platform::pathWithBackslash(dir2.Directory()));
+}
+
+void TForm1::file2Change(vcl::TObject* /*Sender*/) {
+  HANDLER("file2Change");
+  Label5.SetCaption(panes::filesText(file2.Count()));
+}
