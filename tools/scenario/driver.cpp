@@ -1,0 +1,712 @@
+#include "tools/scenario/driver.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <iostream>
+
+#include "platform/text.h"
+#include "tools/scenario/dump.h"
+
+namespace scenario {
+namespace {
+
+constexpr std::size_t kMaxRead = std::size_t{1} << 30;
+
+int parseInt(const std::string& text) {
+  try {
+    std::size_t used = 0;
+    const int v = std::stoi(text, &used);
+    if (used == text.size())
+      return v;
+  } catch (const std::exception&) {
+  }
+  throw ScriptError("not a number: " + text);
+}
+
+char driveLetter(const std::string& text) {
+  if (text.size() != 1 || std::isalpha(static_cast<unsigned char>(text[0])) == 0) {
+    throw ScriptError("not a drive letter: " + text);
+  }
+  return static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+}
+
+// "rhsa" letters or "-" to attribute bits.
+std::uint32_t parseAttrs(const std::string& word) {
+  if (word == "-")
+    return platform::kAttrNormal;
+  std::uint32_t attrs = 0;
+  for (char c : word) {
+    switch (c) {
+      case 'r':
+        attrs |= platform::kAttrReadOnly;
+        break;
+      case 'h':
+        attrs |= platform::kAttrHidden;
+        break;
+      case 's':
+        attrs |= platform::kAttrSystem;
+        break;
+      case 'a':
+        attrs |= platform::kAttrArchive;
+        break;
+      default:
+        throw ScriptError("not an attribute word: " + word);
+    }
+  }
+  return attrs;
+}
+
+bool isAttrWord(const std::string& word) {
+  if (word == "-")
+    return true;
+  if (word.empty())
+    return false;
+  for (char c : word) {
+    if (c != 'r' && c != 'h' && c != 's' && c != 'a')
+      return false;
+  }
+  return true;
+}
+
+std::string attrsText(std::uint32_t attrs) {
+  std::string out;
+  if ((attrs & platform::kAttrReadOnly) != 0)
+    out += 'r';
+  if ((attrs & platform::kAttrHidden) != 0)
+    out += 'h';
+  if ((attrs & platform::kAttrSystem) != 0)
+    out += 's';
+  if ((attrs & platform::kAttrArchive) != 0)
+    out += 'a';
+  return out.empty() ? "-" : out;
+}
+
+// Shows bytes as a script writes them.
+std::string encodeText(const std::string& bytes) {
+  static const char* const hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c == '\r') {
+      out += "<CR>";
+    } else if (c == '\n') {
+      out += "<LF>";
+    } else if (c < 0x20 || c == 0x7F) {
+      out += std::string("<x") + hex[c >> 4] + hex[c & 15] + ">";
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+// Tells the tracer of every change of the progress bar.
+class ProgressObserver : public vcl::ComponentObserver {
+ public:
+  explicit ProgressObserver(std::function<void(const vcl::TProgressBar&)> report)
+      : report_(std::move(report)) {}
+  void propertyChanged(vcl::TComponent& component, std::string_view property) override {
+    if (property == "Position" || property == "Max") {
+      report_(static_cast<vcl::TProgressBar&>(component));
+    }
+  }
+
+ private:
+  std::function<void(const vcl::TProgressBar&)> report_;
+};
+
+}  // namespace
+
+std::string Args::next() {
+  if (pos_ >= text_.size())
+    return {};
+  const std::size_t space = text_.find(' ', pos_);
+  std::string word =
+      text_.substr(pos_, space == std::string::npos ? std::string::npos : space - pos_);
+  pos_ = space == std::string::npos ? text_.size() : space + 1;
+  return word;
+}
+
+std::string Args::rest() {
+  std::string out = pos_ < text_.size() ? text_.substr(pos_) : std::string();
+  pos_ = text_.size();
+  return out;
+}
+
+std::string decodeText(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text.compare(i, 4, "<CR>") == 0) {
+      out += '\r';
+      i += 4;
+    } else if (text.compare(i, 4, "<LF>") == 0) {
+      out += '\n';
+      i += 4;
+    } else if (text.compare(i, 2, "<x") == 0 && i + 4 < text.size() && text[i + 4] == '>' &&
+               std::isxdigit(static_cast<unsigned char>(text[i + 2])) != 0 &&
+               std::isxdigit(static_cast<unsigned char>(text[i + 3])) != 0) {
+      out += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
+      i += 5;
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
+Driver::Driver() {
+  verbs_ = {
+      {"drive", {&Driver::drive, false}},
+      {"mkdir", {&Driver::mkdir, false}},
+      {"file", {&Driver::file, false}},
+      {"write", {&Driver::write, false}},
+      {"start", {&Driver::start, false}},
+      {"click", {&Driver::click, false}},
+      {"ctrlclick", {&Driver::ctrlclick, false}},
+      {"key", {&Driver::key, false}},
+      {"dblclick", {&Driver::dblclick, false}},
+      {"open", {&Driver::open, false}},
+      {"choose", {&Driver::choose, false}},
+      {"menu", {&Driver::menu, false}},
+      {"button", {&Driver::button, false}},
+      {"resize", {&Driver::resize, false}},
+      {"answer", {&Driver::answer, true}},
+      {"trace", {&Driver::trace, true}},
+      {"dump", {&Driver::dump, false}},
+      {"menus", {&Driver::menus, false}},
+      {"expect", {&Driver::expect, true}},
+      {"expect-output", {&Driver::expectOutput, true}},
+      {"expect-silent", {&Driver::expectSilent, true}},
+      {"exists", {&Driver::exists, true}},
+      {"missing", {&Driver::missing, true}},
+      {"expect-attrs", {&Driver::expectAttrs, true}},
+      {"expect-content", {&Driver::expectContent, true}},
+  };
+  std::string pattern = (std::filesystem::temp_directory_path() / "scenario-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("cannot create a temporary folder");
+  tempRoot_ = pattern;
+  fs_ = std::make_unique<platform::FileSystem>(platform::DriveTable{});
+  fs_->setTracer([this](const std::string& line) {
+    if (tracing_ && !quiet_)
+      print("fs " + line);
+  });
+  dialogs_.onShown = [this](const std::string& line) { print(line); };
+  dialogs_.onProblem = [this](const std::string& problem) { fail("an answer", problem); };
+}
+
+Driver::~Driver() {
+  form_.reset();
+  app_.reset();
+  fs_.reset();
+  // Leave the folders before removing them.
+  if (chdir("/") != 0) {
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(tempRoot_, ec);
+}
+
+int Driver::run(std::istream& script) {
+  std::string text;
+  try {
+    while (std::getline(script, text)) {
+      ++line_;
+      if (!text.empty() && text.back() == '\r')
+        text.pop_back();
+      if (text.empty() || text[0] == '#')
+        continue;
+      command_ = text;
+      Args args(text);
+      const std::string verb = args.next();
+      const auto it = verbs_.find(verb);
+      if (it == verbs_.end())
+        throw ScriptError("unknown command: " + verb);
+      if (!it->second.check)
+        lastOutput_.clear();
+      quiet_ = it->second.check;
+      (this->*(it->second.verb))(args);
+      quiet_ = false;
+    }
+    if (dialogs_.queued() > 0) {
+      ++line_;
+      fail("no answer left", std::to_string(dialogs_.queued()) + " answer(s) still queued");
+    }
+  } catch (const ScriptError& e) {
+    std::cout << "line " << line_ << ": script error: " << e.what() << std::endl;
+    return 2;
+  }
+  std::cout.flush();
+  return failed_ ? 1 : 0;
+}
+
+void Driver::print(const std::string& line) {
+  std::cout << line << '\n';
+  lastOutput_.push_back(line);
+}
+
+void Driver::fail(const std::string& expected, const std::string& found) {
+  failed_ = true;
+  std::cout << "FAILED line " << line_ << ": expected " << expected << ", found " << found << '\n';
+}
+
+TForm1& Driver::form() {
+  if (!form_)
+    throw ScriptError("the window is not started");
+  return *form_;
+}
+
+void Driver::user(const std::function<void()>& event) {
+  app_->Dispatch(event);
+}
+
+void Driver::refuse() {
+  print("refused " + command_);
+}
+
+// --- Fixtures ---------------------------------------------------------------
+
+std::string Driver::freshFolder(char letter) {
+  const auto folder = tempRoot_ / (std::string(1, letter) + std::to_string(++folders_));
+  std::filesystem::create_directories(folder);
+  return folder.string();
+}
+
+void Driver::drive(Args& a) {
+  quiet_ = true;
+  const char letter = driveLetter(a.next());
+  const std::string what = a.next();
+  platform::DriveTable& drives = fs_->drives();
+  if (what.empty()) {
+    drives.map(letter, freshFolder(letter));
+  } else if (what == "notready") {
+    drives.setNotReady(letter);
+  } else if (what == "ready") {
+    drives.setReady(letter, freshFolder(letter));
+  } else if (what == "label") {
+    if (drives.find(letter) == nullptr)
+      throw ScriptError("unknown drive");
+    drives.setLabel(letter, a.rest());
+  } else if (what == "at") {
+    const std::string path = a.rest();
+    if (!std::filesystem::is_directory(path))
+      throw ScriptError("no such folder: " + path);
+    drives.map(letter, std::filesystem::canonical(path).string());
+  } else {
+    throw ScriptError("unknown drive fixture: " + what);
+  }
+}
+
+void Driver::mkdir(Args& a) {
+  quiet_ = true;
+  const std::string path = a.rest();
+  if (fs_->createDirectory(path) != platform::kOk)
+    throw ScriptError("cannot create " + path);
+}
+
+void Driver::file(Args& a) {
+  quiet_ = true;
+  const std::string first = a.next();
+  std::string path = first;
+  std::uint32_t attrs = 0;
+  bool withAttrs = false;
+  if (!a.done() && isAttrWord(first)) {
+    attrs = parseAttrs(first);
+    withAttrs = true;
+    path = a.rest();
+  } else if (!a.done()) {
+    path += " " + a.rest();
+  }
+  std::unique_ptr<platform::FileSystem::Writer> writer;
+  if (fs_->openWriter(path, writer) != platform::kOk || writer->commit() != platform::kOk) {
+    throw ScriptError("cannot create " + path);
+  }
+  if (withAttrs && fs_->setFileAttributes(path, attrs) != platform::kOk) {
+    throw ScriptError("cannot set the attributes of " + path);
+  }
+}
+
+void Driver::write(Args& a) {
+  quiet_ = true;
+  const std::string path = a.next();
+  const std::string bytes = decodeText(a.rest());
+  std::unique_ptr<platform::FileSystem::Writer> writer;
+  if (fs_->openWriter(path, writer) != platform::kOk || writer->write(bytes) != platform::kOk ||
+      writer->commit() != platform::kOk) {
+    throw ScriptError("cannot write " + path);
+  }
+}
+
+void Driver::start(Args& a) {
+  if (form_)
+    throw ScriptError("the window is already started");
+  const std::string path = a.rest();
+  quiet_ = true;
+  if (fs_->setCurrentDirectory(path) != platform::kOk)
+    throw ScriptError("cannot enter " + path);
+  quiet_ = false;
+  app_ = std::make_unique<vcl::Application>(dialogs_, clipboard_, textWidth_, pictures_);
+  form_ = std::make_unique<TForm1>(*app_, *fs_, nullptr);
+  form_->SetTracer([this](const std::string& line) {
+    if (tracing_)
+      print(line);
+  });
+  progress_ = std::make_unique<ProgressObserver>([this](const vcl::TProgressBar& bar) {
+    if (tracing_)
+      print("progress " + std::to_string(bar.Max()) + " " + std::to_string(bar.Position()));
+  });
+  form_->ProgressBar1.addObserver(progress_.get());
+  form_->StartUp();
+}
+
+// --- User actions -----------------------------------------------------------
+
+bool Driver::reachable(const vcl::TControl& control) {
+  TForm1& f = form();
+  if (f.Closed() || !control.Showing())
+    return false;
+  if (!f.Panel1.Showing())
+    return true;
+  // Under the visible viewer panel, unless inside it.
+  int left = 0, top = 0;
+  const vcl::TControl* c = &control;
+  for (; c != nullptr && c != &f; c = c->Parent()) {
+    if (c == &f.Panel1)
+      return true;
+    left += c->Left();
+    top += c->Top();
+  }
+  const vcl::TControl& p = f.Panel1;
+  const bool inside = left >= p.Left() && top >= p.Top() &&
+                      left + control.Width() <= p.Left() + p.Width() &&
+                      top + control.Height() <= p.Top() + p.Height();
+  return !inside;
+}
+
+vcl::TFileListBox* Driver::fileList(const std::string& name) {
+  TForm1& f = form();
+  if (name == "file1")
+    return &f.file1;
+  if (name == "file2")
+    return &f.file2;
+  if (name == "file3")
+    return &f.file3;
+  return nullptr;
+}
+
+vcl::TDirectoryListBox* Driver::dirList(const std::string& name) {
+  TForm1& f = form();
+  if (name == "dir1")
+    return &f.dir1;
+  if (name == "dir2")
+    return &f.dir2;
+  return nullptr;
+}
+
+int Driver::entry(const std::vector<std::string>& items, const std::string& name,
+                  const std::string& list) {
+  int found = -1;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i] != name)
+      continue;
+    if (found >= 0)
+      throw ScriptError("several entries of " + list + " are named " + name);
+    found = static_cast<int>(i);
+  }
+  if (found < 0)
+    throw ScriptError("no entry of " + list + " is named " + name);
+  return found;
+}
+
+namespace {
+std::vector<std::string> texts(const vcl::TListBox& list) {
+  std::vector<std::string> out;
+  out.reserve(list.Items().size());
+  for (const auto& item : list.Items())
+    out.push_back(item.text);
+  return out;
+}
+}  // namespace
+
+void Driver::click(Args& a) {
+  const std::string list = a.next();
+  const std::string name = a.rest();
+  TForm1& f = form();
+  if (auto* files = fileList(list)) {
+    if (!reachable(*files))
+      return refuse();
+    const int i = entry(files->Items(), name, list);
+    user([&] { files->userClick(i); });
+  } else if (auto* dirs = dirList(list)) {
+    if (!reachable(*dirs))
+      return refuse();
+    const int i = entry(dirs->Items(), name, list);
+    user([&] { dirs->userClick(i); });
+  } else if (list == "ListBox1") {
+    if (!reachable(f.ListBox1))
+      return refuse();
+    const int i = entry(texts(f.ListBox1), name, list);
+    user([&] { f.ListBox1.userClick(i); });
+  } else {
+    throw ScriptError("not a list: " + list);
+  }
+}
+
+void Driver::ctrlclick(Args& a) {
+  const std::string list = a.next();
+  const std::string name = a.rest();
+  auto* files = fileList(list);
+  if (files == nullptr)
+    throw ScriptError("not a file list: " + list);
+  if (!reachable(*files))
+    return refuse();
+  const int i = entry(files->Items(), name, list);
+  user([&] { files->userCtrlClick(i); });
+}
+
+void Driver::key(Args& a) {
+  const std::string list = a.next();
+  const std::string direction = a.rest();
+  int delta = 0;
+  if (direction == "down") {
+    delta = 1;
+  } else if (direction == "up") {
+    delta = -1;
+  } else {
+    throw ScriptError("key down or key up");
+  }
+  TForm1& f = form();
+  if (auto* files = fileList(list)) {
+    if (!reachable(*files))
+      return refuse();
+    user([&] { files->userKey(delta); });
+  } else if (list == "ListBox1") {
+    if (!reachable(f.ListBox1))
+      return refuse();
+    user([&] { f.ListBox1.userKey(delta); });
+  } else {
+    throw ScriptError("not a list with keys: " + list);
+  }
+}
+
+void Driver::dblclick(Args& a) {
+  const std::string list = a.next();
+  const std::string name = a.rest();
+  TForm1& f = form();
+  if (list == "file1" || list == "file2") {
+    auto* files = fileList(list);
+    if (!reachable(*files))
+      return refuse();
+    if (!name.empty()) {
+      const int i = entry(files->Items(), name, list);
+      user([&] { files->userClick(i); });
+    }
+    user([&] { files->userDblClick(); });
+  } else if (list == "ListBox1") {
+    if (!reachable(f.ListBox1))
+      return refuse();
+    if (!name.empty()) {
+      const int i = entry(texts(f.ListBox1), name, list);
+      user([&] { f.ListBox1.userClick(i); });
+    }
+    user([&] { f.ListBox1.userDblClick(); });
+  } else {
+    throw ScriptError("no double click on " + list);
+  }
+}
+
+void Driver::open(Args& a) {
+  const std::string list = a.next();
+  const std::string path = a.rest();
+  auto* dirs = dirList(list);
+  if (dirs == nullptr)
+    throw ScriptError("not a directory list: " + list);
+  if (!reachable(*dirs))
+    return refuse();
+  const int i = entry(dirs->Items(), path, list);
+  // The clicks of the double click come first.
+  user([&] { dirs->userClick(i); });
+  user([&] { dirs->userOpen(i); });
+}
+
+void Driver::choose(Args& a) {
+  const std::string what = a.next();
+  const std::string value = a.rest();
+  TForm1& f = form();
+  if (what == "drive1" || what == "drive2") {
+    vcl::TDriveComboBox& combo = what == "drive1" ? f.drive1 : f.drive2;
+    if (!reachable(combo))
+      return refuse();
+    const char letter = driveLetter(value);
+    if (fs_->drives().find(letter) == nullptr)
+      throw ScriptError("unknown drive " + value);
+    user([&] { combo.userSelect(letter); });
+  } else if (what == "FilterComboBox1") {
+    if (!reachable(f.FilterComboBox1))
+      return refuse();
+    const auto& entries = f.FilterComboBox1.Entries();
+    std::vector<std::string> names;
+    for (const auto& e : entries)
+      names.push_back(e.description);
+    const int i = entry(names, value, what);
+    user([&] { f.FilterComboBox1.userSelect(i); });
+  } else {
+    throw ScriptError("nothing to choose in " + what);
+  }
+}
+
+void Driver::menu(Args& a) {
+  const std::string name = a.rest();
+  TForm1& f = form();
+  vcl::TMenuItem* item = nullptr;
+  vcl::TPopupMenu* owner = nullptr;
+  std::function<void(vcl::TMenuItem&, vcl::TPopupMenu*)> find = [&](vcl::TMenuItem& m,
+                                                                    vcl::TPopupMenu* menu) {
+    for (vcl::TMenuItem* it : m.Items()) {
+      if (it->Name() == name) {
+        item = it;
+        owner = menu;
+      }
+      find(*it, menu);
+    }
+  };
+  for (vcl::TPopupMenu* m : f.Menus())
+    find(m->Items(), m);
+  if (item == nullptr)
+    throw ScriptError("no menu item " + name);
+  const vcl::TControl* carrier = owner->PopupComponent();
+  if (item->IsSeparator() || carrier == nullptr || !reachable(*carrier))
+    return refuse();
+  user([&] { item->Click(); });
+}
+
+void Driver::button(Args& a) {
+  const std::string name = a.rest();
+  TForm1& f = form();
+  vcl::TButton* b = name == "BitBtn1"   ? static_cast<vcl::TButton*>(&f.BitBtn1)
+                    : name == "BitBtn2" ? static_cast<vcl::TButton*>(&f.BitBtn2)
+                    : name == "Button1" ? &f.Button1
+                                        : nullptr;
+  if (b == nullptr)
+    throw ScriptError("no button " + name);
+  if (!reachable(*b))
+    return refuse();
+  user([&] { b->userClick(); });
+}
+
+void Driver::resize(Args& a) {
+  const int width = parseInt(a.next());
+  const int height = parseInt(a.rest());
+  TForm1& f = form();
+  if (f.Closed())
+    return refuse();
+  user([&] { f.userResize(width, height); });
+}
+
+void Driver::answer(Args& a) {
+  const std::string kind = a.next();
+  using A = vcl::ScriptedDialogs::Answer;
+  if (kind == "yes") {
+    dialogs_.queue(A::Yes);
+  } else if (kind == "no") {
+    dialogs_.queue(A::No);
+  } else if (kind == "ok") {
+    dialogs_.queue(A::Ok);
+  } else if (kind == "cancel") {
+    dialogs_.queue(A::Cancel);
+  } else if (kind == "text") {
+    dialogs_.queue(A::Text, a.rest());
+  } else if (kind == "save") {
+    dialogs_.queue(A::Save, a.rest());
+  } else {
+    throw ScriptError("unknown answer: " + kind);
+  }
+}
+
+void Driver::trace(Args& a) {
+  const std::string state = a.rest();
+  if (state != "on" && state != "off")
+    throw ScriptError("trace on or trace off");
+  tracing_ = state == "on";
+}
+
+// --- Output -----------------------------------------------------------------
+
+void Driver::dump(Args&) {
+  for (const auto& [key, value] : dumpForm(form()))
+    print(key + " = " + value);
+}
+
+void Driver::menus(Args&) {
+  for (const auto& line : listMenus(form()))
+    print(line);
+}
+
+// --- Checks -----------------------------------------------------------------
+
+void Driver::expect(Args& a) {
+  const std::string property = a.next();
+  const std::string value = a.rest();
+  for (const auto& [key, found] : dumpForm(form())) {
+    if (key != property)
+      continue;
+    if (found != value)
+      fail(property + " = " + value, property + " = " + found);
+    return;
+  }
+  throw ScriptError("no property " + property);
+}
+
+void Driver::expectOutput(Args& a) {
+  const std::string line = a.rest();
+  for (const auto& printed : lastOutput_) {
+    if (printed == line)
+      return;
+  }
+  fail("the line \"" + line + "\"", lastOutput_.empty()
+                                        ? std::string("no output")
+                                        : std::to_string(lastOutput_.size()) + " other line(s)");
+}
+
+void Driver::expectSilent(Args&) {
+  for (const auto& printed : lastOutput_) {
+    if (printed.rfind("dialog ", 0) == 0)
+      return fail("no dialog", printed);
+  }
+}
+
+void Driver::exists(Args& a) {
+  const std::string path = a.rest();
+  std::uint32_t attrs = 0;
+  if (fs_->getFileAttributes(path, attrs) != platform::kOk)
+    fail(path + " present", "it missing");
+}
+
+void Driver::missing(Args& a) {
+  const std::string path = a.rest();
+  std::uint32_t attrs = 0;
+  if (fs_->getFileAttributes(path, attrs) == platform::kOk)
+    fail(path + " missing", "it present");
+}
+
+void Driver::expectAttrs(Args& a) {
+  const std::string path = a.next();
+  const std::string want = attrsText(parseAttrs(a.rest()) & ~platform::kAttrNormal);
+  std::uint32_t attrs = 0;
+  if (fs_->getFileAttributes(path, attrs) != platform::kOk)
+    return fail(want, path + " missing");
+  const std::string found = attrsText(attrs);
+  if (found != want)
+    fail(path + " " + want, path + " " + found);
+}
+
+void Driver::expectContent(Args& a) {
+  const std::string path = a.next();
+  const std::string want = decodeText(a.rest());
+  std::string bytes;
+  if (fs_->readFile(path, bytes, kMaxRead) != platform::kOk)
+    return fail("content", path + " unreadable");
+  if (bytes != want)
+    fail(encodeText(want), encodeText(bytes));
+}
+
+}  // namespace scenario

@@ -1,0 +1,124 @@
+// Runs the headless window from a script of fixtures, user actions, dialog
+// answers and checks, and prints what the user would see. Verbs live in one
+// table; each is a small member function reading its arguments.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/form.h"
+#include "components/doubles.h"
+#include "platform/filesystem.h"
+
+namespace scenario {
+
+// Stops the run: exit status 2.
+class ScriptError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The arguments of one command: single spaces between them, and the last one
+// is everything after the space before it.
+class Args {
+ public:
+  explicit Args(std::string text) : text_(std::move(text)) {}
+  // The next space-separated argument ("" when none).
+  std::string next();
+  // Everything that is left, as it stands.
+  std::string rest();
+  bool done() const { return pos_ >= text_.size(); }
+
+ private:
+  std::string text_;
+  std::size_t pos_ = 0;
+};
+
+class Driver {
+ public:
+  Driver();
+  ~Driver();
+
+  // Runs the whole script; the exit status (0, 1 or 2).
+  int run(std::istream& script);
+
+ private:
+  using Verb = void (Driver::*)(Args&);
+  struct VerbInfo {
+    Verb verb;
+    bool check;  // a check keeps the output of the last action
+  };
+
+  void print(const std::string& line);
+  void fail(const std::string& expected, const std::string& found);
+  TForm1& form();
+  // Runs one user event as the window does: an error it lets through is shown.
+  void user(const std::function<void()>& event);
+  void refuse();
+
+  // Fixtures.
+  void drive(Args& a);
+  void mkdir(Args& a);
+  void file(Args& a);
+  void write(Args& a);
+  void start(Args& a);
+  // User actions.
+  void click(Args& a);
+  void ctrlclick(Args& a);
+  void key(Args& a);
+  void dblclick(Args& a);
+  void open(Args& a);
+  void choose(Args& a);
+  void menu(Args& a);
+  void button(Args& a);
+  void resize(Args& a);
+  void answer(Args& a);
+  void trace(Args& a);
+  // Output.
+  void dump(Args& a);
+  void menus(Args& a);
+  // Checks.
+  void expect(Args& a);
+  void expectOutput(Args& a);
+  void expectSilent(Args& a);
+  void exists(Args& a);
+  void missing(Args& a);
+  void expectAttrs(Args& a);
+  void expectContent(Args& a);
+
+  std::string freshFolder(char letter);
+  bool reachable(const vcl::TControl& control);
+  vcl::TFileListBox* fileList(const std::string& name);
+  vcl::TDirectoryListBox* dirList(const std::string& name);
+  int entry(const std::vector<std::string>& items, const std::string& name,
+            const std::string& list);
+
+  std::map<std::string, VerbInfo> verbs_;
+  std::filesystem::path tempRoot_;
+  int folders_ = 0;
+  std::unique_ptr<platform::FileSystem> fs_;
+  vcl::ScriptedDialogs dialogs_;
+  vcl::MemoryClipboard clipboard_;
+  vcl::FixedTextWidth textWidth_;
+  vcl::NullPictures pictures_;
+  std::unique_ptr<vcl::Application> app_;
+  std::unique_ptr<vcl::ComponentObserver> progress_;
+  std::unique_ptr<TForm1> form_;
+
+  bool tracing_ = false;
+  bool quiet_ = false;  // fixtures and checks are not traced
+  int line_ = 0;
+  std::string command_;
+  std::vector<std::string> lastOutput_;
+  bool failed_ = false;
+};
+
+// "<CR>", "<LF>" and "<xHH>" to their bytes.
+std::string decodeText(const std::string& text);
+
+}  // namespace scenario

@@ -1,0 +1,140 @@
+#include "tools/scenario/dump.h"
+
+namespace scenario {
+namespace {
+
+// Small writers, one per kind of component.
+class Writer {
+ public:
+  explicit Writer(Lines& out) : out_(out) {}
+
+  void add(const std::string& key, std::string value) { out_.emplace_back(key, std::move(value)); }
+  void add(const std::string& key, int value) { add(key, std::to_string(value)); }
+  void add(const std::string& key, bool value) { add(key, boolText(value)); }
+
+  void geometry(const vcl::TControl& c) {
+    add(c.Name() + ".Left", c.Left());
+    add(c.Name() + ".Top", c.Top());
+    add(c.Name() + ".Width", c.Width());
+    add(c.Name() + ".Height", c.Height());
+  }
+  void visible(const vcl::TControl& c) { add(c.Name() + ".Visible", c.Visible()); }
+  void label(const vcl::TLabel& l) {
+    add(l.Name() + ".Caption", l.Caption());
+    visible(l);
+  }
+  void group(const vcl::TGroupBox& g) { add(g.Name() + ".Caption", g.Caption()); }
+  void button(const vcl::TButton& b) { add(b.Name() + ".Caption", b.Caption()); }
+  void fileList(const vcl::TFileListBox& f, bool withSelection) {
+    const std::string& n = f.Name();
+    add(n + ".Directory", f.Directory());
+    add(n + ".Mask", f.Mask());
+    add(n + ".FileType", f.FileType().ToString());
+    add(n + ".ItemIndex", f.ItemIndex());
+    add(n + ".Items.Count", f.Count());
+    for (int i = 0; i < f.Count(); ++i) {
+      add(n + ".Items[" + std::to_string(i) + "]", f.Items()[static_cast<std::size_t>(i)]);
+    }
+    if (!withSelection)
+      return;
+    for (int i = 0; i < f.Count(); ++i) {
+      add(n + ".Selected[" + std::to_string(i) + "]", f.Selected(i));
+    }
+  }
+  void dirList(const vcl::TDirectoryListBox& d) {
+    const std::string& n = d.Name();
+    add(n + ".Directory", d.Directory());
+    add(n + ".Items.Count", d.Count());
+    for (int i = 0; i < d.Count(); ++i) {
+      add(n + ".Items[" + std::to_string(i) + "]", d.Items()[static_cast<std::size_t>(i)]);
+    }
+  }
+  void drive(const vcl::TDriveComboBox& d) { add(d.Name() + ".Drive", std::string(1, d.Drive())); }
+  void listBox(const vcl::TListBox& l) {
+    const std::string& n = l.Name();
+    add(n + ".ItemIndex", l.ItemIndex());
+    add(n + ".Items.Count", l.Count());
+    for (int i = 0; i < l.Count(); ++i)
+      add(n + ".Items[" + std::to_string(i) + "]", l.Item(i));
+  }
+
+ private:
+  Lines& out_;
+};
+
+void menuLines(const vcl::TMenuItem& item, const std::string& indent,
+               std::vector<std::string>& out) {
+  for (const vcl::TMenuItem* it : item.Items()) {
+    const std::string handler = it->HandlerName().empty() ? "(none)" : it->HandlerName();
+    out.push_back(indent + it->Name() + " | " + it->Caption() + " | " + handler);
+    menuLines(*it, indent + "  ", out);
+  }
+}
+
+}  // namespace
+
+Lines dumpForm(TForm1& f) {
+  Lines out;
+  Writer w(out);
+  w.geometry(f);
+  w.add("Form1.ClientWidth", f.ClientWidth());
+  w.add("Form1.ClientHeight", f.ClientHeight());
+  w.label(f.Label1);
+  w.label(f.Label2);
+  w.label(f.Label4);
+  w.group(f.GroupBox1);
+  w.label(f.Label3);
+  w.label(f.Label6);
+  w.fileList(f.file1, true);
+  w.drive(f.drive1);
+  w.dirList(f.dir1);
+  w.add("FilterComboBox1.ItemIndex", f.FilterComboBox1.ItemIndex());
+  w.add("FilterComboBox1.Mask", f.FilterComboBox1.PeekMask());
+  w.group(f.GroupBox2);
+  w.geometry(f.GroupBox2);
+  w.label(f.Label5);
+  w.fileList(f.file2, false);
+  w.drive(f.drive2);
+  w.dirList(f.dir2);
+  w.listBox(f.ListBox1);
+  w.geometry(f.ListBox1);
+  w.group(f.GroupBox3);
+  w.geometry(f.GroupBox3);
+  w.button(f.BitBtn1);
+  w.geometry(f.BitBtn1);
+  w.add("ProgressBar1.Position", f.ProgressBar1.Position());
+  w.add("ProgressBar1.Max", f.ProgressBar1.Max());
+  w.geometry(f.ProgressBar1);
+  w.button(f.BitBtn2);
+  w.geometry(f.BitBtn2);
+  w.visible(f.Panel1);
+  w.geometry(f.Panel1);
+  w.visible(f.Image1);
+  w.label(f.Label7);
+  w.visible(f.RichEdit1);
+  w.geometry(f.RichEdit1);
+  w.button(f.Button1);
+  w.visible(f.mpw);
+  w.visible(f.mpm);
+  w.visible(f.mpavi);
+  w.visible(f.MPcd);
+  w.visible(f.file3);
+  w.fileList(f.file3, false);
+  w.visible(f.mpmp3);
+  w.add("Scratch.Name", f.Scratch.Name);
+  w.add("Scratch.Index", f.Scratch.Index);
+  w.add("Process.CurrentDirectory", f.Fs().currentDirectory());
+  return out;
+}
+
+std::vector<std::string> listMenus(TForm1& form) {
+  std::vector<std::string> out;
+  for (vcl::TPopupMenu* menu : form.Menus()) {
+    const vcl::TControl* carrier = menu->PopupComponent();
+    out.push_back(menu->Name() + " on " + (carrier != nullptr ? carrier->Name() : "(none)"));
+    menuLines(menu->Items(), "  ", out);
+  }
+  return out;
+}
+
+}  // namespace scenario
