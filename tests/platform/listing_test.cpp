@@ -1,0 +1,121 @@
+// Listing a folder: the attribute filters of the file lists, masks, order,
+// and the names that cannot be addressed.
+#include <gtest/gtest.h>
+
+#include "temp_tree.h"
+
+namespace {
+
+using namespace platform;
+using fmtest::FsFixture;
+
+std::vector<std::string> names(const std::vector<FileEntry>& entries) {
+  std::vector<std::string> out;
+  for (const auto& e : entries) {
+    out.push_back(e.name);
+  }
+  return out;
+}
+
+struct FilterCase {
+  const char* label;
+  AttrFilter filter;
+  std::vector<std::string> listed;
+};
+
+class ListingRule : public ::testing::TestWithParam<FilterCase> {};
+
+// A folder holding one file of each kind, and a subfolder that no filter shows.
+TEST_P(ListingRule, ListsWhatTheFilterAllows) {
+  FsFixture f;
+  const std::pair<const char*, std::uint32_t> files[] = {
+      {"archive.txt", kAttrArchive},
+      {"hidden.txt", kAttrHidden},
+      {"hiddensystem.txt", kAttrHidden | kAttrSystem},
+      {"normal.txt", kAttrNormal},
+      {"readonly.txt", kAttrReadOnly},
+      {"system.txt", kAttrSystem},
+  };
+  for (const auto& [name, attrs] : files) {
+    f.tree.createFile(name, name);
+    ASSERT_EQ(f.fs.setFileAttributes(std::string("T:\\") + name, attrs), kOk);
+  }
+  f.tree.createDir("folder");
+  std::vector<FileEntry> out;
+  ASSERT_EQ(f.fs.listEntries("T:\\", "*.*", GetParam().filter, out), kOk);
+  EXPECT_EQ(names(out), GetParam().listed);
+}
+
+constexpr std::uint32_t kAllSix =
+    kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrVolume | kAttrArchive;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ListingRule,
+    ::testing::Values(
+        FilterCase{"Normal", {0, true}, {"archive.txt", "normal.txt", "readonly.txt"}},
+        FilterCase{"Archives", {kAttrArchive, false}, {"archive.txt"}},
+        FilterCase{"Hidden", {kAttrHidden, false}, {"hidden.txt"}},
+        FilterCase{"ReadOnly", {kAttrReadOnly, false}, {"readonly.txt"}},
+        FilterCase{"System", {kAttrSystem, false}, {"system.txt"}},
+        FilterCase{"All",
+                   {kAllSix, true},
+                   {"archive.txt", "hidden.txt", "hiddensystem.txt", "normal.txt", "readonly.txt",
+                    "system.txt"}}),
+    [](const auto& c) { return std::string(c.param.label); });
+
+TEST(Mask, Table) {
+  const std::tuple<const char*, const char*, bool> table[] = {
+      {"photo.bmp", "*.BMP", true},    {"Photo.BMP", "*.bmp", true},
+      {"readme", "*.*", true},         {".profile", "*.*", true},
+      {"readme", "*.txt", false},      {"a.txt", "*.txt;*.doc", true},
+      {"a.doc", "*.txt; *.doc", true}, {"a.docx", "*.doc", false},
+      {"abc.txt", "a?c.txt", true},    {"ac.txt", "a?c.txt", false},
+      {"readme", "readme.*", true},    {"readme.md", "readme.*", true},
+      {"file.tar.gz", "*.gz", true},   {"x.txt", "", true},
+      {"noext", "*.", true},           {"a.b", "*.", false},
+      {"song.mp3", "*.mp3", true},     {"SONG.MP3", "s*g.mp?", true},
+      {"été.txt", "ÉTÉ.txt", false},   {"aaa", "*a*a*a*", true},
+  };
+  for (const auto& [name, mask, expected] : table) {
+    EXPECT_EQ(matchesMask(name, mask), expected) << name << " / " << mask;
+  }
+}
+
+TEST(Listing, SortedWithoutCaseAndWithoutUnaddressableNames) {
+  FsFixture f;
+  for (const char* n : {"b.txt", "A.txt", "c.TXT", "back\\slash.txt", "B.doc"}) {
+    f.tree.createFile(n, "x");
+  }
+  f.tree.createDir("Zeta");
+  f.tree.createDir("alpha");
+  f.tree.createDir(".git");
+  f.tree.createDir("sys");
+  ASSERT_EQ(f.fs.setFileAttributes("T:\\sys", kAttrSystem), kOk);
+
+  std::vector<FileEntry> out;
+  ASSERT_EQ(f.fs.listEntries("t:\\", "*.txt", AttrFilter{0, true}, out), kOk);
+  EXPECT_EQ(names(out), (std::vector<std::string>{"A.txt", "b.txt", "c.TXT"}));
+
+  ASSERT_EQ(f.fs.listEntries("T:\\", "*.*", AttrFilter{kAttrDirectory | kAttrHidden, true}, out),
+            kOk);
+  EXPECT_EQ(names(out), (std::vector<std::string>{".git", "A.txt", "alpha", "B.doc", "b.txt",
+                                                  "c.TXT", "Zeta"}));
+
+  std::vector<std::string> dirs;
+  ASSERT_EQ(f.fs.listSubdirectories("T:\\", dirs), kOk);
+  EXPECT_EQ(dirs, (std::vector<std::string>{"alpha", "Zeta"}));
+
+  EXPECT_EQ(f.fs.listEntries("T:\\nope", "*.*", AttrFilter{0, true}, out), kPathNotFound);
+  EXPECT_EQ(f.fs.listEntries("N:\\", "*.*", AttrFilter{0, true}, out), kNotReady);
+}
+
+TEST(Listing, FilterRule) {
+  // The rule alone, on attribute sets no file above carries.
+  EXPECT_FALSE(passesFilter(kAttrDirectory, AttrFilter{0, true}));
+  EXPECT_TRUE(passesFilter(kAttrDirectory, AttrFilter{kAttrDirectory, false}));
+  EXPECT_FALSE(passesFilter(kAttrHidden | kAttrReadOnly, AttrFilter{kAttrReadOnly, false}));
+  EXPECT_TRUE(passesFilter(kAttrReadOnly | kAttrArchive, AttrFilter{kAttrArchive, false}));
+  EXPECT_FALSE(passesFilter(kAttrNormal, AttrFilter{kAttrArchive, false}));
+}
+
+}  // namespace

@@ -1,0 +1,443 @@
+// Each operation against each situation, with the code it returns and what
+// it leaves on disk; then injected failures, moves across file systems,
+// safe writing and the trace.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "temp_tree.h"
+
+namespace {
+
+using namespace platform;
+using fmtest::FsFixture;
+using fmtest::TempTree;
+
+// The tree every case starts from.
+void populate(const TempTree& t) {
+  t.createFile("a.txt", "alpha");
+  t.createFile("Other.txt", "other");
+  t.createFile("ro.txt", "read-only", 0444);
+  t.createDir("dir");
+  t.createFile("dir/inner.txt", "inner");
+  t.createDir("empty");
+}
+
+struct OpCase {
+  const char* name;
+  std::function<ErrorCode(FileSystem&)> op;
+  ErrorCode code;
+  std::function<void(const TempTree&)> check;  // none: the tree must stay as it was
+};
+
+std::vector<OpCase> opCases() {
+  return {
+      // Copy
+      {"CopyToNewName", [](FileSystem& f) { return f.copyFile("T:\\a.txt", "T:\\b.txt", true); },
+       kOk, [](const TempTree& t) { EXPECT_EQ(t.read("b.txt"), "alpha"); }},
+      {"CopyFailIfExistsOtherCase",
+       [](FileSystem& f) { return f.copyFile("T:\\a.txt", "T:\\OTHER.TXT", true); }, kFileExists,
+       nullptr},
+      {"CopyOverwriteKeepsOnDiskName",
+       [](FileSystem& f) { return f.copyFile("T:\\a.txt", "T:\\other.TXT", false); }, kOk,
+       [](const TempTree& t) {
+         EXPECT_EQ(t.read("Other.txt"), "alpha");
+         EXPECT_FALSE(t.exists("other.TXT"));
+       }},
+      {"CopyOntoReadOnly",
+       [](FileSystem& f) { return f.copyFile("T:\\a.txt", "T:\\ro.txt", false); }, kAccessDenied,
+       nullptr},
+      {"CopyMissingSource",
+       [](FileSystem& f) { return f.copyFile("T:\\nope.txt", "T:\\b.txt", true); }, kFileNotFound,
+       nullptr},
+      {"CopyIntoMissingFolder",
+       [](FileSystem& f) { return f.copyFile("T:\\a.txt", "T:\\nodir\\b.txt", true); },
+       kPathNotFound, nullptr},
+      {"CopyAFolder", [](FileSystem& f) { return f.copyFile("T:\\dir", "T:\\dir2", true); },
+       kAccessDenied, nullptr},
+      {"CopyReadOnlyKeepsMode",
+       [](FileSystem& f) { return f.copyFile("T:\\RO.TXT", "T:\\dir\\ro.txt", true); }, kOk,
+       [](const TempTree& t) { EXPECT_EQ(t.mode("dir/ro.txt"), 0444u); }},
+      // Move
+      {"MoveRenames", [](FileSystem& f) { return f.moveFile("T:\\a.txt", "T:\\dir\\b.txt"); }, kOk,
+       [](const TempTree& t) {
+         EXPECT_FALSE(t.exists("a.txt"));
+         EXPECT_EQ(t.read("dir/b.txt"), "alpha");
+       }},
+      {"MoveOntoOtherCase", [](FileSystem& f) { return f.moveFile("T:\\a.txt", "T:\\OTHER.txt"); },
+       kAlreadyExists, nullptr},
+      {"MoveToOwnNameInNewCase", [](FileSystem& f) { return f.moveFile("T:\\a.txt", "T:\\A.TXT"); },
+       kOk,
+       [](const TempTree& t) {
+         EXPECT_TRUE(t.exists("A.TXT"));
+         EXPECT_FALSE(t.exists("a.txt"));
+       }},
+      {"MoveMissing", [](FileSystem& f) { return f.moveFile("T:\\nope", "T:\\b"); }, kFileNotFound,
+       nullptr},
+      {"MoveIntoMissingFolder",
+       [](FileSystem& f) { return f.moveFile("T:\\a.txt", "T:\\nodir\\a.txt"); }, kPathNotFound,
+       nullptr},
+      {"MoveFolder", [](FileSystem& f) { return f.moveFile("T:\\DIR", "T:\\empty\\dir2"); }, kOk,
+       [](const TempTree& t) { EXPECT_EQ(t.read("empty/dir2/inner.txt"), "inner"); }},
+      {"MoveFolderIntoItself", [](FileSystem& f) { return f.moveFile("T:\\dir", "T:\\dir\\sub"); },
+       kAccessDenied, nullptr},
+      {"MoveReadOnly", [](FileSystem& f) { return f.moveFile("T:\\ro.txt", "T:\\ro2.txt"); }, kOk,
+       [](const TempTree& t) { EXPECT_EQ(t.mode("ro2.txt"), 0444u); }},
+      // Delete
+      {"DeleteInOtherCase", [](FileSystem& f) { return f.deleteFile("T:\\A.TXT"); }, kOk,
+       [](const TempTree& t) { EXPECT_FALSE(t.exists("a.txt")); }},
+      {"DeleteReadOnly", [](FileSystem& f) { return f.deleteFile("T:\\ro.txt"); }, kAccessDenied,
+       nullptr},
+      {"DeleteFolder", [](FileSystem& f) { return f.deleteFile("T:\\empty"); }, kAccessDenied,
+       nullptr},
+      {"DeleteMissing", [](FileSystem& f) { return f.deleteFile("T:\\nope.txt"); }, kFileNotFound,
+       nullptr},
+      {"DeleteInMissingFolder", [](FileSystem& f) { return f.deleteFile("T:\\nodir\\x"); },
+       kPathNotFound, nullptr},
+      {"DeleteRoot", [](FileSystem& f) { return f.deleteFile("T:\\"); }, kAccessDenied, nullptr},
+      // Create a folder
+      {"CreateFolder", [](FileSystem& f) { return f.createDirectory("T:\\dir\\New"); }, kOk,
+       [](const TempTree& t) { EXPECT_TRUE(t.exists("dir/New")); }},
+      {"CreateFolderOtherCase", [](FileSystem& f) { return f.createDirectory("T:\\DIR"); },
+       kAlreadyExists, nullptr},
+      {"CreateFolderOverFile", [](FileSystem& f) { return f.createDirectory("T:\\a.TXT"); },
+       kAlreadyExists, nullptr},
+      {"CreateFolderInMissing", [](FileSystem& f) { return f.createDirectory("T:\\no\\x"); },
+       kPathNotFound, nullptr},
+      {"CreateRoot", [](FileSystem& f) { return f.createDirectory("T:\\"); }, kAccessDenied,
+       nullptr},
+      // Remove a folder
+      {"RemoveEmpty", [](FileSystem& f) { return f.removeDirectory("T:\\EMPTY"); }, kOk,
+       [](const TempTree& t) { EXPECT_FALSE(t.exists("empty")); }},
+      {"RemoveNotEmpty", [](FileSystem& f) { return f.removeDirectory("T:\\dir"); }, kDirNotEmpty,
+       nullptr},
+      {"RemoveRoot", [](FileSystem& f) { return f.removeDirectory("T:\\"); }, kAccessDenied,
+       nullptr},
+      {"RemoveMissing", [](FileSystem& f) { return f.removeDirectory("T:\\nope"); }, kFileNotFound,
+       nullptr},
+      {"RemoveInMissing", [](FileSystem& f) { return f.removeDirectory("T:\\no\\pe"); },
+       kPathNotFound, nullptr},
+      {"RemoveAFile", [](FileSystem& f) { return f.removeDirectory("T:\\a.txt"); }, kNotADirectory,
+       nullptr},
+      // Attributes and current folder
+      {"SetAttributesMissing",
+       [](FileSystem& f) { return f.setFileAttributes("T:\\nope", kAttrHidden); }, kFileNotFound,
+       nullptr},
+      {"EnterFolder", [](FileSystem& f) { return f.setCurrentDirectory("T:\\Dir"); }, kOk, nullptr},
+      {"EnterMissing", [](FileSystem& f) { return f.setCurrentDirectory("T:\\nope"); },
+       kFileNotFound, nullptr},
+      {"EnterAFile", [](FileSystem& f) { return f.setCurrentDirectory("T:\\a.txt"); },
+       kNotADirectory, nullptr},
+      // Drives
+      {"NotReadyDrive", [](FileSystem& f) { return f.copyFile("T:\\a.txt", "N:\\a.txt", true); },
+       kNotReady, nullptr},
+      {"UnknownLetter", [](FileSystem& f) { return f.createDirectory("Q:\\x"); }, kPathNotFound,
+       nullptr},
+  };
+}
+
+class Operation : public ::testing::TestWithParam<OpCase> {};
+
+TEST_P(Operation, ReturnsItsCodeAndLeavesTheRest) {
+  FsFixture f;
+  populate(f.tree);
+  const auto before = f.tree.snapshot();
+  const OpCase& c = GetParam();
+  EXPECT_EQ(c.op(f.fs), c.code);
+  if (c.check) {
+    c.check(f.tree);
+  } else {
+    EXPECT_EQ(f.tree.snapshot(), before);
+  }
+  // No temporary file is ever left behind.
+  for (const auto& [name, _] : f.tree.snapshot()) {
+    EXPECT_EQ(name.find(".~fm"), std::string::npos) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Operation, ::testing::ValuesIn(opCases()),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+// Bad input: every call, every kind of bad path; a code, and nothing touched.
+struct BadCase {
+  const char* name;
+  std::string path;
+  ErrorCode code;
+};
+
+std::vector<BadCase> badCases() {
+  std::string longPath = "T:";
+  while (longPath.size() <= 4200) {
+    longPath += "\\" + std::string(200, 'd');
+  }
+  return {
+      {"Empty", "", kPathNotFound},
+      {"UnknownLetter", "Q:\\a.txt", kPathNotFound},
+      {"NotReady", "N:\\a.txt", kNotReady},
+      {"Less", "T:\\a<b", kInvalidName},
+      {"Greater", "T:\\a>b", kInvalidName},
+      {"Colon", "T:\\a:b", kInvalidName},
+      {"Quote", "T:\\a\"b", kInvalidName},
+      {"Pipe", "T:\\dir\\a|b", kInvalidName},
+      {"Question", "T:\\a?.txt", kInvalidName},
+      {"Star", "T:\\*.txt", kInvalidName},
+      {"Control", std::string("T:\\a\x01") + "b", kInvalidName},
+      {"NetworkPath", "\\\\server\\share\\a.txt", kInvalidName},
+      {"LongName", "T:\\" + std::string(256, 'n'), kFilenameTooLong},
+      {"LongPath", longPath, kFilenameTooLong},
+  };
+}
+
+using BadCall = std::function<ErrorCode(FileSystem&, const std::string&)>;
+const std::pair<const char*, BadCall> kCalls[] = {
+    {"CopyFrom", [](FileSystem& f, const std::string& p) { return f.copyFile(p, "T:\\c", true); }},
+    {"CopyTo",
+     [](FileSystem& f, const std::string& p) { return f.copyFile("T:\\a.txt", p, false); }},
+    {"MoveFrom", [](FileSystem& f, const std::string& p) { return f.moveFile(p, "T:\\m"); }},
+    {"MoveTo", [](FileSystem& f, const std::string& p) { return f.moveFile("T:\\a.txt", p); }},
+    {"Delete", [](FileSystem& f, const std::string& p) { return f.deleteFile(p); }},
+    {"CreateDirectory", [](FileSystem& f, const std::string& p) { return f.createDirectory(p); }},
+    {"RemoveDirectory", [](FileSystem& f, const std::string& p) { return f.removeDirectory(p); }},
+    {"SetAttributes",
+     [](FileSystem& f, const std::string& p) { return f.setFileAttributes(p, kAttrHidden); }},
+    {"GetAttributes",
+     [](FileSystem& f, const std::string& p) {
+       std::uint32_t a = 0;
+       return f.getFileAttributes(p, a);
+     }},
+    {"Enter", [](FileSystem& f, const std::string& p) { return f.setCurrentDirectory(p); }},
+    {"List",
+     [](FileSystem& f, const std::string& p) {
+       std::vector<FileEntry> out;
+       return f.listEntries(p, "*.*", AttrFilter{0, true}, out);
+     }},
+    {"Read",
+     [](FileSystem& f, const std::string& p) {
+       std::string bytes;
+       return f.readFile(p, bytes, 1 << 20);
+     }},
+    {"Write",
+     [](FileSystem& f, const std::string& p) {
+       std::unique_ptr<FileSystem::Writer> w;
+       return f.openWriter(p, w);
+     }},
+};
+
+class BadInput : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadInput, GivesItsCodeAndTouchesNothing) {
+  FsFixture f;
+  populate(f.tree);
+  const auto before = f.tree.snapshot();
+  const std::string cwd = f.fs.currentDirectory();
+  for (const auto& [call, run] : kCalls) {
+    EXPECT_EQ(run(f.fs, GetParam().path), GetParam().code) << call;
+  }
+  EXPECT_EQ(f.tree.snapshot(), before);
+  EXPECT_EQ(f.fs.currentDirectory(), cwd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BadInput, ::testing::ValuesIn(badCases()),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+// --- Injected failures -------------------------------------------------------
+
+struct Faults : FsFixture, ::testing::Test {
+  Faults() { populate(tree); }
+  void expectClean(const std::map<std::string, std::string>& before) {
+    EXPECT_EQ(tree.snapshot(), before);
+  }
+};
+
+TEST_F(Faults, FailedCopyLeavesNoPartialTarget) {
+  const std::tuple<FaultOp, ErrorCode> table[] = {
+      {FaultOp::Write, kDiskFull}, {FaultOp::Read, kIoError}, {FaultOp::Create, kAccessDenied}};
+  const auto before = tree.snapshot();
+  for (const auto& [op, code] : table) {
+    fs.failNth(op, 1, code);
+    EXPECT_EQ(fs.copyFile("T:\\a.txt", "T:\\copy.txt", true), code);
+    expectClean(before);
+    // An overwrite that fails keeps the old target.
+    fs.failNth(op, 1, code);
+    EXPECT_EQ(fs.copyFile("T:\\a.txt", "T:\\Other.txt", false), code);
+    expectClean(before);
+  }
+}
+
+TEST_F(Faults, TheNthOccurrenceFails) {
+  fs.failNth(FaultOp::Write, 2, kDiskFull);
+  EXPECT_EQ(fs.copyFile("T:\\a.txt", "T:\\one.txt", true), kOk);
+  EXPECT_EQ(fs.copyFile("T:\\a.txt", "T:\\two.txt", true), kDiskFull);
+  EXPECT_EQ(fs.copyFile("T:\\a.txt", "T:\\three.txt", true), kOk);
+  EXPECT_FALSE(tree.exists("two.txt"));
+  fs.failNth(FaultOp::Delete, 1, kAccessDenied);
+  fs.clearFaults();
+  EXPECT_EQ(fs.deleteFile("T:\\one.txt"), kOk);
+}
+
+TEST_F(Faults, FailedRenameDeleteAndCreate) {
+  const auto before = tree.snapshot();
+  fs.failNth(FaultOp::Rename, 1, kAccessDenied);
+  EXPECT_EQ(fs.moveFile("T:\\a.txt", "T:\\b.txt"), kAccessDenied);
+  fs.failNth(FaultOp::Delete, 1, kIoError);
+  EXPECT_EQ(fs.deleteFile("T:\\a.txt"), kIoError);
+  fs.failNth(FaultOp::Delete, 1, kAccessDenied);
+  EXPECT_EQ(fs.removeDirectory("T:\\empty"), kAccessDenied);
+  fs.failNth(FaultOp::Create, 1, kDiskFull);
+  EXPECT_EQ(fs.createDirectory("T:\\new"), kDiskFull);
+  expectClean(before);
+}
+
+// --- Moves across two file systems --------------------------------------------
+
+struct CrossDevice : FsFixture, ::testing::Test {
+  TempTree shm{"/dev/shm"};
+  bool apart = false;
+  CrossDevice() {
+    populate(tree);
+    struct stat a {};
+    struct stat b {};
+    stat(tree.root().c_str(), &a);
+    stat(shm.root().c_str(), &b);
+    apart = a.st_dev != b.st_dev;
+    fs.drives().map('S', shm.root());
+  }
+};
+
+TEST_F(CrossDevice, MoveCopiesCompletelyThenDeletesTheSource) {
+  if (!apart) {
+    GTEST_SKIP() << "the temporary folder and /dev/shm are one file system here";
+  }
+  struct stat before {};
+  stat(tree.path("ro.txt").c_str(), &before);
+  ASSERT_EQ(fs.moveFile("T:\\RO.txt", "S:\\moved.txt"), kOk);
+  EXPECT_FALSE(tree.exists("ro.txt"));
+  EXPECT_EQ(shm.read("moved.txt"), "read-only");
+  EXPECT_EQ(shm.mode("moved.txt"), 0444u);
+  struct stat after {};
+  stat(shm.path("moved.txt").c_str(), &after);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+
+  shm.createFile("Taken.txt", "x");
+  EXPECT_EQ(fs.moveFile("T:\\a.txt", "S:\\TAKEN.TXT"), kAlreadyExists);
+  EXPECT_EQ(fs.moveFile("T:\\dir", "S:\\dir"), kNotSameDevice);
+}
+
+TEST_F(CrossDevice, FailedMoveKeepsTheSourceAndLeavesNoTarget) {
+  if (!apart) {
+    GTEST_SKIP() << "the temporary folder and /dev/shm are one file system here";
+  }
+  const std::tuple<FaultOp, ErrorCode> table[] = {{FaultOp::Write, kDiskFull},
+                                                  {FaultOp::Read, kIoError},
+                                                  {FaultOp::Create, kAccessDenied},
+                                                  {FaultOp::Delete, kAccessDenied}};
+  const auto source = tree.snapshot();
+  const auto target = shm.snapshot();
+  for (const auto& [op, code] : table) {
+    fs.failNth(op, 1, code);
+    EXPECT_EQ(fs.moveFile("T:\\a.txt", "S:\\a.txt"), code);
+    EXPECT_EQ(tree.snapshot(), source);
+    EXPECT_EQ(shm.snapshot(), target);
+  }
+}
+
+// --- Reading and safe writing ---------------------------------------------------
+
+struct Writing : FsFixture, ::testing::Test {
+  Writing() { populate(tree); }
+  ErrorCode save(std::string_view path, std::string_view text) {
+    std::unique_ptr<FileSystem::Writer> w;
+    if (const ErrorCode c = fs.openWriter(path, w)) {
+      return c;
+    }
+    if (const ErrorCode c = w->write(text)) {
+      return c;
+    }
+    return w->commit();
+  }
+};
+
+TEST_F(Writing, ReplacesTheTargetKeepingNameModeAndAttributes) {
+  tree.createFile("Notes.TXT", "old", 0640);
+  tree.setDosAttrib("Notes.TXT", "0x0");
+  ASSERT_EQ(save("T:\\notes.txt", "new text"), kOk);
+  EXPECT_EQ(tree.read("Notes.TXT"), "new text");
+  EXPECT_FALSE(tree.exists("notes.txt"));
+  EXPECT_EQ(tree.mode("Notes.TXT"), 0640u);
+  EXPECT_EQ(tree.dosAttrib("Notes.TXT"), "0x0");
+
+  ASSERT_EQ(save("T:\\dir\\fresh.txt", "fresh"), kOk);
+  std::uint32_t a = 0;
+  ASSERT_EQ(fs.getFileAttributes("T:\\dir\\fresh.txt", a), kOk);
+  EXPECT_EQ(a, kAttrArchive);
+}
+
+TEST_F(Writing, RefusesReadOnlyHiddenSystemAndFolders) {
+  tree.createFile("h.txt", "h");
+  tree.createFile("s.txt", "s");
+  fs.setFileAttributes("T:\\h.txt", kAttrHidden);
+  fs.setFileAttributes("T:\\s.txt", kAttrSystem);
+  const auto before = tree.snapshot();
+  for (const char* p : {"T:\\ro.txt", "T:\\h.txt", "T:\\S.TXT", "T:\\dir", "T:\\"}) {
+    EXPECT_EQ(save(p, "x"), kAccessDenied) << p;
+  }
+  EXPECT_EQ(save("T:\\nodir\\x.txt", "x"), kPathNotFound);
+  EXPECT_EQ(tree.snapshot(), before);
+}
+
+TEST_F(Writing, FailedOrAbandonedWritesLeaveTheFormerContent) {
+  const auto before = tree.snapshot();
+  fs.failNth(FaultOp::Write, 1, kDiskFull);
+  EXPECT_EQ(save("T:\\a.txt", "lost"), kDiskFull);
+  fs.failNth(FaultOp::Rename, 1, kIoError);
+  EXPECT_EQ(save("T:\\a.txt", "lost"), kIoError);
+  fs.failNth(FaultOp::Create, 1, kAccessDenied);
+  EXPECT_EQ(save("T:\\a.txt", "lost"), kAccessDenied);
+  {
+    std::unique_ptr<FileSystem::Writer> w;
+    ASSERT_EQ(fs.openWriter("T:\\a.txt", w), kOk);
+    ASSERT_EQ(w->write("abandoned"), kOk);
+  }
+  EXPECT_EQ(tree.snapshot(), before);
+}
+
+TEST_F(Writing, ReadFileWithinItsLimit) {
+  std::string bytes;
+  EXPECT_EQ(fs.readFile("T:\\DIR\\Inner.txt", bytes, 100), kOk);
+  EXPECT_EQ(bytes, "inner");
+  EXPECT_EQ(fs.readFile("T:\\a.txt", bytes, 4), kIoError);
+  EXPECT_EQ(fs.readFile("T:\\nope", bytes, 4), kFileNotFound);
+  EXPECT_EQ(fs.readFile("T:\\dir", bytes, 4), kAccessDenied);
+  fs.failNth(FaultOp::Read, 1, kAccessDenied);
+  EXPECT_EQ(fs.readFile("T:\\a.txt", bytes, 100), kAccessDenied);
+}
+
+// --- Trace ------------------------------------------------------------------------
+
+TEST(Trace, OneLinePerPublicCall) {
+  FsFixture f;
+  populate(f.tree);
+  TempTree shm("/dev/shm");
+  f.fs.drives().map('S', shm.root());
+  std::vector<std::string> lines;
+  f.fs.setTracer([&](const std::string& line) { lines.push_back(line); });
+  std::uint32_t a = 0;
+  f.fs.copyFile("T:\\a.txt", "T:\\b.txt", true);
+  f.fs.moveFile("T:\\b.txt", "S:\\b.txt");  // across volumes: copies inside, traced once
+  f.fs.getFileAttributes("T:\\a.txt", a);
+  f.fs.getFileAttributes("T:\\nope", a);
+  f.fs.setFileAttributes("T:\\a.txt", kAttrHidden | kAttrArchive);
+  f.fs.createDirectory("T:\\dir");
+  std::vector<FileEntry> entries;
+  f.fs.listEntries("T:\\", "*.txt", AttrFilter{0, true}, entries);
+  const std::vector<std::string> expected = {
+      "CopyFile T:\\a.txt T:\\b.txt 1 = 0", "MoveFile T:\\b.txt S:\\b.txt = 0",
+      "GetFileAttributes T:\\a.txt = 32",   "GetFileAttributes T:\\nope = error 2",
+      "SetFileAttributes T:\\a.txt 34 = 0", "CreateDirectory T:\\dir = 183",
+      "FindFiles T:\\ *.txt = 0",
+  };
+  EXPECT_EQ(lines, expected);
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+// Lettered paths both ways, the current folders, and names matched without
+// regard to letter case through the per-folder cache.
+#include <gtest/gtest.h>
+
+#include "platform/detail.h"
+#include "temp_tree.h"
+
+namespace {
+
+using namespace platform;
+using fmtest::FsFixture;
+
+struct Paths : FsFixture, ::testing::Test {
+  Paths() {
+    tree.createDir("Dir/Sub");
+    tree.createFile("Dir/Sub/File.txt", "x");
+  }
+};
+
+TEST_F(Paths, FullPathFoldsDotsAndRelativeParts) {
+  ASSERT_EQ(fs.setCurrentDirectory("T:\\dir"), kOk);
+  EXPECT_EQ(fs.currentDirectory(), "T:\\Dir");  // the on-disk case
+  const std::pair<const char*, const char*> table[] = {
+      {"x.txt", "T:\\Dir\\x.txt"},
+      {"..", "T:\\"},
+      {"..\\..\\..", "T:\\"},
+      {".\\sub\\.\\f", "T:\\Dir\\sub\\f"},
+      {"T:\\a\\..\\b", "T:\\b"},
+      {"t:\\A\\.\\B\\", "T:\\A\\B"},
+      {"/a/b", "T:\\a\\b"},
+      {"\\a", "T:\\a"},
+      {"T:", "T:\\Dir"},
+      {"T:x", "T:\\Dir\\x"},
+      {"U:x", "U:\\x"},
+      {"T:\\\\a\\\\b", "T:\\a\\b"},
+  };
+  for (const auto& [in, out] : table) {
+    EXPECT_EQ(fs.fullPath(in), out) << in;
+  }
+}
+
+TEST_F(Paths, MappingBothWays) {
+  fs.drives().map('U', tree.path("Dir"));  // a volume mounted inside another
+  const std::pair<std::string, std::string> toWin[] = {
+      {tree.root(), "T:\\"},
+      {tree.path("Dir"), "U:\\"},
+      {tree.path("Dir/Sub/File.txt"), "U:\\Sub\\File.txt"},
+      {tree.path("other"), "T:\\other"},
+      {"/nowhere/else", ""},
+  };
+  for (const auto& [posix, win] : toWin) {
+    EXPECT_EQ(fs.toWindows(posix), win) << posix;
+  }
+  std::string posix;
+  ASSERT_EQ(fs.resolve("T:\\DIR\\sub\\FILE.TXT", posix), kOk);
+  EXPECT_EQ(posix, tree.path("Dir/Sub/File.txt"));
+  ASSERT_EQ(fs.resolve("u:\\SUB", posix), kOk);
+  EXPECT_EQ(posix, tree.path("Dir/Sub"));
+  std::string win;
+  ASSERT_EQ(fs.canonical("t:\\dir\\SUB\\file.TXT", win), kOk);
+  EXPECT_EQ(win, "T:\\Dir\\Sub\\File.txt");
+  EXPECT_EQ(fs.resolve("T:\\dir\\nope.txt", posix), kFileNotFound);
+  EXPECT_EQ(fs.resolve("T:\\nope\\file.txt", posix), kPathNotFound);
+  EXPECT_EQ(fs.resolve("T:\\Dir\\Sub\\File.txt\\x", posix), kPathNotFound);
+}
+
+TEST_F(Paths, DriveCurrentFolders) {
+  tree.createDir("Other");
+  fs.drives().map('V', tree.path("Other"));
+  EXPECT_EQ(fs.driveCurrentFolder('v'), "V:\\");
+  ASSERT_EQ(fs.setCurrentDirectory("T:\\Dir\\Sub"), kOk);
+  ASSERT_EQ(fs.setCurrentDirectory("V:\\"), kOk);
+  EXPECT_EQ(fs.driveCurrentFolder('T'), "T:\\Dir\\Sub");
+  EXPECT_EQ(fs.driveCurrentFolder('V'), "V:\\");
+  EXPECT_EQ(fs.fullPath("T:file.txt"), "T:\\Dir\\Sub\\file.txt");
+  char buf[4096];
+  ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
+  EXPECT_EQ(std::string(buf), tree.path("Other"));  // the process's own current folder
+}
+
+TEST_F(Paths, ExactNameFirstThenAnyCase) {
+  tree.createFile("Readme.TXT", "upper");
+  tree.createFile("readme.txt", "lower");
+  const std::pair<const char*, const char*> table[] = {
+      {"T:\\readme.txt", "readme.txt"},
+      {"T:\\Readme.TXT", "Readme.TXT"},
+      {"T:\\README.TXT", "Readme.TXT"},  // no exact match: the first in byte order
+  };
+  for (const auto& [in, onDisk] : table) {
+    std::string posix;
+    ASSERT_EQ(fs.resolve(in, posix), kOk) << in;
+    EXPECT_EQ(posix, tree.path(onDisk)) << in;
+  }
+  ASSERT_EQ(fs.deleteFile("T:\\readme.txt"), kOk);
+  EXPECT_EQ(tree.read("Readme.TXT"), "upper");
+  EXPECT_FALSE(tree.exists("readme.txt"));
+}
+
+TEST_F(Paths, ABatchOfLookupsReadsTheFolderOnce) {
+  tree.createDir("many");
+  for (int i = 0; i < 2000; ++i) {
+    tree.createFile("many/File" + std::to_string(i) + ".TXT", "");
+  }
+  const std::size_t before = fs.folderScans();
+  for (int i = 0; i < 2000; ++i) {
+    std::string posix;
+    ASSERT_EQ(fs.resolve("T:\\many\\file" + std::to_string(i) + ".txt", posix), kOk) << i;
+  }
+  EXPECT_EQ(fs.folderScans() - before, 1u);
+
+  // A name added behind the layer's back is found, and one the layer adds too.
+  tree.createFile("many/Added.TXT", "");
+  std::string posix;
+  EXPECT_EQ(fs.resolve("T:\\many\\added.txt", posix), kOk);
+  EXPECT_EQ(fs.createDirectory("T:\\many\\NewDir"), kOk);
+  EXPECT_EQ(fs.resolve("T:\\many\\newdir", posix), kOk);
+  EXPECT_EQ(fs.createDirectory("T:\\many\\newdir"), kAlreadyExists);
+  ASSERT_EQ(fs.deleteFile("T:\\many\\ADDED.txt"), kOk);
+  EXPECT_EQ(fs.resolve("T:\\many\\added.txt", posix), kFileNotFound);
+}
+
+TEST(Names, CheckTable) {
+  const std::pair<std::string, ErrorCode> table[] = {
+      {"plain.txt", kOk},           {"été à l'heure.txt", kOk},
+      {"", kInvalidName},           {"a<b", kInvalidName},
+      {"a\tb", kInvalidName},       {"a*", kInvalidName},
+      {std::string(255, 'x'), kOk}, {std::string(256, 'x'), kFilenameTooLong},
+  };
+  for (const auto& [name, code] : table) {
+    EXPECT_EQ(detail::checkName(name), code) << name;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+// The I/O check's texts, the error box rule, the string helpers and the
+// mapping from errno to the platform's codes.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "platform/detail.h"
+#include "platform/errors.h"
+#include "platform/text.h"
+
+namespace {
+
+using namespace platform;
+
+TEST(IoCheck, MessageTable) {
+  const std::pair<int, const char*> table[] = {
+      {2, "Fichier introuvable"},
+      {3, "Nom de fichier incorrect"},
+      {4, "Trop de fichiers ouverts"},
+      {5, "Accès au fichier refusé"},
+      {100, "Lecture au delà de la fin de fichier"},
+      {101, "Disque plein"},
+      {106, "Saisie numérique incorrecte"},
+      {21, "Erreur E/S 21"},
+      {183, "Erreur E/S 183"},
+      {1117, "Erreur E/S 1117"},
+  };
+  for (const auto& [code, text] : table) {
+    EXPECT_EQ(ioErrorMessage(code), text) << code;
+  }
+}
+
+TEST(IoCheck, RaisesOnlyOnNonZeroCodes) {
+  EXPECT_NO_THROW(ioCheck(0));
+  try {
+    ioCheck(5);
+    FAIL() << "no exception";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.code(), 5);
+    EXPECT_STREQ(e.what(), "Accès au fichier refusé");
+  }
+}
+
+TEST(ErrorBox, PeriodAfterLastCharacterSortingAfterDot) {
+  const std::pair<const char*, const char*> table[] = {
+      {"", ""},
+      {"Fichier introuvable", "Fichier introuvable."},
+      {"Déjà fini.", "Déjà fini."},
+      {"Erreur E/S 21", "Erreur E/S 21."},  // '1' sorts after '.'
+      {"Quoi ?", "Quoi ?."},                // '?' sorts after '.' too
+      {"a-", "a-"},                         // '-' sorts before '.'
+      {"a,", "a,"},
+      {"Accès au fichier refusé", "Accès au fichier refusé."},  // last byte of é is 0xA9
+      {"fin)", "fin)"},
+  };
+  for (const auto& [message, shown] : table) {
+    EXPECT_EQ(errorBoxText(message), shown) << message;
+  }
+}
+
+TEST(Text, LowerAZTouchesOnlyAsciiLetters) {
+  EXPECT_EQ(lowerAZ("C:\\Mes Documents\\ÉTÉ.TXT"), "c:\\mes documents\\ÉtÉ.txt");
+  EXPECT_TRUE(equalsNoCase("Photo.BMP", "photo.bmp"));
+  EXPECT_FALSE(equalsNoCase("Été", "été"));
+  EXPECT_FALSE(equalsNoCase("abc", "abcd"));
+}
+
+TEST(Text, CompareNoCaseOrdersByFoldedBytesThenBytes) {
+  EXPECT_LT(compareNoCase("apple", "Banana"), 0);
+  EXPECT_GT(compareNoCase("Zebra", "apple"), 0);
+  EXPECT_LT(compareNoCase("abc", "ABCD"), 0);
+  EXPECT_LT(compareNoCase("README", "readme"), 0);  // equal but for case: byte order
+  EXPECT_EQ(compareNoCase("same", "same"), 0);
+  EXPECT_LT(compareNoCase("z", "é"), 0);  // bytes over 0x7f sort after ASCII
+}
+
+TEST(Text, ExtensionTestOnLastFourCharacters) {
+  const std::tuple<const char*, const char*, bool> table[] = {
+      {"song.wav", ".wav", true},    {"clip.mpg", ".mp", true}, {"a.mp3", ".mp", true},
+      {"a.mp", ".mp", false},        {"wav", ".wav", false},    {".wav", ".wav", true},
+      {"x.wave", ".wav", false},     {"mid", ".mid", false},    {"image.bmp", ".bmp", true},
+      {"archive.rmi", ".rmi", true}, {"a.mpeg", ".mp", false},
+  };
+  for (const auto& [name, ext, expected] : table) {
+    EXPECT_EQ(hasExtension(name, ext), expected) << name << " " << ext;
+  }
+}
+
+TEST(Text, PathWithBackslash) {
+  EXPECT_EQ(pathWithBackslash("C:\\"), "C:\\");
+  EXPECT_EQ(pathWithBackslash("C:\\Windows"), "C:\\Windows\\");
+  EXPECT_EQ(pathWithBackslash("C:\\ab"), "C:\\ab\\");
+}
+
+TEST(ErrnoMapping, Table) {
+  struct Case {
+    int err;
+    bool last;
+    bool copying;
+    ErrorCode code;
+  };
+  const Case table[] = {
+      {ENOENT, true, false, kFileNotFound},
+      {ENOENT, false, false, kPathNotFound},
+      {ENOTDIR, true, false, kPathNotFound},
+      {EACCES, true, false, kAccessDenied},
+      {EPERM, true, false, kAccessDenied},
+      {EROFS, true, false, kAccessDenied},
+      {ENOSPC, true, false, kDiskFull},
+      {EDQUOT, true, false, kDiskFull},
+      {EEXIST, true, false, kAlreadyExists},
+      {EEXIST, true, true, kFileExists},
+      {ENOTEMPTY, true, false, kDirNotEmpty},
+      {ENAMETOOLONG, true, false, kFilenameTooLong},
+      {EMFILE, true, false, kTooManyOpenFiles},
+      {ENFILE, true, false, kTooManyOpenFiles},
+      {EIO, true, false, kIoError},
+      {ENOMEDIUM, true, false, kNotReady},
+      {EXDEV, true, false, kNotSameDevice},
+      {EISDIR, true, false, kAccessDenied},
+  };
+  for (const Case& c : table) {
+    EXPECT_EQ(detail::errorFromErrno(c.err, c.last, c.copying), c.code) << c.err;
+  }
+}
+
+}  // namespace
