@@ -22,4 +22,16 @@ echo "== sanitizer build"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build-asan -DFM_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 
+# ---- RTF reader fuzzing (clang + libFuzzer): the kept corpus replayed, then a
+# bounded run from a fixed seed.
+echo "== fuzz build"
+if CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DFM_WERROR=ON -DFM_FUZZ=ON \
+     -DFM_BUILD_GUI=OFF -DFM_BUILD_TESTS=OFF >/dev/null &&
+   cmake --build build-fuzz -j "$jobs" --target rtf_fuzz rtf_fuzz_replay; then
+  (cd build-fuzz && ctest --output-on-failure -R '^rtf_fuzz') || status=1
+else
+  status=1
+fi
+# ---- end of fuzzing
+
 exit $status

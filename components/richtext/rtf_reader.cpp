@@ -243,7 +243,8 @@ class Reader {
         const int lo = pos_ + 1 < in_.size() ? hexValue(in_[pos_ + 1]) : -1;
         if (hi < 0 || lo < 0) {
           // A truncated escape stands for no character; its one digit goes with it.
-          if (hi >= 0) ++pos_;
+          if (hi >= 0)
+            ++pos_;
           result_.wellFormed = false;
           return;
         }
@@ -488,6 +489,8 @@ class Reader {
       return;
     if (cp == 0)
       return;
+    if (cp == '\r')
+      cp = '\n';  // an escaped carriage return still breaks the line
     if (highSurrogate_ != 0 && (cp < 0xDC00 || cp > 0xDFFF)) {
       highSurrogate_ = 0;
       emit(0xFFFD);

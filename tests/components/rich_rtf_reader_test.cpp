@@ -91,6 +91,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "{\\rtf1 a\\line b\\tab c\\par d\\\ne\r\nf}",
                 "a\nb\tc\nd\nef",
                 {{0, 10, kPlain}}},
+        RtfCase{"EscapedCarriageReturnBreaksTheLine",
+                R"({\rtf1 a\u13?b\'0dc})",
+                "a\nb\nc",
+                {{0, 5, kPlain}}},
         RtfCase{"HalfPointSizes",
                 R"({\rtf1\fs36 big\fs17 x})",
                 "bigx",
@@ -132,7 +136,7 @@ TEST_P(RtfMalformedTest, KeepsTextReadSoFar) {
   const RtfReadResult result = readRtf(c.rtf);
   EXPECT_EQ(result.document.text(), c.text);
   EXPECT_TRUE(result.document.isConsistent());
-  EXPECT_LE(result.document.text().size(), c.rtf.size());
+  EXPECT_LE(static_cast<std::size_t>(result.document.length()), c.rtf.size());
   for (const richtext::Run& run : result.document.runs()) {
     EXPECT_GE(run.format.size, 0.5);
     EXPECT_LE(run.format.size, 1638);
