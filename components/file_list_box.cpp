@@ -47,7 +47,7 @@ void TFileListBox::SetDirectory(const std::string& directory) {
   platform::ioCheck(fs_.setCurrentDirectory(directory));
   directory_ = fs_.currentDirectory();
   notifyProperty("Directory");
-  ReadFileNames();
+  ReadFileNames(false);
 }
 
 void TFileListBox::SetMask(const std::string& mask) {
@@ -74,10 +74,11 @@ void TFileListBox::ApplyFilePath(const std::string& path) {
   HandleNeeded();
 }
 
-void TFileListBox::ReadFileNames() {
+void TFileListBox::ReadFileNames(bool enter) {
   if (!HandleAllocated())
     return;
-  platform::ioCheck(fs_.setCurrentDirectory(directory_));
+  if (enter)
+    platform::ioCheck(fs_.setCurrentDirectory(directory_));
   std::vector<platform::FileEntry> entries;
   platform::ioCheck(fs_.listEntries(directory_, mask_, fileType_.Filter(), entries));
   items_.clear();

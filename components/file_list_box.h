@@ -91,7 +91,8 @@ class TFileListBox : public TControl {
 
  private:
   friend class TDirectoryListBox;
-  void ReadFileNames();
+  // Makes the directory the current one first unless `enter` is false (it just was).
+  void ReadFileNames(bool enter = true);
   void Change();
   void afterUserMove();
   void setCurrent(int index);

@@ -337,8 +337,12 @@ void Driver::write(Args& a) {
 }
 
 void Driver::start(Args& a) {
-  if (form_)
-    throw ScriptError("the window is already started");
+  // Another start closes the window first: one file can hold a table of cases.
+  if (form_) {
+    form_->ProgressBar1.removeObserver(progress_.get());
+    form_.reset();
+    app_.reset();
+  }
   const std::string path = a.rest();
   quiet_ = true;
   if (fs_->setCurrentDirectory(path) != platform::kOk)
