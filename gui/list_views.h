@@ -1,0 +1,101 @@
+// Virtual list views over the components' items: a model that reads rows from
+// the component on demand, a delegate that draws the component's selection,
+// and a view that passes raw input on instead of keeping a selection itself.
+#pragma once
+
+#include <QAbstractListModel>
+#include <QListView>
+#include <QPixmap>
+#include <QStyledItemDelegate>
+
+#include <functional>
+
+#include "components/control.h"
+
+namespace gui {
+
+// What a model needs of a list component, row by row.
+struct RowSource {
+  std::function<int()> count;
+  std::function<QString(int)> text;
+  std::function<QPixmap(int)> glyph;  // optional
+  std::function<int(int)> indent;     // optional: depth of the row
+  std::function<bool(int)> selected;
+  std::function<int()> current;
+};
+
+class ComponentListModel : public QAbstractListModel, public vcl::ComponentObserver {
+  Q_OBJECT
+
+ public:
+  enum Role { SelectedRole = Qt::UserRole + 1, CurrentRole, IndentRole };
+
+  ComponentListModel(vcl::TComponent& component, RowSource source, QObject* parent = nullptr);
+  ~ComponentListModel() override;
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+
+  // The component's notices: rows are told after the fact, so while Qt is
+  // told of an insertion or removal, rows are read through the old numbering.
+  void rowsInserted(vcl::TComponent& component, int first, int count) override;
+  void rowsRemoved(vcl::TComponent& component, int first, int count) override;
+  void rowsReset(vcl::TComponent& component) override;
+  void propertyChanged(vcl::TComponent& component, std::string_view property) override;
+
+ signals:
+  void currentMoved(int row);
+
+ private:
+  int sourceRow(int row) const;
+
+  vcl::TComponent& component_;
+  RowSource source_;
+  int rows_ = 0;
+  // The change being told: +count inserted or -count removed at `first`.
+  int shiftFirst_ = 0;
+  int shift_ = 0;
+};
+
+// Draws rows of a fixed height with the component's selection and focus.
+class RowDelegate : public QStyledItemDelegate {
+ public:
+  RowDelegate(int rowHeight, QObject* parent) : QStyledItemDelegate(parent), height_(rowHeight) {}
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override;
+
+ private:
+  int height_;
+};
+
+// What the user does to a list, in the component's terms.
+struct ListInput {
+  std::function<void(int row)> click;
+  std::function<void(int row)> ctrlClick;  // optional: falls back to click
+  std::function<void(int row)> dblClick;
+  std::function<void(int delta)> key;
+  std::function<void()> enter;                   // optional
+  std::function<void(const QPoint&)> popupMenu;  // only for lists that carry a menu
+};
+
+class ComponentListView : public QListView {
+  Q_OBJECT
+
+ public:
+  ComponentListView(ComponentListModel* model, int rowHeight, ListInput input,
+                    QWidget* parent = nullptr);
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  ListInput input_;
+};
+
+}  // namespace gui

@@ -1,0 +1,59 @@
+// The real window over the headless TForm1: one widget per component, created
+// in design order, placed and kept in step through the components' observer.
+// Widgets hold no state: user input goes to the components' user methods
+// through the application's dispatch.
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "app/form.h"
+
+namespace gui {
+
+class MainWindow : public QWidget, public vcl::ComponentObserver {
+  Q_OBJECT
+
+ public:
+  explicit MainWindow(TForm1& form, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  TForm1& form() { return form_; }
+  // The widget that shows a component (null for menus and the save dialog).
+  QWidget* widgetFor(const vcl::TComponent& component) const;
+
+  // Sizes the window as the model says and shows it centred on the screen.
+  void showCentred();
+
+  // Runs a user event through the application (errors go to the error box).
+  void dispatch(const std::function<void()>& event);
+  // Opens the menu that `control` carries, if any, at a screen position.
+  void openMenuOf(const vcl::TControl& control, const QPoint& globalPos);
+
+  void propertyChanged(vcl::TComponent& component, std::string_view property) override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  class Binding;
+  QWidget* makeWidget(vcl::TControl& control, QWidget* parent);
+  void bind(vcl::TControl& control, QWidget* widget,
+            std::function<void(std::string_view)> onProperty = {},
+            std::function<void()> onRows = {});
+  void applyFormSize();
+  void afterEvent();
+
+  TForm1& form_;
+  std::map<const vcl::TComponent*, QWidget*> widgets_;
+  std::vector<std::unique_ptr<Binding>> bindings_;
+  std::vector<std::function<void()>> resyncs_;  // selectors brought back in line after events
+  bool closing_ = false;
+};
+
+}  // namespace gui

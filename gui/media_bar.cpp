@@ -1,0 +1,54 @@
+#include "gui/media_bar.h"
+
+#include <QToolButton>
+
+namespace gui {
+
+namespace {
+
+// Play, Pause, Stop, Next, Prev, Step, Back, Record, Eject.
+const char16_t* const kSymbols[vcl::kMediaButtonCount] = {u"▶", u"❚❚", u"■", u"⏭", u"⏮",
+                                                          u"⏩", u"⏪",  u"●", u"⏏"};
+
+}  // namespace
+
+MediaBar::MediaBar(vcl::TMediaPlayer& player,
+                   std::function<void(const std::function<void()>&)> dispatch, QWidget* parent)
+    : QWidget(parent), player_(player) {
+  for (int i = 0; i < vcl::kMediaButtonCount; ++i) {
+    auto* b = new QToolButton(this);
+    b->setText(QString::fromUtf16(kSymbols[i]));
+    b->setFocusPolicy(Qt::NoFocus);
+    const auto type = static_cast<vcl::TMPBtnType>(i);
+    connect(b, &QToolButton::clicked, this,
+            [this, dispatch, type] { dispatch([this, type] { player_.userButton(type); }); });
+    buttons_[static_cast<std::size_t>(i)] = b;
+  }
+  showButtons();
+  player_.addObserver(this);
+}
+
+MediaBar::~MediaBar() {
+  player_.removeObserver(this);
+}
+
+void MediaBar::propertyChanged(vcl::TComponent&, std::string_view property) {
+  if (property == "Buttons" || property == "Mode")
+    showButtons();
+}
+
+void MediaBar::showButtons() {
+  for (int i = 0; i < vcl::kMediaButtonCount; ++i) {
+    buttons_[static_cast<std::size_t>(i)]->setEnabled(
+        player_.ButtonEnabled(static_cast<vcl::TMPBtnType>(i)));
+  }
+}
+
+void MediaBar::resizeEvent(QResizeEvent*) {
+  const int w = width() / vcl::kMediaButtonCount;
+  for (int i = 0; i < vcl::kMediaButtonCount; ++i) {
+    buttons_[static_cast<std::size_t>(i)]->setGeometry(i * w, 0, w, height());
+  }
+}
+
+}  // namespace gui

@@ -1,0 +1,45 @@
+// The editor of the viewer panel: shows the model's text with its formatting
+// runs and passes every edit and selection move to the model at once.
+#pragma once
+
+#include <QTextEdit>
+
+#include <functional>
+
+#include "components/rich_edit.h"
+
+namespace gui {
+
+class RichEditView : public QTextEdit, public vcl::ComponentObserver {
+  Q_OBJECT
+
+ public:
+  // `dispatch` runs a user event through the application; `popupMenu` opens
+  // the editor's menu at a screen position.
+  RichEditView(vcl::TRichEdit& model, std::function<void(const std::function<void()>&)> dispatch,
+               std::function<void(const QPoint&)> popupMenu, QWidget* parent = nullptr);
+  ~RichEditView() override;
+
+  void propertyChanged(vcl::TComponent& component, std::string_view property) override;
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  void showModelText();
+  void showModelSelection();
+  void editedByUser();
+  void selectionMovedByUser();
+  QString viewText() const;
+
+  vcl::TRichEdit& model_;
+  std::function<void(const std::function<void()>&)> dispatch_;
+  std::function<void(const QPoint&)> popupMenu_;
+  bool applying_ = false;  // the view is being brought in line with the model
+};
+
+// Code points before UTF-16 position `units` of `text`, and back.
+int codePointsBefore(const QString& text, int units);
+int unitsBefore(const QString& text, int codePoints);
+
+}  // namespace gui
