@@ -61,6 +61,9 @@ class DirCache {
   // The on-disk name in `dir` equal to `name` but for letter case; the first
   // in byte order when several are. False when there is none.
   bool find(const std::string& dir, std::string_view name, std::string& onDisk);
+  // The same when the caller has just read the folder's status.
+  bool find(const std::string& dir, const struct stat& dirSt, std::string_view name,
+            std::string& onDisk);
   void invalidate(const std::string& dir);
   void clear() { folders_.clear(); }
   // How many times a folder was read; for the tests and the benchmark.

@@ -80,6 +80,11 @@ bool DirCache::find(const std::string& dir, std::string_view name, std::string& 
     folders_.erase(dir);
     return false;
   }
+  return find(dir, st, name, onDisk);
+}
+
+bool DirCache::find(const std::string& dir, const struct stat& st, std::string_view name,
+                    std::string& onDisk) {
   auto it = folders_.find(dir);
   bool fresh = false;
   if (it == folders_.end() || it->second.dev != st.st_dev || it->second.ino != st.st_ino ||
@@ -307,8 +312,10 @@ ErrorCode FileSystem::Impl::locate(std::string_view path, Located& out) {
     exact = detail::joinPosix(exact, parts[i]);
   }
   struct stat st {};
+  struct stat dirSt {};
   if (stat(exact.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     dir = exact;
+    dirSt = st;
   } else {
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
       std::string next = detail::joinPosix(dir, parts[i]);
@@ -329,6 +336,7 @@ ErrorCode FileSystem::Impl::locate(std::string_view path, Located& out) {
         return kPathNotFound;
       }
       dir = std::move(next);
+      dirSt = st;
     }
   }
 
@@ -336,8 +344,17 @@ ErrorCode FileSystem::Impl::locate(std::string_view path, Located& out) {
   out.given = std::string(parts.back());
   out.name = out.given;
   out.posix = detail::joinPosix(dir, out.name);
+  // The link itself first: a missing name costs one call; a link is followed
+  // unless it dangles.
   auto statEntry = [&out](const std::string& p) {
-    return stat(p.c_str(), &out.st) == 0 || lstat(p.c_str(), &out.st) == 0;
+    if (lstat(p.c_str(), &out.st) != 0) {
+      return false;
+    }
+    struct stat target {};
+    if (S_ISLNK(out.st.st_mode) && stat(p.c_str(), &target) == 0) {
+      out.st = target;
+    }
+    return true;
   };
   if (statEntry(out.posix)) {
     out.exists = true;
@@ -347,7 +364,7 @@ ErrorCode FileSystem::Impl::locate(std::string_view path, Located& out) {
     return detail::errorFromErrno(errno, true);
   }
   std::string onDisk;
-  if (cache.find(dir, out.given, onDisk)) {
+  if (cache.find(dir, dirSt, out.given, onDisk)) {
     const std::string p = detail::joinPosix(dir, onDisk);
     if (statEntry(p)) {
       out.name = onDisk;
