@@ -81,7 +81,8 @@ bool TMediaPlayer::open(std::string* error) {
         });
       }
     });
-    ok = device_->open(kindOf(deviceType_), fileName_);
+    ok = device_->open(kindOf(deviceType_),
+                       fileName_.empty() || !resolver_ ? fileName_ : resolver_(fileName_));
     if (!ok) {
       text = device_->error();
       device_.reset();

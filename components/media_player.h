@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -42,6 +43,11 @@ class TMediaPlayer : public TControl {
   // The file the next opening opens; empty means the device alone.
   const std::string& FileName() const { return fileName_; }
   void SetFileName(const std::string& name) { assign(fileName_, name, "FileName"); }
+  // Turns FileName into the path the device opens (a lettered path into the
+  // file system's own); without one, FileName is opened as it stands.
+  void SetPathResolver(std::function<std::string(const std::string&)> resolver) {
+    resolver_ = std::move(resolver);
+  }
 
   // Where devices come from, and how the end of playback reaches the
   // user-interface thread. Without a backend no device opens; without a
@@ -105,6 +111,7 @@ class TMediaPlayer : public TControl {
   bool autoOpen_ = false;
   bool autoRewind_ = true;
   std::string fileName_;
+  std::function<std::string(const std::string&)> resolver_;
   media::Backend* backend_ = nullptr;
   UiPoster* poster_ = nullptr;
   std::unique_ptr<media::Device> device_;
