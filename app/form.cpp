@@ -122,6 +122,11 @@ TForm1::TForm1(vcl::Application& application, platform::FileSystem& fs, media::B
     player->SetVisible(false);
     player->SetBackend(backend);
     player->SetUiPoster(application.Poster());
+    // A lettered path opens the file the platform layer finds under it.
+    player->SetPathResolver([&fs](const std::string& path) {
+      std::string posix;
+      return fs.resolve(fs.fullPath(path), posix) == platform::kOk ? posix : path;
+    });
   }
   mpw.SetDeviceType(vcl::dtWaveAudio);
   mpw.SetAutoRewind(false);

@@ -142,6 +142,9 @@ class TForm1 : public vcl::TForm {
     int Index = 0;     // scratch index
   } Scratch;
   TTextFile SaveFile;
+  // The file the show command last loaded into the editor, under its on-disk
+  // name: "Enregistrer" writes that file, not a case variant of it.
+  std::string ShownFile;
 
   // --- Handlers ------------------------------------------------------------
   // app/
