@@ -1,34 +1,103 @@
 // The editor panel and its save commands.
 #include "app/form.h"
+#include "components/richtext/text_codec.h"
+#include "platform/errors.h"
+#include "platform/text.h"
+
+namespace {
+
+// The save name: the action caption after its 9-character verb prefix.
+std::string saveName(const TForm1& form) {
+  const std::string& caption = form.BitBtn2.Caption();
+  return caption.size() > 9 ? caption.substr(9) : std::string();
+}
+
+// Writes the editor's lines through the save file, each followed by CR LF, in
+// the encoding the text was read in, with the I/O check after every step.
+// The file is written beside its target and replaces it only once complete,
+// so a failure part-way leaves the former content; the save file is released
+// whatever happens.
+void writeLines(TForm1& form, const std::string& path) {
+  TTextFile& file = form.SaveFile;
+  struct Release {
+    TTextFile& file;
+    ~Release() { file.writer.reset(); }
+  } release{file};
+  file.name = path;
+  platform::ioCheck(form.Fs().openWriter(path, file.writer));
+  const vcl::TRichEditLines lines = form.RichEdit1.Lines();
+  const vcl::richtext::TextEncoding encoding = form.RichEdit1.Encoding();
+  const int count = lines.Count();
+  for (form.Scratch.Index = 0; form.Scratch.Index < count; ++form.Scratch.Index) {
+    std::string bytes = vcl::richtext::encodeText(lines[form.Scratch.Index], encoding);
+    bytes += "\r\n";
+    platform::ioCheck(file.writer->write(bytes));
+  }
+  platform::ioCheck(file.writer->commit());
+}
+
+}  // namespace
 
 void TForm1::Copier2Click(vcl::TObject* /*Sender*/) {
   HANDLER("Copier2Click");
+  RichEdit1.CopyToClipboard(App().Clipboard());
 }
 
 void TForm1::Coller1Click(vcl::TObject* /*Sender*/) {
   HANDLER("Coller1Click");
+  RichEdit1.PasteFromClipboard(App().Clipboard());
 }
 
 void TForm1::Supprimer1Click(vcl::TObject* /*Sender*/) {
   HANDLER("Supprimer1Click");
+  RichEdit1.CutToClipboard(App().Clipboard());
 }
 
 void TForm1::Touteffacer1Click(vcl::TObject* /*Sender*/) {
   HANDLER("Touteffacer1Click");
+  RichEdit1.Clear();
 }
 
 void TForm1::Enregistrer2Click(vcl::TObject* /*Sender*/) {
   HANDLER("Enregistrer2Click");
+  if (RichEdit1.Text().empty()) {
+    App().ShowMessage("Rien à enregistrer");
+    return;
+  }
+  Scratch.Name = saveName(*this);
+  if (!App().Dialogs().confirm(vcl::ConfirmKind::Confirmation, "Ecraser\r" + Scratch.Name))
+    return;
+  // The file the show command loaded, when the name still designates it.
+  std::string target = Label1.Caption() + Scratch.Name;
+  if (!ShownFile.empty() && platform::equalsNoCase(ShownFile, target))
+    target = ShownFile;
+  writeLines(*this, target);
+  file2refresh1.Click();
+  Panel1.SetVisible(false);
 }
 
 void TForm1::Enregistrer1Click(vcl::TObject* /*Sender*/) {
   HANDLER("Enregistrer1Click");
+  if (RichEdit1.Text().empty()) {
+    App().ShowMessage("Rien à enregistrer");
+    return;
+  }
+  const std::string name = saveName(*this);
+  sd.SetTitle("Enregistrer " + name);
+  sd.SetFileName(name);
+  if (!sd.Execute(App().Dialogs()))
+    return;
+  writeLines(*this, sd.FileName());
+  file2refresh1.Click();
+  Panel1.SetVisible(false);
 }
 
 void TForm1::Quitter1Click(vcl::TObject* /*Sender*/) {
   HANDLER("Quitter1Click");
+  Panel1.SetVisible(false);
 }
 
 void TForm1::Button1Click(vcl::TObject* /*Sender*/) {
   HANDLER("Button1Click");
+  Panel1.SetVisible(false);
 }

@@ -3,8 +3,14 @@
 
 void TForm1::ListBox1Click(vcl::TObject* /*Sender*/) {
   HANDLER("ListBox1Click");
+  mpw.Close();
+  mpavi.Close();
+  mpm.Close();
+  mpmp3.Close();
+  MPcd.SetVisible(false);
 }
 
 void TForm1::MusiqueCD1Click(vcl::TObject* /*Sender*/) {
   HANDLER("MusiqueCD1Click");
+  MPcd.SetVisible(!MPcd.Visible());
 }
