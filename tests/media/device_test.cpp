@@ -13,8 +13,32 @@ namespace {
 
 using media::Kind;
 using media::State;
+using mediatest::caseName;
 using mediatest::QueuePoster;
 using mediatest::SampleMedia;
+
+const char* kindName(Kind kind) {
+  switch (kind) {
+    case Kind::AutoSelect:
+      return "Auto";
+    case Kind::WaveAudio:
+      return "Wave";
+    case Kind::Sequencer:
+      return "Sequencer";
+    case Kind::AVIVideo:
+      return "Avi";
+    case Kind::CDAudio:
+      return "Cd";
+    case Kind::Generic:
+      break;
+  }
+  return "Generic";
+}
+
+template <typename Case>
+std::string fileAndKind(const testing::TestParamInfo<Case>& info) {
+  return caseName(std::string(kindName(info.param.kind)) + "_" + info.param.file);
+}
 
 media::Backend& backend() {
   static media::Backend b(media::BackendOptions{.fakeSinks = true});
@@ -75,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(Files, DevicePlays,
                                          PlayCase{"note.mid", Kind::AutoSelect, 500, 0},
                                          PlayCase{"clip.avi", Kind::AVIVideo, 0, 500},
                                          PlayCase{"chanson.mp3", Kind::AutoSelect, 500, 0},
-                                         PlayCase{"clip.mpg", Kind::AutoSelect, 0, 520}));
+                                         PlayCase{"clip.mpg", Kind::AutoSelect, 0, 520}),
+                         fileAndKind<PlayCase>);
 
 struct RefusalCase {
   const char* file;
@@ -106,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(Files, DeviceRefuses,
                                          RefusalCase{"tone.wav", Kind::Sequencer},
                                          RefusalCase{"tone.wav", Kind::AVIVideo},
                                          RefusalCase{"clip.avi", Kind::WaveAudio},
-                                         RefusalCase{"texte.mp3", Kind::AutoSelect}));
+                                         RefusalCase{"texte.mp3", Kind::AutoSelect}),
+                         fileAndKind<RefusalCase>);
 
 TEST(DeviceAlone, OpensWithoutAFileWhenItsElementsExist) {
   for (Kind kind : {Kind::WaveAudio, Kind::Sequencer, Kind::AVIVideo}) {
@@ -195,7 +221,8 @@ INSTANTIATE_TEST_SUITE_P(Files, ContentType,
                                          TypeCase{"note-midi.wav", "audio/midi"},
                                          TypeCase{"note.rmi", "audio/riff-midi"},
                                          TypeCase{"clip.avi", "video/x-msvideo"},
-                                         TypeCase{"vide.wav", ""}, TypeCase{"absent.wav", ""}));
+                                         TypeCase{"vide.wav", ""}, TypeCase{"absent.wav", ""}),
+                         [](const auto& param) { return caseName(param.param.file); });
 
 TEST(KindForFile, ChosenByTheExtensionInAnyCase) {
   const std::pair<const char*, Kind> cases[] = {

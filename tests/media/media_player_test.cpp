@@ -143,7 +143,10 @@ INSTANTIATE_TEST_SUITE_P(
     Files, Replaces,
     testing::Values(ReplaceCase{vcl::dtWaveAudio, "tone.wav", "tone2.wav", 300},
                     ReplaceCase{vcl::dtSequencer, "note.mid", "note.rmi", 500},
-                    ReplaceCase{vcl::dtAutoSelect, "clip.mpg", "chanson.mp3", 500}));
+                    ReplaceCase{vcl::dtAutoSelect, "clip.mpg", "chanson.mp3", 500}),
+    [](const auto& param) {
+      return mediatest::caseName(std::string(param.param.first) + "_then_" + param.param.second);
+    });
 
 TEST_F(Fixture, TwoPlayersSoundTogether) {
   auto wave = player(vcl::dtWaveAudio);
