@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 
 namespace platform {
 namespace {
@@ -152,7 +153,14 @@ DriveTable DriveTable::fromSystem() {
   std::ifstream in("/proc/self/mountinfo");
   std::stringstream text;
   text << in.rdbuf();
-  return fromMountInfo(text.str());
+  try {
+    return fromMountInfo(text.str());
+  } catch (const std::exception&) {
+    // An unreadable system record leaves the one drive every machine has.
+    DriveTable table;
+    table.map('C', "/");
+    return table;
+  }
 }
 
 DriveTable DriveTable::fromMountInfo(std::string_view mountinfo) {
