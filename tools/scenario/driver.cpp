@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <iostream>
 
+#include "media/backend.h"
 #include "platform/text.h"
 #include "tools/scenario/dump.h"
 
@@ -172,10 +174,15 @@ Driver::Driver() {
       {"resize", {&Driver::resize, false}},
       {"answer", {&Driver::answer, true}},
       {"trace", {&Driver::trace, true}},
+      {"edit", {&Driver::edit, false}},
+      {"selection", {&Driver::selection, false}},
+      {"clipboard", {&Driver::clipboard, false}},
+      {"wait", {&Driver::wait, true}},
       {"dump", {&Driver::dump, false}},
       {"menus", {&Driver::menus, false}},
       {"expect", {&Driver::expect, true}},
       {"expect-output", {&Driver::expectOutput, true}},
+      {"expect-no-output", {&Driver::expectNoOutput, true}},
       {"expect-silent", {&Driver::expectSilent, true}},
       {"exists", {&Driver::exists, true}},
       {"missing", {&Driver::missing, true}},
@@ -198,6 +205,7 @@ Driver::Driver() {
 Driver::~Driver() {
   form_.reset();
   app_.reset();
+  backend_.reset();
   fs_.reset();
   // Leave the folders before removing them.
   if (chdir("/") != 0) {
@@ -348,8 +356,10 @@ void Driver::start(Args& a) {
   if (fs_->setCurrentDirectory(path) != platform::kOk)
     throw ScriptError("cannot enter " + path);
   quiet_ = false;
-  app_ = std::make_unique<vcl::Application>(dialogs_, clipboard_, textWidth_, pictures_);
-  form_ = std::make_unique<TForm1>(*app_, *fs_, nullptr);
+  if (!backend_)
+    backend_ = std::make_unique<media::Backend>(media::BackendOptions{.fakeSinks = true});
+  app_ = std::make_unique<vcl::Application>(dialogs_, clipboard_, textWidth_, pictures_, &ui_);
+  form_ = std::make_unique<TForm1>(*app_, *fs_, backend_->ready() ? backend_.get() : nullptr);
   form_->SetTracer([this](const std::string& line) {
     if (tracing_)
       print(line);
@@ -633,6 +643,82 @@ void Driver::trace(Args& a) {
   tracing_ = state == "on";
 }
 
+void Driver::edit(Args& a) {
+  if (a.next() != "RichEdit1")
+    throw ScriptError("edit RichEdit1 TEXT");
+  const std::string text = decodeText(a.rest());
+  vcl::TRichEdit& editor = form().RichEdit1;
+  if (!reachable(editor))
+    return refuse();
+  user([&] { editor.userReplace(0, editor.TextLength(), text); });
+}
+
+void Driver::selection(Args& a) {
+  if (a.next() != "RichEdit1")
+    throw ScriptError("selection RichEdit1 START LENGTH");
+  const int start = parseInt(a.next());
+  const int length = parseInt(a.rest());
+  vcl::TRichEdit& editor = form().RichEdit1;
+  if (!reachable(editor))
+    return refuse();
+  user([&] { editor.SetSelection(start, length); });
+}
+
+void Driver::clipboard(Args& a) {
+  clipboard_.setText(decodeText(a.rest()));
+}
+
+void Driver::wait(Args& a) {
+  const std::string name = a.next();
+  const std::string mode = a.next();
+  const std::string seconds = a.rest();
+  double limit = 0;
+  try {
+    limit = std::stod(seconds);
+  } catch (const std::exception&) {
+    throw ScriptError("not a number of seconds: " + seconds);
+  }
+  if (limit <= 0 || limit > 60)
+    throw ScriptError("wait between 0 and 60 seconds");
+  TForm1& f = form();
+  const vcl::TMediaPlayer* player = nullptr;
+  for (const vcl::TMediaPlayer* p : {&f.mpw, &f.mpm, &f.mpavi, &f.MPcd, &f.mpmp3}) {
+    if (p->Name() == name)
+      player = p;
+  }
+  if (player == nullptr)
+    throw ScriptError("no player " + name);
+  if (!ui_.pumpUntil([&] { return modeText(player->Mode()) == mode; }, limit))
+    fail(name + ".Mode = " + mode, name + ".Mode = " + modeText(player->Mode()));
+}
+
+void UiQueue::post(std::function<void()> task) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    tasks_.push_back(std::move(task));
+  }
+  posted_.notify_one();
+}
+
+bool UiQueue::pumpUntil(const std::function<bool()>& done, double seconds) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                           std::chrono::duration<double>(seconds));
+  for (;;) {
+    if (done())
+      return true;
+    std::function<void()> task;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (!posted_.wait_until(lock, deadline, [this] { return !tasks_.empty(); }))
+        return done();
+      task = std::move(tasks_.front());
+      tasks_.pop_front();
+    }
+    task();
+  }
+}
+
 // --- Output -----------------------------------------------------------------
 
 void Driver::dump(Args&) {
@@ -669,6 +755,14 @@ void Driver::expectOutput(Args& a) {
   fail("the line \"" + line + "\"", lastOutput_.empty()
                                         ? std::string("no output")
                                         : std::to_string(lastOutput_.size()) + " other line(s)");
+}
+
+void Driver::expectNoOutput(Args& a) {
+  const std::string line = a.rest();
+  for (const auto& printed : lastOutput_) {
+    if (printed == line)
+      return fail("no line \"" + line + "\"", "it");
+  }
 }
 
 void Driver::expectSilent(Args&) {

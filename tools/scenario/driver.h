@@ -3,17 +3,25 @@
 // table; each is a small member function reading its arguments.
 #pragma once
 
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/form.h"
 #include "components/doubles.h"
+#include "gui/pictures.h"
 #include "platform/filesystem.h"
+
+namespace media {
+class Backend;
+}
 
 namespace scenario {
 
@@ -37,6 +45,20 @@ class Args {
  private:
   std::string text_;
   std::size_t pos_ = 0;
+};
+
+// The user-interface thread's queue: players post the end of playback here
+// from their streaming threads, and `wait` runs what was posted.
+class UiQueue : public vcl::UiPoster {
+ public:
+  void post(std::function<void()> task) override;
+  // Runs posted tasks until `done` holds or `seconds` have passed; returns done().
+  bool pumpUntil(const std::function<bool()>& done, double seconds);
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable posted_;
+  std::deque<std::function<void()>> tasks_;
 };
 
 class Driver {
@@ -79,12 +101,17 @@ class Driver {
   void resize(Args& a);
   void answer(Args& a);
   void trace(Args& a);
+  void edit(Args& a);
+  void selection(Args& a);
+  void clipboard(Args& a);
+  void wait(Args& a);
   // Output.
   void dump(Args& a);
   void menus(Args& a);
   // Checks.
   void expect(Args& a);
   void expectOutput(Args& a);
+  void expectNoOutput(Args& a);
   void expectSilent(Args& a);
   void exists(Args& a);
   void missing(Args& a);
@@ -105,7 +132,9 @@ class Driver {
   vcl::ScriptedDialogs dialogs_;
   vcl::MemoryClipboard clipboard_;
   vcl::FixedTextWidth textWidth_;
-  vcl::NullPictures pictures_;
+  gui::QtPictures pictures_;
+  UiQueue ui_;
+  std::unique_ptr<media::Backend> backend_;  // fake sinks; made at the first start
   std::unique_ptr<vcl::Application> app_;
   std::unique_ptr<vcl::ComponentObserver> progress_;
   std::unique_ptr<TForm1> form_;

@@ -49,6 +49,17 @@ class Writer {
       add(n + ".Items[" + std::to_string(i) + "]", d.Items()[static_cast<std::size_t>(i)]);
     }
   }
+  void player(const vcl::TMediaPlayer& p) {
+    add(p.Name() + ".Mode", modeText(p.Mode()));
+    add(p.Name() + ".FileName", p.FileName());
+    visible(p);
+  }
+  void richEdit(const vcl::TRichEdit& e) {
+    const vcl::TRichEditLines lines = e.Lines();
+    add(e.Name() + ".Lines.Count", lines.Count());
+    for (int i = 0; i < lines.Count(); ++i)
+      add(e.Name() + ".Lines[" + std::to_string(i) + "]", lines[i]);
+  }
   void drive(const vcl::TDriveComboBox& d) { add(d.Name() + ".Drive", std::string(1, d.Drive())); }
   void listBox(const vcl::TListBox& l) {
     const std::string& n = l.Name();
@@ -71,7 +82,42 @@ void menuLines(const vcl::TMenuItem& item, const std::string& indent,
   }
 }
 
+// A text on one line: each line break (CR LF, CR or LF) as "<CR>".
+std::string breaksShown(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      out += "<CR>";
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+        ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 }  // namespace
+
+std::string modeText(vcl::TMPModes mode) {
+  switch (mode) {
+    case vcl::TMPModes::mpNotReady:
+      return "closed";
+    case vcl::TMPModes::mpStopped:
+      return "stopped";
+    case vcl::TMPModes::mpPlaying:
+      return "playing";
+    case vcl::TMPModes::mpPaused:
+      return "paused";
+    case vcl::TMPModes::mpRecording:
+      return "recording";
+    case vcl::TMPModes::mpSeeking:
+      return "seeking";
+    case vcl::TMPModes::mpOpen:
+      return "open";
+  }
+  return "unknown";
+}
 
 Lines dumpForm(TForm1& f) {
   Lines out;
@@ -110,17 +156,21 @@ Lines dumpForm(TForm1& f) {
   w.visible(f.Panel1);
   w.geometry(f.Panel1);
   w.visible(f.Image1);
+  w.add("Image1.Picture.Width", f.Image1.GetPicture().width);
+  w.add("Image1.Picture.Height", f.Image1.GetPicture().height);
   w.label(f.Label7);
   w.visible(f.RichEdit1);
   w.geometry(f.RichEdit1);
+  w.richEdit(f.RichEdit1);
+  w.add("Clipboard.Text", breaksShown(f.App().Clipboard().text()));
   w.button(f.Button1);
-  w.visible(f.mpw);
-  w.visible(f.mpm);
-  w.visible(f.mpavi);
-  w.visible(f.MPcd);
+  w.player(f.mpw);
+  w.player(f.mpm);
+  w.player(f.mpavi);
+  w.player(f.MPcd);
   w.visible(f.file3);
   w.fileList(f.file3, false);
-  w.visible(f.mpmp3);
+  w.player(f.mpmp3);
   w.add("Scratch.Name", f.Scratch.Name);
   w.add("Scratch.Index", f.Scratch.Index);
   w.add("Process.CurrentDirectory", f.Fs().currentDirectory());

@@ -17,6 +17,9 @@ Lines dumpForm(TForm1& form);
 // Every menu, item by item: "PopupMenu1 on dir1", then "  Name | Caption | Handler".
 std::vector<std::string> listMenus(TForm1& form);
 
+// A player's mode as scripts name it: closed, stopped, playing, paused.
+std::string modeText(vcl::TMPModes mode);
+
 // "True"/"False".
 inline std::string boolText(bool v) {
   return v ? "True" : "False";
