@@ -192,12 +192,12 @@ TEST(DeviceEnd, StaleNoticeAfterANewOpeningIsIgnored) {
   Player p;
   ASSERT_TRUE(p.device.open(Kind::WaveAudio, SampleMedia::get().path("tone2.wav")));
   ASSERT_TRUE(p.device.play(false));
-  std::uint64_t stale = 0;
-  p.device.setEndHandler([&](std::uint64_t session) { stale = session; });
+  ASSERT_TRUE(p.ui.waitPosted());  // the first file's end notice is queued
   ASSERT_TRUE(p.device.open(Kind::WaveAudio, SampleMedia::get().path("tone.wav")));
   ASSERT_TRUE(p.device.play(false));
-  EXPECT_FALSE(p.device.finish(stale));
+  p.ui.pumpUntil([] { return false; }, std::chrono::milliseconds(0));
   EXPECT_EQ(p.device.state(), State::Playing);
+  ASSERT_TRUE(p.ui.pumpUntil([&] { return p.device.state() == State::Stopped; }));
 }
 
 struct TypeCase {
