@@ -1,26 +1,107 @@
-// The delete commands.
+// The delete commands. When there is nothing to delete they hand over to one
+// another, and finally to the removal of the source directory.
 #include "app/form.h"
+#include "fileops/batch.h"
+
+namespace {
+
+// The current entry of a file list, read as the list's items are read: with
+// no current entry the index is out of range.
+const std::string& currentName(const vcl::TFileListBox& list) {
+  const int i = list.ItemIndex();
+  if (i < 0 || i >= list.Count())
+    throw platform::Exception("Index de liste hors limites (" + std::to_string(i) + ")");
+  return list.Items()[static_cast<std::size_t>(i)];
+}
+
+}  // namespace
 
 void TForm1::Effacerlesfichiersslectionns1Click(vcl::TObject* /*Sender*/) {
   HANDLER("Effacerlesfichiersslectionns1Click");
+  if (ListBox1.Count() == 0) {
+    if (file1.Count() > 0)
+      Effacertouslesfichiers1.Click();
+    else
+      Effacecedirectory1.Click();
+    return;
+  }
+  ProgressBar1.SetMax(ListBox1.Count());
+  if (!app_.Dialogs().confirm(vcl::ConfirmKind::Warning, "Effacer les fichiers sélectionnés"))
+    return;
+  // From the end, so that removing each entry keeps the positions to come.
+  for (Scratch.Index = ListBox1.Count() - 1; Scratch.Index >= 0; --Scratch.Index) {
+    fs_.deleteFile(fileops::entryPath(ListBox1, Scratch.Index));
+    ListBox1.Delete(Scratch.Index);
+    ProgressBar1.SetPosition(Scratch.Index);
+  }
+  file2refresh1.Click();
 }
 
 void TForm1::Effacertouslesfichiers1Click(vcl::TObject* /*Sender*/) {
   HANDLER("Effacertouslesfichiers1Click");
+  if (file1.Count() == 0) {
+    Effacecedirectory1.Click();
+    return;
+  }
+  ProgressBar1.SetMax(file1.Count());
+  if (!app_.Dialogs().confirm(vcl::ConfirmKind::Warning, "Effacer tous les fichiers du répertoire"))
+    return;
+  for (Scratch.Index = 0; Scratch.Index < file1.Count(); ++Scratch.Index) {
+    ProgressBar1.SetPosition(Scratch.Index);
+    fs_.deleteFile(Label1.Caption() + file1.Items()[static_cast<std::size_t>(Scratch.Index)]);
+  }
+  file2refresh1.Click();
 }
 
 void TForm1::x1Click(vcl::TObject* /*Sender*/) {
   HANDLER("x1Click");
+  if (file1.Count() == 0) {
+    Effacer1.Click();
+    return;
+  }
+  if (!app_.Dialogs().confirm(vcl::ConfirmKind::Confirmation,
+                              "J'efface tous les fichiers\r"
+                              "y compris les fichiers cachés, system, read only..."))
+    return;
+  if (ListBox1.Count() == 0)
+    fileops::fillBasketAsListed(*this);
+  ProgressBar1.SetMax(ListBox1.Count());
+  for (Scratch.Index = ListBox1.Count() - 1; Scratch.Index >= 0; --Scratch.Index) {
+    const std::string& path = fileops::entryPath(ListBox1, Scratch.Index);
+    fs_.setFileAttributes(path, platform::kAttrArchive);
+    fs_.deleteFile(path);
+    ProgressBar1.SetPosition(Scratch.Index);
+  }
+  file2refresh1.Click();
 }
 
 void TForm1::Effacer1Click(vcl::TObject* /*Sender*/) {
   HANDLER("Effacer1Click");
+  if (ListBox1.Count() == 0) {
+    Effacecedirectory1.Click();
+    return;
+  }
+  for (Scratch.Index = 0; Scratch.Index < file1.Count(); ++Scratch.Index) {
+    if (file1.Selected(Scratch.Index))
+      fs_.deleteFile(Label1.Caption() + file1.Items()[static_cast<std::size_t>(Scratch.Index)]);
+  }
+  file2refresh1.Click();
 }
 
 void TForm1::file1DblClick(vcl::TObject* /*Sender*/) {
   HANDLER("file1DblClick");
+  const std::string path = Label1.Caption() + currentName(file1);
+  if (!app_.Dialogs().confirm(vcl::ConfirmKind::Warning, "Effacer :\r" + path))
+    return;
+  fs_.deleteFile(path);
+  file2refresh1.Click();
 }
 
 void TForm1::file2DblClick(vcl::TObject* /*Sender*/) {
   HANDLER("file2DblClick");
+  const std::string path = Label2.Caption() + currentName(file2);
+  if (!app_.Dialogs().confirm(vcl::ConfirmKind::Warning, "Effacer :\r" + path))
+    return;
+  fs_.deleteFile(path);
+  file2refresh1.Click();
 }

@@ -1,18 +1,93 @@
 // Creation and removal of directories in both panes.
 #include "app/form.h"
 
+namespace {
+
+// Creates every missing level of `path`, outermost first; an existing
+// directory is no error and a level that cannot be created is passed over.
+void createDirectoryChain(platform::FileSystem& fs, std::string path) {
+  if (path.empty())
+    throw platform::Exception("Ne peut créer le répertoire");
+  if (path.back() == '\\')
+    path.pop_back();
+  const std::size_t cut = path.find_last_of("\\:");
+  const std::string parent = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+  if (path.size() < 3 || fs.directoryExists(path) || parent == path)
+    return;
+  createDirectoryChain(fs, parent);
+  fs.createDirectory(path);
+}
+
+// The root of the drive a pane path lies on: "C:\".
+std::string rootOf(const std::string& path) {
+  return path.substr(0, 1) + ":\\";
+}
+
+}  // namespace
+
 void TForm1::MakeDirectory1Click(vcl::TObject* /*Sender*/) {
   HANDLER("MakeDirectory1Click");
+  Scratch.Name = app_.Dialogs().inputQuery("Boîte de saisie", "Invite", "");
+  if (Scratch.Name.empty())
+    return;
+  Scratch.Name = Label1.Caption() + Scratch.Name;
+  createDirectoryChain(fs_, Scratch.Name);
+  Label1.SetCaption(Scratch.Name + "\\");
+  dir1.SetDirectory(Label1.Caption());
+  drive1.SetDirList(&dir1);
 }
 
 void TForm1::MakeDirectory2Click(vcl::TObject* /*Sender*/) {
   HANDLER("MakeDirectory2Click");
+  Scratch.Name = app_.Dialogs().inputQuery("Boîte de saisie", "Invite", "");
+  if (Scratch.Name.empty())
+    return;
+  Scratch.Name = Label2.Caption() + Scratch.Name;
+  platform::ioCheck(fs_.createDirectory(Scratch.Name));
+  dir2.SetDirectory(Scratch.Name);
+  Label2.SetCaption(dir2.Directory() + "\\");
+  drive2.SetDirList(&dir2);
 }
 
 void TForm1::Effacecedirectory1Click(vcl::TObject* /*Sender*/) {
   HANDLER("Effacecedirectory1Click");
+  if (file1.Count() > 0) {
+    app_.ShowMessage("Ce répertoire n'est pas vide. Je ne peux l'effacer");
+    return;
+  }
+  if (!app_.Dialogs().confirm(vcl::ConfirmKind::Confirmation,
+                              "Vous souhaitez effacer : \r" + Label1.Caption()))
+    return;
+  try {
+    platform::ioCheck(fs_.removeDirectory(Label1.Caption()));
+    Label1.SetCaption(rootOf(Label1.Caption()));
+    dir1.SetDirectory(Label1.Caption());
+    drive1.SetDirList(&dir1);
+    Label2.SetCaption(rootOf(Label2.Caption()));
+    dir2.SetDirectory(Label2.Caption());
+    drive2.SetDirList(&dir2);
+  } catch (const std::exception&) {
+    // An empty list does not mean an empty folder: subfolders and filtered
+    // files are not listed. Show every file to let the user see why.
+    app_.ShowMessage("Ce répertoire est-il vide ?");
+    Touslesfichiers2.Click();
+  }
 }
 
 void TForm1::Effacecedirectory2Click(vcl::TObject* /*Sender*/) {
   HANDLER("Effacecedirectory2Click");
+  if (file2.Count() > 0) {
+    app_.ShowMessage("Ce répertoire n'est pas vide. Je ne peux l'effacer");
+    return;
+  }
+  if (!app_.Dialogs().confirm(vcl::ConfirmKind::Confirmation,
+                              "Vous souhaitez effacer : \r" + Label2.Caption()))
+    return;
+  platform::ioCheck(fs_.removeDirectory(Label2.Caption()));
+  Label1.SetCaption(rootOf(Label1.Caption()));
+  dir1.SetDirectory(Label1.Caption());
+  drive1.SetDirList(&dir1);
+  Label2.SetCaption(rootOf(Label2.Caption()));
+  dir2.SetDirectory(Label2.Caption());
+  drive2.SetDirList(&dir2);
 }

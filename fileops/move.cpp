@@ -1,10 +1,47 @@
 // The restrictive and the full move.
 #include "app/form.h"
+#include "fileops/batch.h"
 
 void TForm1::Dplacerdans1Click(vcl::TObject* /*Sender*/) {
   HANDLER("Dplacerdans1Click");
+  if (!app_.Dialogs().confirm(vcl::ConfirmKind::Confirmation,
+                              "Je ne déplace pas les fichiers cachés, en lecture seule... \r"
+                              "Pour cela, utiliser Move\r"
+                              "Poursuivre avec usage restrictif ?"))
+    return;
+  if (ListBox1.Count() == 0)
+    return;
+  const std::vector<int> failed = fileops::copyBasketToDestination(*this);
+  // A file that was not copied must not be deleted: its entry leaves the
+  // basket first, from the end so that the positions still to go stay valid.
+  for (auto it = failed.rbegin(); it != failed.rend(); ++it)
+    ListBox1.Delete(*it);
+  if (ListBox1.Count() == 0) {
+    // Nothing was copied, so there is nothing to delete: only show the disk.
+    file2refresh1.Click();
+    return;
+  }
+  Effacerlesfichiersslectionns1.Click();
 }
 
 void TForm1::Move1Click(vcl::TObject* /*Sender*/) {
   HANDLER("Move1Click");
+  if (!app_.Dialogs().confirm(vcl::ConfirmKind::Confirmation,
+                              "Je déplace tous les fichiers\r"
+                              "y compris les fichiers cachés, system, read only..."))
+    return;
+  if (ListBox1.Count() == 0) {
+    if (file1.Count() == 0)
+      return;
+    fileops::fillBasketAsListed(*this);
+  }
+  const int count = ListBox1.Count();
+  ProgressBar1.SetMax(count);
+  for (int i = 0; i < count; ++i) {
+    Scratch.Name = fileops::bareName(ListBox1.Item(i));
+    Scratch.Name = Label2.Caption() + Scratch.Name;
+    fs_.moveFile(fileops::entryPath(ListBox1, i), Scratch.Name);
+    ProgressBar1.SetPosition(i);
+  }
+  file2refresh1.Click();
 }

@@ -3,4 +3,21 @@
 
 void TForm1::Rename1Click(vcl::TObject* /*Sender*/) {
   HANDLER("Rename1Click");
+  const int current = file1.ItemIndex();
+  if (current < 0 || current >= file1.Count())
+    return;
+  const auto oldPath = [this, current] {
+    return Label1.Caption() + file1.Items()[static_cast<std::size_t>(current)];
+  };
+  Scratch.Name = app_.Dialogs().inputQuery("Renommer " + oldPath(), "Nouveau nom", "");
+  if (Scratch.Name.empty())
+    return;
+  Scratch.Name = Label1.Caption() + Scratch.Name;
+  if (!app_.Dialogs().confirm(vcl::ConfirmKind::Warning,
+                              "Renommer \r" + oldPath() + "\ren\r" + Scratch.Name))
+    return;
+  if (fs_.moveFile(oldPath(), Scratch.Name) != platform::kOk)
+    app_.ShowMessage("Erreur de renommage de fichier");
+  file2refresh1.Click();
+  ListBox1.Clear();
 }

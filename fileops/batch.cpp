@@ -1,0 +1,42 @@
+#include "fileops/batch.h"
+
+#include "app/form.h"
+
+namespace fileops {
+
+const std::string& entryPath(const vcl::TListBox& basket, int i) {
+  const std::string& onDisk = basket.Object(i);
+  return onDisk.empty() ? basket.Item(i) : onDisk;
+}
+
+std::string bareName(std::string_view entry) {
+  const std::size_t slash = entry.rfind('\\');
+  return std::string(slash == std::string_view::npos ? entry : entry.substr(slash + 1));
+}
+
+void fillBasketAsListed(TForm1& form) {
+  const std::string& path = form.Label1.Caption();
+  const auto& names = form.file1.Items();
+  form.ListBox1.BeginUpdate();
+  for (form.Scratch.Index = 0; form.Scratch.Index < form.file1.Count(); ++form.Scratch.Index) {
+    std::string full = path + names[static_cast<std::size_t>(form.Scratch.Index)];
+    form.ListBox1.Add(full, full);
+  }
+  form.ListBox1.EndUpdate();
+}
+
+std::vector<int> copyBasketToDestination(TForm1& form) {
+  std::vector<int> failed;
+  const int count = form.ListBox1.Count();
+  form.ProgressBar1.SetMax(count);
+  for (int i = 0; i < count; ++i) {
+    form.Scratch.Name = bareName(form.ListBox1.Item(i));
+    form.Scratch.Name = form.Label2.Caption() + form.Scratch.Name;
+    if (form.Fs().copyFile(entryPath(form.ListBox1, i), form.Scratch.Name, true) != platform::kOk)
+      failed.push_back(i);
+    form.ProgressBar1.SetPosition(i);
+  }
+  return failed;
+}
+
+}  // namespace fileops
