@@ -182,6 +182,7 @@ Driver::Driver() {
       {"menus", {&Driver::menus, false}},
       {"expect", {&Driver::expect, true}},
       {"expect-output", {&Driver::expectOutput, true}},
+      {"expect-next", {&Driver::expectNext, true}},
       {"expect-no-output", {&Driver::expectNoOutput, true}},
       {"expect-silent", {&Driver::expectSilent, true}},
       {"exists", {&Driver::exists, true}},
@@ -229,8 +230,10 @@ int Driver::run(std::istream& script) {
       const auto it = verbs_.find(verb);
       if (it == verbs_.end())
         throw ScriptError("unknown command: " + verb);
-      if (!it->second.check)
+      if (!it->second.check) {
         lastOutput_.clear();
+        nextFrom_ = 0;
+      }
       quiet_ = it->second.check;
       (this->*(it->second.verb))(args);
       quiet_ = false;
@@ -748,13 +751,26 @@ void Driver::expect(Args& a) {
 
 void Driver::expectOutput(Args& a) {
   const std::string line = a.rest();
-  for (const auto& printed : lastOutput_) {
-    if (printed == line)
+  for (std::size_t i = 0; i < lastOutput_.size(); ++i) {
+    if (lastOutput_[i] == line) {
+      nextFrom_ = i + 1;
       return;
+    }
   }
   fail("the line \"" + line + "\"", lastOutput_.empty()
                                         ? std::string("no output")
                                         : std::to_string(lastOutput_.size()) + " other line(s)");
+}
+
+void Driver::expectNext(Args& a) {
+  const std::string line = a.rest();
+  for (std::size_t i = nextFrom_; i < lastOutput_.size(); ++i) {
+    if (lastOutput_[i] == line) {
+      nextFrom_ = i + 1;
+      return;
+    }
+  }
+  fail("the line \"" + line + "\" after the line found before", "it not there");
 }
 
 void Driver::expectNoOutput(Args& a) {

@@ -111,6 +111,9 @@ class Driver {
   // Checks.
   void expect(Args& a);
   void expectOutput(Args& a);
+  // LINE printed by the last action after the line that the previous
+  // expect-output or expect-next of that action found: checks an order.
+  void expectNext(Args& a);
   void expectNoOutput(Args& a);
   void expectSilent(Args& a);
   void exists(Args& a);
@@ -144,6 +147,7 @@ class Driver {
   int line_ = 0;
   std::string command_;
   std::vector<std::string> lastOutput_;
+  std::size_t nextFrom_ = 0;  // where expect-next goes on looking
   bool failed_ = false;
 };
 
