@@ -67,6 +67,9 @@ class Writer {
     add(n + ".Items.Count", l.Count());
     for (int i = 0; i < l.Count(); ++i)
       add(n + ".Items[" + std::to_string(i) + "]", l.Item(i));
+    // The on-disk path each entry was made from.
+    for (int i = 0; i < l.Count(); ++i)
+      add(n + ".Objects[" + std::to_string(i) + "]", l.Object(i));
   }
 
  private:
