@@ -224,6 +224,24 @@ TEST_F(Fixture, LoadedOpensAutoOpenPlayersAndReportsOnesThatCannot) {
   EXPECT_EQ(buttons(*cd), Buttons{});
 }
 
+TEST_F(Fixture, ResolverGivesTheFileTheDeviceOpensWhileFileNameKeepsTheName) {
+  auto p = player(vcl::dtWaveAudio);
+  const std::string lettered = "L:\\SONS\\TONE.WAV";
+  p->SetPathResolver([&](const std::string& name) {
+    return name == lettered ? file("tone.wav") : name;  // others stay as they are
+  });
+  p->SetFileName(lettered);
+  p->Open();
+  EXPECT_EQ(p->FileName(), lettered);
+  p->Play();
+  ASSERT_TRUE(waitMode(*p, TMPModes::mpStopped));
+  EXPECT_NEAR(audioMs(*p), 500, 120);
+
+  p->SetFileName("L:\\SONS\\ABSENT.WAV");
+  EXPECT_THROW(p->Open(), platform::Exception);
+  EXPECT_EQ(p->Mode(), TMPModes::mpNotReady);
+}
+
 TEST_F(Fixture, WithoutABackendOpeningFailsWithTheUnknownErrorText) {
   TMediaPlayer p("mp", nullptr, 0, 0, 253, 30);
   p.SetDeviceType(vcl::dtWaveAudio);
