@@ -21,7 +21,8 @@ void TForm1::Mettretouslesfichiers1Click(vcl::TObject* /*Sender*/) {
   ListBox1.BeginUpdate();
   for (Scratch.Index = 0; Scratch.Index < file1.Count(); ++Scratch.Index) {
     std::string onDisk = path + file1.Items()[static_cast<std::size_t>(Scratch.Index)];
-    ListBox1.Add(platform::lowerAZ(onDisk), std::move(onDisk));
+    std::string entry = platform::lowerAZ(onDisk);
+    ListBox1.Add(std::move(entry), std::move(onDisk));
   }
   ListBox1.EndUpdate();
   Label4.SetCaption(std::to_string(ListBox1.Count()));
