@@ -1,0 +1,139 @@
+// The show command's players and the basket click on real devices whose
+// sinks discard what they play, with media files the tests make themselves.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "media/backend.h"
+#include "media/device.h"
+#include "tests/media/media_kit.h"
+#include "tests/viewer/window_fixture.h"
+
+namespace {
+
+using mediatest::SampleMedia;
+using vcl::TMPModes;
+using viewertest::Window;
+
+media::Backend& backend() {
+  static media::Backend b(media::BackendOptions{.fakeSinks = true});
+  return b;
+}
+
+// The window with drive C: on the folder of sample media, started at its root.
+struct Players : testing::Test {
+  Window w{std::filesystem::path(SampleMedia::get().path("x")).parent_path().string(), "C:\\",
+           &backend()};
+  TForm1& form = w.form();
+
+  void SetUp() override { ASSERT_TRUE(backend().ready()) << backend().initError(); }
+
+  void show(const std::string& name) {
+    const std::string why = SampleMedia::get().missing(name);
+    if (!why.empty())
+      GTEST_SKIP() << why;
+    w.pick(name);
+    w.show();
+  }
+  bool reaches(const vcl::TMediaPlayer& p, TMPModes mode) {
+    return w.ui().pumpUntil([&] { return p.Mode() == mode; });
+  }
+};
+
+struct Row {
+  const char* file;
+  vcl::TMediaPlayer TForm1::*player;
+  bool video;
+  int milliseconds;
+};
+
+struct EachPlayer : Players, testing::WithParamInterface<Row> {};
+
+// The file plays on its player to its end, decoded for about its length; the
+// panel is left as it was and nothing is said.
+TEST_P(EachPlayer, PlaysTheFileToItsEnd) {
+  const Row& r = GetParam();
+  struct Shown : vcl::ComponentObserver {
+    std::vector<bool> visible;
+    void propertyChanged(vcl::TComponent& c, std::string_view property) override {
+      if (property == "Visible")
+        visible.push_back(static_cast<vcl::TControl&>(c).Visible());
+    }
+  } mpavi;
+  form.mpavi.addObserver(&mpavi);
+  show(r.file);
+  form.mpavi.removeObserver(&mpavi);
+  if (IsSkipped())
+    return;
+  const vcl::TMediaPlayer& player = form.*r.player;
+  EXPECT_EQ(player.FileName(), std::string("C:\\") + r.file);
+  EXPECT_EQ(player.Mode(), TMPModes::mpPlaying);
+  EXPECT_TRUE(w.takeShown().empty());
+  EXPECT_FALSE(form.Panel1.Visible());
+  EXPECT_EQ(mpavi.visible,
+            (&player == &form.mpavi ? std::vector<bool>{true, false} : std::vector<bool>{}));
+
+  ASSERT_TRUE(reaches(player, TMPModes::mpStopped));
+  ASSERT_NE(player.device(), nullptr);
+  const std::int64_t rendered =
+      (r.video ? player.device()->renderedVideo() : player.device()->renderedAudio()) / 1000000;
+  EXPECT_GE(rendered, r.milliseconds * 8 / 10);
+  EXPECT_LE(rendered, r.milliseconds * 12 / 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, EachPlayer,
+                         testing::Values(Row{"tone.wav", &TForm1::mpw, false, 500},
+                                         Row{"chanson.mp3", &TForm1::mpmp3, false, 500},
+                                         Row{"clip.avi", &TForm1::mpavi, true, 500},
+                                         Row{"clip.mpg", &TForm1::mpmp3, true, 520},
+                                         Row{"note.mid", &TForm1::mpm, false, 500},
+                                         Row{"note.rmi", &TForm1::mpm, false, 500}),
+                         [](const testing::TestParamInfo<Row>& c) {
+                           std::string n = c.param.file;
+                           n[n.find('.')] = '_';
+                           n.erase(std::remove(n.begin(), n.end(), '-'), n.end());
+                           return n;
+                         });
+
+// Files the wave device refuses by their content: shown as text, without a word.
+TEST_F(Players, ARefusedWaveFileIsShownAsText) {
+  for (const char* name : {"texte.wav", "note-midi.wav", "vide.wav"}) {
+    if (form.Panel1.Visible())
+      form.Button1.userClick();
+    show(name);
+    EXPECT_TRUE(w.takeShown().empty()) << name;
+    EXPECT_EQ(form.mpw.Mode(), TMPModes::mpNotReady) << name;
+    EXPECT_TRUE(form.Panel1.Visible()) << name;
+    EXPECT_TRUE(form.RichEdit1.Visible()) << name;
+  }
+  EXPECT_EQ(form.RichEdit1.Text(), "");
+}
+
+TEST_F(Players, MidiSoundsBesideAWaveAndASecondWaveReplacesTheFirst) {
+  show("tone.wav");
+  show("note.mid");
+  EXPECT_EQ(form.mpw.Mode(), TMPModes::mpPlaying);
+  EXPECT_EQ(form.mpm.Mode(), TMPModes::mpPlaying);
+  show("tone2.wav");
+  EXPECT_EQ(form.mpw.FileName(), "C:\\tone2.wav");
+  EXPECT_EQ(form.mpw.Mode(), TMPModes::mpPlaying);
+  // .rmi after .mid: the same player, so the MIDI file stops.
+  show("note.rmi");
+  EXPECT_EQ(form.mpm.FileName(), "C:\\note.rmi");
+  EXPECT_EQ(form.mpm.Mode(), TMPModes::mpPlaying);
+}
+
+// A click on the basket closes the four file players and hides the CD bar.
+TEST_F(Players, TheBasketClickClosesTheFilePlayers) {
+  show("tone.wav");
+  show("chanson.mp3");
+  w.menu(form.MusiqueCD1);
+  ASSERT_TRUE(form.MPcd.Visible());
+  form.ListBox1.userClick(0);
+  for (const vcl::TMediaPlayer* p : {&form.mpw, &form.mpm, &form.mpavi, &form.mpmp3})
+    EXPECT_EQ(p->Mode(), TMPModes::mpNotReady) << p->Name();
+  EXPECT_FALSE(form.MPcd.Visible());
+  EXPECT_TRUE(w.takeShown().empty());
+}
+
+}  // namespace
