@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <fstream>
 #include <iostream>
 
 #include "media/backend.h"
@@ -160,8 +161,10 @@ Driver::Driver() {
   verbs_ = {
       {"drive", {&Driver::drive, false}},
       {"mkdir", {&Driver::mkdir, false}},
+      {"remove", {&Driver::remove, false}},
       {"file", {&Driver::file, false}},
       {"write", {&Driver::write, false}},
+      {"write-beside", {&Driver::writeBeside, false}},
       {"start", {&Driver::start, false}},
       {"click", {&Driver::click, false}},
       {"ctrlclick", {&Driver::ctrlclick, false}},
@@ -314,6 +317,19 @@ void Driver::mkdir(Args& a) {
     throw ScriptError("cannot create " + path);
 }
 
+// Takes a file or folder away behind the window's back, whatever it holds.
+void Driver::remove(Args& a) {
+  quiet_ = true;
+  const std::string path = a.rest();
+  std::string posix;
+  if (fs_->resolve(path, posix) != platform::kOk)
+    throw ScriptError("no such file: " + path);
+  std::error_code ec;
+  std::filesystem::remove_all(posix, ec);
+  if (ec)
+    throw ScriptError("cannot remove " + path);
+}
+
 void Driver::file(Args& a) {
   quiet_ = true;
   const std::string first = a.next();
@@ -345,6 +361,23 @@ void Driver::write(Args& a) {
       writer->commit() != platform::kOk) {
     throw ScriptError("cannot write " + path);
   }
+}
+
+void Driver::writeBeside(Args& a) {
+  quiet_ = true;
+  const std::string path = a.next();
+  const std::string bytes = decodeText(a.rest());
+  // Past the file layer, which takes a case variant for the same file.
+  const std::size_t cut = path.rfind('\\');
+  std::string folder;
+  if (cut == std::string::npos || cut + 1 == path.size() ||
+      fs_->resolve(path.substr(0, cut + 1), folder) != platform::kOk) {
+    throw ScriptError("cannot write " + path);
+  }
+  std::ofstream out(folder + "/" + path.substr(cut + 1), std::ios::binary);
+  out << bytes;
+  if (!out.flush())
+    throw ScriptError("cannot write " + path);
 }
 
 void Driver::start(Args& a) {

@@ -86,8 +86,12 @@ class Driver {
   // Fixtures.
   void drive(Args& a);
   void mkdir(Args& a);
+  void remove(Args& a);
   void file(Args& a);
   void write(Args& a);
+  // A file under exactly that name, beside one that differs only in letter
+  // case, as another program would make it.
+  void writeBeside(Args& a);
   void start(Args& a);
   // User actions.
   void click(Args& a);
