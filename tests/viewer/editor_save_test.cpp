@@ -64,13 +64,13 @@ TEST_P(InterruptedSave, LeavesTheFormerContent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, InterruptedSave,
-    testing::Values(SaveFault{"Creation", FaultOp::Create, 1, platform::kTooManyOpenFiles,
-                              "Trop de fichiers ouverts."},
-                    SaveFault{"SecondLine", FaultOp::Write, 2, platform::kRuntimeDiskFull,
-                              "Disque plein."},
-                    SaveFault{"LastLine", FaultOp::Write, 3, platform::kIoError, "Erreur E/S 1117."},
-                    SaveFault{"Closing", FaultOp::Rename, 1, platform::kAccessDenied,
-                              "Accès au fichier refusé."}),
+    testing::Values(
+        SaveFault{"Creation", FaultOp::Create, 1, platform::kTooManyOpenFiles,
+                  "Trop de fichiers ouverts."},
+        SaveFault{"SecondLine", FaultOp::Write, 2, platform::kRuntimeDiskFull, "Disque plein."},
+        SaveFault{"LastLine", FaultOp::Write, 3, platform::kIoError, "Erreur E/S 1117."},
+        SaveFault{"Closing", FaultOp::Rename, 1, platform::kAccessDenied,
+                  "Accès au fichier refusé."}),
     [](const testing::TestParamInfo<SaveFault>& c) { return std::string(c.param.name); });
 
 struct Unreadable {
