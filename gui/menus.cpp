@@ -29,8 +29,12 @@ vcl::TMenuItem* popUp(const vcl::TPopupMenu& menu, const QPoint& globalPos, QWid
   qmenu.setObjectName(QString::fromStdString(menu.Name()));
   qmenu.setFont(designFont());
   fillMenu(qmenu, menu.Items());
-  QAction* chosen = qmenu.exec(globalPos);
-  if (chosen == nullptr)
+  // The item chosen in the menu or any of its submenus, however it was triggered.
+  QAction* chosen = nullptr;
+  QObject::connect(&qmenu, &QMenu::triggered, &qmenu, [&chosen](QAction* a) { chosen = a; });
+  if (QAction* returned = qmenu.exec(globalPos); chosen == nullptr)
+    chosen = returned;
+  if (chosen == nullptr || !chosen->data().isValid())
     return nullptr;
   return static_cast<vcl::TMenuItem*>(chosen->data().value<void*>());
 }

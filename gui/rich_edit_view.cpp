@@ -63,6 +63,8 @@ RichEditView::RichEditView(vcl::TRichEdit& model,
   setUndoRedoEnabled(false);
   showModelText();
   model_.addObserver(this);
+  // The editor's own menu never shows: a right click opens the window's.
+  viewport()->installEventFilter(this);
   connect(this, &QTextEdit::textChanged, this, &RichEditView::editedByUser);
   connect(this, &QTextEdit::cursorPositionChanged, this, &RichEditView::selectionMovedByUser);
   connect(this, &QTextEdit::selectionChanged, this, &RichEditView::selectionMovedByUser);
@@ -165,6 +167,14 @@ void RichEditView::selectionMovedByUser() {
   applying_ = true;
   model_.SetSelection(anchor, position - anchor);
   applying_ = false;
+}
+
+bool RichEditView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == viewport() && event->type() == QEvent::ContextMenu) {
+    contextMenuEvent(static_cast<QContextMenuEvent*>(event));
+    return true;
+  }
+  return QTextEdit::eventFilter(watched, event);
 }
 
 void RichEditView::contextMenuEvent(QContextMenuEvent* event) {

@@ -24,6 +24,7 @@ class RichEditView : public QTextEdit, public vcl::ComponentObserver {
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void showModelText();

@@ -1,0 +1,302 @@
+// The real window over TForm1 on the offscreen platform, started in a
+// temporary folder: clicks, context menus, layout on resize, list models.
+#include "gui/main_window.h"
+
+#include <QAbstractItemModelTester>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "components/doubles.h"
+#include "gui/adapters.h"
+#include "gui/pictures.h"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+// A menu as the user sees it: captions in order, "-" for a separator, a
+// submenu's items after its caption, indented by two spaces.
+QStringList captions(const QMenu& menu, const QString& indent = {}) {
+  QStringList out;
+  for (QAction* action : menu.actions()) {
+    if (action->isSeparator()) {
+      out << indent + "-";
+    } else {
+      out << indent + action->text();
+      if (action->menu() != nullptr)
+        out << captions(*action->menu(), indent + "  ");
+    }
+  }
+  return out;
+}
+
+class WindowTest : public testing::Test {
+ protected:
+  WindowTest() {
+    std::string pattern = (stdfs::temp_directory_path() / "fm-gui-XXXXXX").string();
+    root_ = mkdtemp(pattern.data());
+    stdfs::create_directories(root_ / "c" / "docs" / "sous");
+    for (const char* name : {"alpha.txt", "Beta.txt", "gamma.bmp"}) {
+      std::ofstream(root_ / "c" / "docs" / name) << "x";
+    }
+    platform::DriveTable drives;
+    drives.map('C', (root_ / "c").string());
+    fs_ = std::make_unique<platform::FileSystem>(std::move(drives));
+    EXPECT_EQ(fs_->setCurrentDirectory("C:\\docs"), platform::kOk);
+    dialogs_.onProblem = [](const std::string& what) { ADD_FAILURE() << "dialog: " << what; };
+    form_ = std::make_unique<TForm1>(app_, *fs_, nullptr);
+    window_ = std::make_unique<gui::MainWindow>(*form_);
+    form_->StartUp();
+    window_->showCentred();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  }
+  ~WindowTest() override {
+    window_.reset();
+    form_.reset();
+    fs_.reset();
+    if (chdir("/") != 0) {
+    }
+    std::error_code ec;
+    stdfs::remove_all(root_, ec);
+  }
+
+  template <typename W = QWidget>
+  W* widget(const vcl::TComponent& component) {
+    auto* w = qobject_cast<W*>(window_->widgetFor(component));
+    EXPECT_NE(w, nullptr) << component.Name();
+    return w;
+  }
+
+  // Clicks row `row` of a list's view with the left or right button.
+  void clickRow(const vcl::TComponent& list, int row, Qt::MouseButton button = Qt::LeftButton) {
+    auto* view = widget<QListView>(list);
+    const QRect rect = view->visualRect(view->model()->index(row, 0));
+    QTest::mouseClick(view->viewport(), button, {}, rect.center());
+  }
+
+  // A right click on a widget as the window system reports it; returns the
+  // captions of the menu it opened (closing it), or nothing when none opened.
+  QStringList rightClick(QWidget* target, QPoint pos = {4, 4}) {
+    QStringList seen;
+    QTimer::singleShot(0, [&seen] {
+      if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        seen = captions(*menu);
+        menu->close();
+      }
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, target->mapToGlobal(pos));
+    QApplication::sendEvent(target, &event);
+    QCoreApplication::processEvents();
+    return seen;
+  }
+
+  stdfs::path root_;
+  vcl::ScriptedDialogs dialogs_;
+  vcl::MemoryClipboard clipboard_;
+  gui::QtTextWidth width_;
+  gui::QtPictures pictures_;
+  vcl::Application app_{dialogs_, clipboard_, width_, pictures_};
+  std::unique_ptr<platform::FileSystem> fs_;
+  std::unique_ptr<TForm1> form_;
+  std::unique_ptr<gui::MainWindow> window_;
+};
+
+TEST_F(WindowTest, ShowsTheStartFolderWithCaptionAndSize) {
+  EXPECT_EQ(window_->windowTitle(), QStringLiteral("Gestionnaire de fichiers Vorel"));
+  EXPECT_EQ(window_->size(), QSize(533, 374));  // 543 x 401 less the 10 x 27 frame
+  auto* files = widget<QListView>(form_->file1);
+  ASSERT_EQ(files->model()->rowCount(), 3);
+  EXPECT_EQ(files->model()->index(1, 0).data().toString(), QStringLiteral("Beta.txt"));
+  EXPECT_EQ(widget<QPushButton>(form_->BitBtn2)->text(), QStringLiteral("Afficher alpha.txt"));
+  EXPECT_EQ(widget<QPushButton>(form_->BitBtn1)->text(), QStringLiteral("&Fermer"));
+  auto* dirs = widget<QListView>(form_->dir1);
+  EXPECT_EQ(dirs->model()->index(0, 0).data().toString(), QStringLiteral("c:\\"));
+  EXPECT_EQ(dirs->model()->index(2, 0).data().toString(), QStringLiteral("sous"));
+  EXPECT_FALSE(widget(form_->Panel1)->isVisible());
+  EXPECT_FALSE(widget(form_->Label1)->isVisible());
+}
+
+TEST_F(WindowTest, ClickOnASourceRowFillsTheBasketAndRenamesTheShowButton) {
+  clickRow(form_->file1, 1);
+  auto* basket = widget<QListView>(form_->ListBox1);
+  ASSERT_EQ(basket->model()->rowCount(), 1);
+  EXPECT_EQ(basket->model()->index(0, 0).data().toString(), QStringLiteral("c:\\docs\\beta.txt"));
+  EXPECT_EQ(widget<QPushButton>(form_->BitBtn2)->text(), QStringLiteral("Afficher beta.txt"));
+  // A second file goes to its sorted place; the same one again stays single.
+  clickRow(form_->file1, 0);
+  clickRow(form_->file1, 1);
+  ASSERT_EQ(basket->model()->rowCount(), 2);
+  EXPECT_EQ(basket->model()->index(0, 0).data().toString(), QStringLiteral("c:\\docs\\alpha.txt"));
+}
+
+TEST_F(WindowTest, RightClickOpensTheCarriedMenuWithoutMovingTheSelection) {
+  clickRow(form_->file1, 2);
+  ASSERT_EQ(form_->file1.ItemIndex(), 2);
+  form_->Panel1.SetVisible(true);  // the editor's menu needs the viewer shown
+  form_->RichEdit1.SetVisible(true);
+  struct Case {
+    const vcl::TControl* control;
+    QStringList expected;
+  };
+  const QStringList choix = {"Choix des fichiers"};
+  const Case cases[] = {
+      {&form_->dir1,
+       {"Make Directory", "Efface ce directory", "-", "Choix des fichiers", "  Normal",
+        "  Fichiers Archives", "  Fichiers cachés", "  Fichiers en lecture seule",
+        "  Fichiers système", "  Tous les fichiers"}},
+      {&form_->dir2, {"Make Directory", "Efface ce directory"}},
+      {&form_->ListBox1,
+       {"Effacer (restrictif)", "Effacer tous les fichiers", "-", "Copier (tous fichiers)", "-",
+        "Déplacer (restrictif)", "Move  (Tous fichiers)", "-", "Vider la boite"}},
+      {&form_->file1,
+       {"Copier tous les fichiers", "Rename", "-", "Effacer le directory",
+        "Effacer tous (restrictif)", "Effacer tous les fichiers", "-", "Mettre tous les fichiers",
+        "-", "Choix des fichiers", "  Tous les fichiers", "  Normal", "  Fichiers Archives",
+        "  Fichiers cachés", "  Fichiers en lecture seule", "  Fichiers système", "-",
+        "Afficher - Editer - Ecouter", "Musique CD"}},
+      {&form_->RichEdit1,
+       {"Copier", "Coller", "Supprimer", "-", "Tout effacer", "-", "Enregistrer",
+        "Enregistrer sous", "-", "Quitter"}},
+      {&form_->file2, {}},
+      {&form_->drive1, {}},
+      {&form_->drive2, {}},
+      {&form_->FilterComboBox1, {}},
+      {&form_->Label3, {}},
+      {&form_->Label6, {}},
+      {&form_->BitBtn2, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control->Name());
+    QWidget* target = window_->widgetFor(*c.control);
+    ASSERT_NE(target, nullptr);
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(target))
+      target = area->viewport();
+    EXPECT_EQ(rightClick(target), c.expected);
+  }
+  EXPECT_EQ(form_->file1.ItemIndex(), 2);
+  EXPECT_EQ(form_->ListBox1.Count(), 1);
+}
+
+TEST_F(WindowTest, RightMouseButtonOnARowLeavesTheSelection) {
+  clickRow(form_->file1, 0);
+  QTimer::singleShot(0, [] {
+    if (QWidget* popup = QApplication::activePopupWidget())
+      popup->close();
+  });
+  clickRow(form_->file1, 2, Qt::RightButton);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form_->file1.ItemIndex(), 0);
+  EXPECT_EQ(form_->ListBox1.Count(), 1);
+}
+
+TEST_F(WindowTest, ChoosingAMenuItemRunsItsCommand) {
+  clickRow(form_->file1, 0);
+  ASSERT_EQ(form_->ListBox1.Count(), 1);
+  QTimer::singleShot(0, [] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    for (QAction* action : menu->actions()) {
+      if (action->text() == QStringLiteral("Vider la boite"))
+        action->trigger();
+    }
+    menu->close();
+  });
+  QWidget* basket = widget<QListView>(form_->ListBox1)->viewport();
+  QContextMenuEvent event(QContextMenuEvent::Mouse, {4, 4}, basket->mapToGlobal(QPoint(4, 4)));
+  QApplication::sendEvent(basket, &event);
+  EXPECT_EQ(form_->ListBox1.Count(), 0);
+  EXPECT_EQ(widget<QListView>(form_->ListBox1)->model()->rowCount(), 0);
+}
+
+TEST_F(WindowTest, WideningMovesTheDestinationAndWidensTheMiddle) {
+  auto geometry = [this](const vcl::TControl& c) { return window_->widgetFor(c)->geometry(); };
+  const QRect pane1 = geometry(form_->GroupBox1);
+  const QRect pane2 = geometry(form_->GroupBox2);
+  const QRect basket = geometry(form_->ListBox1);
+  const QRect group = geometry(form_->GroupBox3);
+  const int buttons = geometry(form_->BitBtn1).width();
+  window_->resize(window_->width() + 100, window_->height());
+  QTRY_COMPARE(geometry(form_->GroupBox2).x(), pane2.x() + 100);
+  EXPECT_EQ(geometry(form_->GroupBox1), pane1);
+  EXPECT_EQ(geometry(form_->ListBox1).width(), basket.width() + 100);
+  EXPECT_EQ(geometry(form_->GroupBox3).width(), group.width() + 100);
+  for (const vcl::TControl* c : {static_cast<const vcl::TControl*>(&form_->BitBtn1),
+                                 static_cast<const vcl::TControl*>(&form_->BitBtn2),
+                                 static_cast<const vcl::TControl*>(&form_->ProgressBar1)}) {
+    EXPECT_EQ(geometry(*c).width(), buttons + 100) << c->Name();
+  }
+  EXPECT_EQ(form_->Width(), 643);
+}
+
+TEST_F(WindowTest, ATallerWindowSpringsBackTo401AndAShorterOneStays) {
+  window_->resize(window_->width(), window_->height() + 60);
+  QTRY_COMPARE(form_->Height(), 401);
+  QTRY_COMPARE(window_->height(), 374);
+  window_->resize(window_->width(), 300);
+  QTRY_COMPARE(form_->Height(), 327);
+  EXPECT_EQ(window_->height(), 300);
+  EXPECT_EQ(window_->widgetFor(form_->Panel1)->height(), 300 - 8);
+}
+
+TEST_F(WindowTest, FermerClosesTheWindow) {
+  QTest::mouseClick(widget<QPushButton>(form_->BitBtn1), Qt::LeftButton);
+  EXPECT_TRUE(form_->Closed());
+  EXPECT_FALSE(window_->isVisible());
+}
+
+TEST_F(WindowTest, ListModelsStayConsistentThroughInsertsRemovalsAndResets) {
+  std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
+  for (const vcl::TComponent* c : {static_cast<const vcl::TComponent*>(&form_->file1),
+                                   static_cast<const vcl::TComponent*>(&form_->dir1),
+                                   static_cast<const vcl::TComponent*>(&form_->file2),
+                                   static_cast<const vcl::TComponent*>(&form_->dir2),
+                                   static_cast<const vcl::TComponent*>(&form_->ListBox1)}) {
+    testers.push_back(std::make_unique<QAbstractItemModelTester>(
+        widget<QListView>(*c)->model(), QAbstractItemModelTester::FailureReportingMode::Fatal));
+  }
+  auto* basketView = widget<QListView>(form_->ListBox1);
+  clickRow(form_->file1, 2);  // inserted at the end
+  clickRow(form_->file1, 0);  // inserted before it
+  clickRow(form_->file1, 1);  // inserted between them
+  ASSERT_EQ(basketView->model()->rowCount(), 3);
+  EXPECT_EQ(basketView->model()->index(1, 0).data().toString(),
+            QStringLiteral("c:\\docs\\beta.txt"));
+  clickRow(form_->ListBox1, 1);
+  QTest::mouseDClick(basketView->viewport(), Qt::LeftButton, {},
+                     basketView->visualRect(basketView->model()->index(1, 0)).center());
+  ASSERT_EQ(basketView->model()->rowCount(), 2);
+  EXPECT_EQ(basketView->model()->index(1, 0).data().toString(),
+            QStringLiteral("c:\\docs\\gamma.bmp"));
+  // Opening the subfolder rebuilds the folder list and rereads the file list.
+  auto* dirs = widget<QListView>(form_->dir1);
+  QTest::mouseDClick(dirs->viewport(), Qt::LeftButton, {},
+                     dirs->visualRect(dirs->model()->index(2, 0)).center());
+  EXPECT_EQ(form_->dir1.Directory(), "C:\\docs\\sous");
+  EXPECT_EQ(widget<QListView>(form_->file1)->model()->rowCount(), 0);
+  EXPECT_EQ(dirs->model()->rowCount(), 3);
+}
+
+TEST_F(WindowTest, ArrowKeysMoveTheSourceSelection) {
+  clickRow(form_->file1, 0);
+  auto* view = widget<QListView>(form_->file1);
+  QTest::keyClick(view, Qt::Key_Down);
+  EXPECT_EQ(form_->file1.ItemIndex(), 1);
+  EXPECT_EQ(widget<QPushButton>(form_->BitBtn2)->text(), QStringLiteral("Afficher beta.txt"));
+  QTest::keyClick(view, Qt::Key_Up);
+  EXPECT_EQ(form_->file1.ItemIndex(), 0);
+}
+
+}  // namespace
