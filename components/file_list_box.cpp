@@ -91,6 +91,7 @@ void TFileListBox::ReadFileNames(bool enter) {
     }
   }
   selected_.assign(items_.size(), 0);
+  selectedCount_ = 0;
   itemIndex_ = multiSelect_ && !items_.empty() ? 0 : -1;
   notifyRowsReset();
   Change();
@@ -114,9 +115,13 @@ void TFileListBox::afterUserMove() {
 void TFileListBox::userClick(int index) {
   if (index < 0 || index >= Count())
     return;
-  std::fill(selected_.begin(), selected_.end(), 0);
-  selected_[static_cast<std::size_t>(index)] = 1;
-  notifyProperty("Selected");
+  // Views hear of the selection only when it really changes.
+  if (selectedCount_ != 1 || selected_[static_cast<std::size_t>(index)] == 0) {
+    std::fill(selected_.begin(), selected_.end(), 0);
+    selected_[static_cast<std::size_t>(index)] = 1;
+    selectedCount_ = 1;
+    notifyProperty("Selected");
+  }
   setCurrent(index);
   if (OnClick)
     OnClick(this);
@@ -132,6 +137,7 @@ void TFileListBox::userCtrlClick(int index) {
     return;
   auto& flag = selected_[static_cast<std::size_t>(index)];
   flag = flag != 0 ? 0 : 1;
+  selectedCount_ += flag != 0 ? 1 : -1;
   notifyProperty("Selected");
   setCurrent(index);
   if (OnClick)
@@ -153,6 +159,8 @@ void TFileListBox::userDblClick() {
 
 bool TFileListBox::isConsistent() const {
   if (selected_.size() != items_.size())
+    return false;
+  if (std::count(selected_.begin(), selected_.end(), 1) != selectedCount_)
     return false;
   if (itemIndex_ < -1 || itemIndex_ >= Count())
     return false;

@@ -105,6 +105,7 @@ class TFileListBox : public TControl {
   TFileType fileType_{ftNormal};
   std::vector<std::string> items_;
   std::vector<char> selected_;
+  std::ptrdiff_t selectedCount_ = 0;
   int itemIndex_ = -1;
   int lastChangeIndex_ = -1;
 };
