@@ -1,0 +1,443 @@
+// The program's figures beside the tools a user would compare with, in one
+// run on folders that bench/run.sh prepares:
+//   ROOT/C/list1000, list10000, list100000   empty files with mixed-case names
+//   ROOT/C/small1000, small10000              small files
+//   ROOT/C/big/big.bin                        one 1 GiB file
+//   ROOT/D                                    the destination drive, empty
+// C: and D: are mapped to ROOT/C and ROOT/D.
+//
+// Usage: fm_bench ROOT [runs [groups]] every figure (or the groups named:
+//                                      startup,basket,resolve,copy,move,erase,
+//                                      memory,qt,player), then the table
+//        fm_bench --peak ROOT FOLDER   (child) peak memory of the started window
+//        fm_bench --qt ROOT FOLDER     (child) the Qt list view, offscreen
+//        fm_bench --player ROOT        (child) start-up of the players
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+
+#include "bench/harness.h"
+#include "bench/qt_view.h"
+#include "media/backend.h"
+#include "platform/text.h"
+
+namespace {
+
+using bench::Window;
+
+struct Fixture {
+  std::string root;  // POSIX
+  platform::DriveTable drives;
+  std::string posix(const std::string& drive, const std::string& rest) const {
+    return root + "/" + drive + "/" + rest;
+  }
+};
+
+Fixture openFixture(const std::string& rootArg) {
+  Fixture f;
+  f.root = std::filesystem::canonical(rootArg).string();
+  f.drives.map('C', f.root + "/C");
+  f.drives.map('D', f.root + "/D");
+  return f;
+}
+
+std::string selfPath() {
+  return std::filesystem::read_symlink("/proc/self/exe").string();
+}
+
+// "key value" lines of a child's output.
+std::map<std::string, double> readFigures(const std::string& output) {
+  std::map<std::string, double> out;
+  std::istringstream in(output);
+  std::string key;
+  double value = 0;
+  while (in >> key >> value)
+    out[key] = value;
+  return out;
+}
+
+long vmHwmKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0)
+      return std::atol(line.c_str() + 6);
+  }
+  return 0;
+}
+
+// The median of the samples but the first, which only warmed the caches.
+double afterWarmUp(std::vector<double> samples) {
+  if (samples.size() > 1)
+    samples.erase(samples.begin());
+  return bench::median(std::move(samples));
+}
+
+std::string count(int n) {
+  const std::string digits = std::to_string(n);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0)
+      out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+// --- Children ---------------------------------------------------------------
+
+int peakChild(const Fixture& fx, const std::string& folder) {
+  Window w(fx.drives, folder);
+  std::printf("peak_kib %ld\nfiles %d\n", vmHwmKiB(), w.form().file1.Count());
+  return 0;
+}
+
+int playerChild(const Fixture& fx) {
+  // The same window in an empty folder without and then with the players.
+  std::filesystem::create_directories(fx.posix("C", "empty"));
+  auto start = bench::Clock::now();
+  { Window w(fx.drives, "C:\\empty"); }
+  const double without = bench::msSince(start);
+  start = bench::Clock::now();
+  media::Backend backend;
+  const double init = bench::msSince(start);
+  start = bench::Clock::now();
+  { Window w(fx.drives, "C:\\empty", backend.ready() ? &backend : nullptr); }
+  const double with = bench::msSince(start);
+  std::printf("player_ms %.3f\ninit_ms %.3f\n", init + std::max(0.0, with - without), init);
+  return 0;
+}
+
+// --- Figures ----------------------------------------------------------------
+
+class Bench {
+ public:
+  Bench(Fixture fx, int runs) : fx_(std::move(fx)), runs_(runs) {}
+  // Every figure, or only the groups named in `only` ("startup,copy").
+  void all(const std::string& only);
+
+ private:
+  void startUp(int n);
+  void basketFill(int n);
+  void copy(const std::string& label, const std::string& folder, int files);
+  void move(int n);
+  void erase(int n);
+  void resolution(int n);
+  void peakMemory();
+  void qtView();
+  void player();
+  double lsl(const std::string& folder) {
+    return bench::commandMs(runs_, {"ls", "-l", fx_.posix("C", folder)});
+  }
+
+  Fixture fx_;
+  int runs_;
+  int fresh_ = 0;
+  bench::Table table_;
+  std::map<std::string, double> lsCache_;
+};
+
+void Bench::all(const std::string& only) {
+  auto wanted = [&](const char* group) {
+    return only.empty() ||
+           ("," + only + ",").find(std::string(",") + group + ",") != std::string::npos;
+  };
+  if (wanted("startup")) {
+    for (int n : {1000, 10000, 100000})
+      startUp(n);
+  }
+  if (wanted("basket")) {
+    for (int n : {1000, 10000, 100000})
+      basketFill(n);
+  }
+  if (wanted("resolve"))
+    resolution(10000);
+  if (wanted("copy")) {
+    copy("basket copy of 1,000 small files", "small1000", 1000);
+    copy("basket copy of 10,000 small files", "small10000", 10000);
+    copy("basket copy of one 1 GiB file", "big", 1);
+  }
+  if (wanted("move")) {
+    for (int n : {1000, 10000})
+      move(n);
+  }
+  if (wanted("erase")) {
+    for (int n : {1000, 10000})
+      erase(n);
+  }
+  if (wanted("memory"))
+    peakMemory();
+  if (wanted("qt"))
+    qtView();
+  if (wanted("player"))
+    player();
+  table_.print();
+}
+
+void Bench::startUp(int n) {
+  const std::string folder = "list" + std::to_string(n);
+  std::unique_ptr<Window> w;
+  int listed = 0;
+  const double ours =
+      bench::medianMs(runs_, {{},
+                              [&] { w = std::make_unique<Window>(fx_.drives, "C:\\" + folder); },
+                              [&] {
+                                listed = w->form().file1.Count();
+                                w.reset();
+                              }});
+  if (listed != n)
+    table_.note("warning: the window listed " + std::to_string(listed) + " of " + count(n));
+  const double ls = lsl(folder);
+  lsCache_[folder] = ls;
+  const double lsf = bench::commandMs(runs_, {"ls", "-f", fx_.posix("C", folder)});
+  table_.add("start-up in " + count(n) + " files", ours, "ms", "ls -l", ls, n == 100000 ? 2.0 : 0);
+  table_.add("start-up in " + count(n) + " files", ours, "ms", "ls -f", lsf);
+}
+
+void Bench::basketFill(int n) {
+  const std::string folder = "list" + std::to_string(n);
+  std::unique_ptr<Window> w;
+  int inBasket = 0;
+  auto close = [&] {
+    inBasket = w->form().ListBox1.Count();
+    w.reset();
+  };
+  const double fill = bench::medianMs(
+      runs_, {[&] { w = std::make_unique<Window>(fx_.drives, "C:\\" + folder); },
+              [&] { w->user([&] { w->form().Mettretouslesfichiers1.Click(); }); }, close});
+  // The second time every name is already there: the removal drops them all.
+  const double again = bench::medianMs(
+      runs_, {[&] {
+                w = std::make_unique<Window>(fx_.drives, "C:\\" + folder);
+                w->user([&] { w->form().Mettretouslesfichiers1.Click(); });
+              },
+              [&] { w->user([&] { w->form().Mettretouslesfichiers1.Click(); }); }, close});
+  if (inBasket != n)
+    table_.note("warning: the basket holds " + std::to_string(inBasket) + " of " + count(n));
+  const double ls = lsCache_.count(folder) != 0 ? lsCache_[folder] : lsl(folder);
+  table_.add("Mettre tous les fichiers, " + count(n), fill, "ms", "ls -l (one listing)", ls,
+             n == 100000 ? 1.0 : 0);
+  table_.add("again: " + count(n) + " duplicates removed", again, "ms", "ls -l (one listing)", ls,
+             n == 100000 ? 1.0 : 0);
+}
+
+void Bench::resolution(int n) {
+  const std::string folder = "list" + std::to_string(n);
+  std::vector<std::string> entries;
+  for (const auto& e : std::filesystem::directory_iterator(fx_.posix("C", folder)))
+    entries.push_back(platform::lowerAZ("C:\\" + folder + "\\" + e.path().filename().string()));
+  int found = 0;
+  std::unique_ptr<platform::FileSystem> fs;
+  const double ours =
+      bench::medianMs(runs_, {[&] { fs = std::make_unique<platform::FileSystem>(fx_.drives); },
+                              [&] {
+                                found = 0;
+                                std::string posix;
+                                for (const auto& entry : entries)
+                                  found += fs->resolve(entry, posix) == platform::kOk ? 1 : 0;
+                              },
+                              [&] { fs.reset(); }});
+  if (found != n)
+    table_.note("warning: resolved " + std::to_string(found) + " of " + count(n));
+  table_.add("resolve " + count(n) + " lower-cased basket entries", ours, "ms",
+             "ls -l (one listing)", lsCache_[folder], 1.0);
+}
+
+void Bench::copy(const std::string& label, const std::string& folder, int files) {
+  std::unique_ptr<Window> w;
+  std::string target;
+  int copied = 0;
+  std::vector<double> refresh;
+  auto fresh = [&] {
+    target = "copy" + std::to_string(++fresh_);
+    bench::makeSettledFolder(fx_.posix("D", target));
+  };
+  const double ours =
+      bench::medianMs(runs_, {[&] {
+                                fresh();
+                                w = std::make_unique<Window>(fx_.drives, "C:\\" + folder);
+                                w->destination("D:\\" + target);
+                              },
+                              [&] { w->user([&] { w->form().Copierdans1.Click(); }); },
+                              [&] {
+                                // The destination pane read again, as after each command.
+                                const auto start = bench::Clock::now();
+                                w->user([&] { w->form().file2refresh1.Click(); });
+                                refresh.push_back(bench::msSince(start));
+                                w.reset();
+                                copied = bench::countFiles(fx_.posix("D", target));
+                                bench::removeTree(fx_.posix("D", target));
+                              }});
+  if (copied != files)
+    table_.note("warning: " + label + ": " + std::to_string(copied) + " copied");
+  std::string dst;
+  const std::string src = fx_.posix("C", folder);
+  auto prepare = [&] {
+    fresh();
+    dst = fx_.posix("D", target);
+  };
+  auto cleanup = [&] { bench::removeTree(dst); };
+  // The destination changes with each run: the command is built in `prepare`.
+  auto timedCommand = [&](const std::string& script) {
+    return bench::medianMs(runs_, {prepare,
+                                   [&] {
+                                     if (bench::spawn({"sh", "-c", script, src, dst}).status != 0)
+                                       table_.note("warning: " + script + " failed");
+                                   },
+                                   cleanup});
+  };
+  const double plain = timedCommand("cp \"$0\"/* \"$1\"/");
+  const double never = timedCommand("cp --reflink=never \"$0\"/* \"$1\"/");
+  table_.add(label, ours, "ms", "cp", plain, 1.3);
+  table_.add(label, ours, "ms", "cp --reflink=never", never, 1.3);
+  table_.add("  destination refresh after it", afterWarmUp(refresh), "ms", "ls -l (one listing)",
+             bench::commandMs(runs_, {"ls", "-l", src}));
+}
+
+void Bench::move(int n) {
+  std::unique_ptr<Window> w;
+  std::string from, to;
+  int moved = 0;
+  std::vector<double> refresh;
+  auto fresh = [&] {
+    const std::string id = std::to_string(++fresh_);
+    from = "move" + id;
+    to = "moved" + id;
+    bench::makeFiles(fx_.posix("C", from), n, 100);
+    bench::makeSettledFolder(fx_.posix("D", to));
+  };
+  auto cleanup = [&] {
+    moved = bench::countFiles(fx_.posix("D", to));
+    bench::removeTree(fx_.posix("C", from));
+    bench::removeTree(fx_.posix("D", to));
+  };
+  const double ours =
+      bench::medianMs(runs_, {[&] {
+                                fresh();
+                                w = std::make_unique<Window>(fx_.drives, "C:\\" + from);
+                                w->destination("D:\\" + to);
+                                w->dialogs().queue(vcl::ScriptedDialogs::Answer::Yes);
+                              },
+                              [&] { w->user([&] { w->form().Move1.Click(); }); },
+                              [&] {
+                                const auto start = bench::Clock::now();
+                                w->user([&] { w->form().file2refresh1.Click(); });
+                                refresh.push_back(bench::msSince(start));
+                                w.reset();
+                                cleanup();
+                              }});
+  if (moved != n)
+    table_.note("warning: Move: " + std::to_string(moved) + " of " + count(n) + " moved");
+  const double mv =
+      bench::medianMs(runs_, {fresh,
+                              [&] {
+                                bench::spawn({"sh", "-c", "mv \"$0\"/* \"$1\"/",
+                                              fx_.posix("C", from), fx_.posix("D", to)});
+                              },
+                              cleanup});
+  table_.add("Move  (Tous fichiers), " + count(n) + " files", ours, "ms", "mv", mv);
+  table_.add("  destination refresh after it", afterWarmUp(refresh), "ms", "", 0);
+}
+
+void Bench::erase(int n) {
+  std::unique_ptr<Window> w;
+  std::string folder;
+  int left = -1;
+  std::vector<double> refresh;
+  auto fresh = [&] {
+    folder = "erase" + std::to_string(++fresh_);
+    bench::makeFiles(fx_.posix("C", folder), n, 100);
+  };
+  auto cleanup = [&] {
+    left = bench::countFiles(fx_.posix("C", folder));
+    bench::removeTree(fx_.posix("C", folder));
+  };
+  const double ours =
+      bench::medianMs(runs_, {[&] {
+                                fresh();
+                                w = std::make_unique<Window>(fx_.drives, "C:\\" + folder);
+                                w->dialogs().queue(vcl::ScriptedDialogs::Answer::Yes);
+                              },
+                              [&] { w->user([&] { w->form().x1.Click(); }); },
+                              [&] {
+                                const auto start = bench::Clock::now();
+                                w->user([&] { w->form().file2refresh1.Click(); });
+                                refresh.push_back(bench::msSince(start));
+                                w.reset();
+                                cleanup();
+                              }});
+  if (left != 0)
+    table_.note("warning: Effacer tous les fichiers left " + std::to_string(left) + " files");
+  const double rm = bench::medianMs(
+      runs_, {fresh,
+              [&] {
+                bench::spawn({"sh", "-c", "rm -f \"$0\"/*", fx_.posix("C", folder)});
+              },
+              cleanup});
+  table_.add("Effacer tous les fichiers, " + count(n) + " files", ours, "ms", "rm", rm);
+  table_.add("  destination refresh after it", afterWarmUp(refresh), "ms", "", 0);
+}
+
+void Bench::peakMemory() {
+  const auto ours = bench::spawn({selfPath(), "--peak", fx_.root, "C:\\list100000"}, true);
+  const auto ls = bench::spawn({"ls", "-l", fx_.posix("C", "list100000")});
+  const auto figures = readFigures(ours.output);
+  const double peak = figures.count("peak_kib") != 0 ? figures.at("peak_kib") : 0;
+  table_.add("peak memory, window in 100,000 files", peak / 1024, "MB", "ls -l (max RSS)",
+             static_cast<double>(ls.maxRssKiB) / 1024);
+}
+
+void Bench::qtView() {
+  const auto out = bench::spawn({selfPath(), "--qt", fx_.root, "C:\\list100000"}, true,
+                                {"QT_QPA_PLATFORM=offscreen"});
+  const auto f = readFigures(out.output);
+  if (out.status != 0 || f.count("show_ms") == 0) {
+    table_.note("warning: the Qt view figures failed");
+    return;
+  }
+  table_.add("Qt window shown, 100,000 entries", f.at("show_ms"), "ms", "ls -l (one listing)",
+             lsCache_["list100000"]);
+  table_.add("Qt scroll top to bottom (" + count(static_cast<int>(f.at("pages"))) + " pages)",
+             f.at("scroll_ms"), "ms", "", 0);
+  table_.add("  slowest page of the scroll", f.at("worst_ms"), "ms", "one frame at 60 Hz",
+             1000.0 / 60, 1.0);
+}
+
+void Bench::player() {
+  std::vector<double> ours;
+  for (int run = 0; run <= runs_; ++run) {
+    const auto out = bench::spawn({selfPath(), "--player", fx_.root}, true);
+    const auto f = readFigures(out.output);
+    if (run > 0 && f.count("player_ms") != 0)
+      ours.push_back(f.at("player_ms"));
+  }
+  const double gst = bench::commandMs(
+      runs_, {"gst-launch-1.0", "-q", "fakesrc", "num-buffers=1", "!", "fakesink"});
+  table_.add("player start-up (apart from the listing)", bench::median(ours), "ms",
+             "gst-launch-1.0 fakesrc ! fakesink", gst);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "--peak" && argc == 4)
+    return peakChild(openFixture(argv[2]), argv[3]);
+  if (mode == "--qt" && argc == 4)
+    return bench::qtViewChild(argc, argv, openFixture(argv[2]).drives, argv[3]);
+  if (mode == "--player" && argc == 3)
+    return playerChild(openFixture(argv[2]));
+  if (argc < 2 || mode.rfind("--", 0) == 0) {
+    std::cerr << "usage: fm_bench ROOT [runs [groups]]   (bench/run.sh prepares ROOT)\n";
+    return 2;
+  }
+  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  Bench(openFixture(argv[1]), runs).all(argc > 3 ? argv[3] : "");
+  return 0;
+}

@@ -1,0 +1,210 @@
+#include "bench/harness.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
+extern char** environ;
+
+namespace bench {
+
+double msSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> samples) {
+  if (samples.empty())
+    return 0;
+  std::sort(samples.begin(), samples.end());
+  const std::size_t mid = samples.size() / 2;
+  return samples.size() % 2 == 1 ? samples[mid] : (samples[mid - 1] + samples[mid]) / 2;
+}
+
+double medianMs(int runs, const Step& step) {
+  std::vector<double> samples;
+  for (int run = 0; run <= runs; ++run) {
+    if (step.prepare)
+      step.prepare();
+    const auto start = Clock::now();
+    step.timed();
+    const double ms = msSince(start);
+    if (step.cleanup)
+      step.cleanup();
+    if (run > 0)
+      samples.push_back(ms);
+  }
+  return median(samples);
+}
+
+Spawned spawn(const std::vector<std::string>& argv, bool captureOutput,
+              const std::vector<std::string>& extraEnv) {
+  Spawned result;
+  std::vector<char*> args;
+  for (const auto& a : argv)
+    args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  std::vector<std::string> envText(extraEnv);
+  std::vector<char*> env;
+  for (char** e = environ; *e != nullptr; ++e)
+    env.push_back(*e);
+  for (auto& e : envText)
+    env.push_back(e.data());
+  env.push_back(nullptr);
+
+  int pipeFds[2] = {-1, -1};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (captureOutput && pipe2(pipeFds, O_CLOEXEC) == 0) {
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  }
+  pid_t pid = 0;
+  const auto start = Clock::now();
+  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (pipeFds[1] >= 0)
+    close(pipeFds[1]);
+  if (rc != 0) {
+    std::cerr << "cannot run " << argv[0] << "\n";
+    if (pipeFds[0] >= 0)
+      close(pipeFds[0]);
+    return result;
+  }
+  if (pipeFds[0] >= 0) {
+    char buf[4096];
+    ssize_t n = 0;
+    while ((n = read(pipeFds[0], buf, sizeof buf)) > 0)
+      result.output.append(buf, static_cast<std::size_t>(n));
+    close(pipeFds[0]);
+  }
+  int status = 0;
+  struct rusage usage {};
+  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  }
+  result.ms = msSince(start);
+  result.maxRssKiB = usage.ru_maxrss;
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+double commandMs(int runs, const std::vector<std::string>& argv,
+                 const std::function<void()>& prepare, const std::function<void()>& cleanup) {
+  int failures = 0;
+  const double ms = medianMs(runs, {prepare,
+                                    [&] {
+                                      if (spawn(argv).status != 0)
+                                        ++failures;
+                                    },
+                                    cleanup});
+  if (failures > 0)
+    std::cerr << "warning: " << argv[0] << " failed " << failures << " time(s)\n";
+  return ms;
+}
+
+void makeFiles(const std::string& folder, int count, std::size_t bytes) {
+  std::filesystem::create_directories(folder);
+  std::string data(bytes, 'x');
+  for (int i = 0; i < count; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/Data_%05d.Dat", i);
+    const std::string path = folder + name;
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || write(fd, data.data(), data.size()) != static_cast<ssize_t>(data.size())) {
+      std::perror(path.c_str());
+    }
+    if (fd >= 0)
+      close(fd);
+  }
+}
+
+void makeSettledFolder(const std::string& folder) {
+  std::filesystem::create_directories(folder);
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+}
+
+int countFiles(const std::string& folder) {
+  int n = 0;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+    if (e.is_regular_file(ec))
+      ++n;
+  }
+  return n;
+}
+
+void removeTree(const std::string& folder) {
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  sync();
+}
+
+Window::Window(const platform::DriveTable& drives, const std::string& folder,
+               media::Backend* backend)
+    : fs_(drives) {
+  dialogs_.onProblem = [](const std::string& problem) {
+    std::cerr << "dialog: " << problem << "\n";
+  };
+  if (fs_.setCurrentDirectory(folder) != platform::kOk)
+    std::cerr << "cannot enter " << folder << "\n";
+  app_ = std::make_unique<vcl::Application>(dialogs_, clipboard_, textWidth_, pictures_, &poster_);
+  form_ = std::make_unique<TForm1>(*app_, fs_, backend);
+  form_->StartUp();
+}
+
+Window::~Window() {
+  form_.reset();
+  app_.reset();
+  // The window's folder may be removed next.
+  if (chdir("/") != 0)
+    std::perror("chdir");
+}
+
+void Window::user(const std::function<void()>& event) {
+  app_->Dispatch(event);
+}
+
+void Window::destination(const std::string& folder) {
+  user([&] { form_->dir2.SetDirectory(folder); });
+}
+
+void Table::add(std::string figure, double ours, std::string unit, std::string tool, double theirs,
+                double maxRatio) {
+  std::fprintf(stderr, "%s: %.1f %s (%s %.1f)\n", figure.c_str(), ours, unit.c_str(), tool.c_str(),
+               theirs);
+  rows_.push_back({std::move(figure), std::move(unit), std::move(tool), ours, theirs, maxRatio});
+}
+
+void Table::print() const {
+  std::printf("\n%-52s %11s  %-34s %11s %7s  %s\n", "figure", "ours", "compared with", "theirs",
+              "ratio", "yardstick");
+  for (const Row& r : rows_) {
+    const double ratio = r.theirs > 0 ? r.ours / r.theirs : 0;
+    std::string verdict;
+    if (r.maxRatio > 0) {
+      char buf[48];
+      std::snprintf(buf, sizeof buf, "<= %.1fx %s", r.maxRatio,
+                    ratio <= r.maxRatio ? "met" : "MISSED");
+      verdict = buf;
+    }
+    if (r.theirs <= 0) {
+      std::printf("%-52s %8.1f %-2s\n", r.figure.c_str(), r.ours, r.unit.c_str());
+      continue;
+    }
+    std::printf("%-52s %8.1f %-2s  %-34s %8.1f %-2s %6.2fx  %s\n", r.figure.c_str(), r.ours,
+                r.unit.c_str(), r.tool.c_str(), r.theirs, r.unit.c_str(), ratio, verdict.c_str());
+  }
+  std::printf("\ncores: %u\n", std::thread::hardware_concurrency());
+  for (const auto& n : notes_)
+    std::printf("%s\n", n.c_str());
+}
+
+}  // namespace bench

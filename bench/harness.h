@@ -1,0 +1,110 @@
+// What every figure of the benchmark shares: timing with a warm-up run and
+// the median of several, the shell tools run through the same clock, fixture
+// files, the headless window on a given folder, and the printed table.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/form.h"
+#include "components/application.h"
+#include "components/doubles.h"
+#include "platform/filesystem.h"
+
+namespace media {
+class Backend;
+}
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+double msSince(Clock::time_point start);
+
+// One timed step: `prepare` and `cleanup` are not timed. The first run only
+// warms the caches; the median of the `runs` after it is returned.
+struct Step {
+  std::function<void()> prepare;
+  std::function<void()> timed;
+  std::function<void()> cleanup;
+};
+double medianMs(int runs, const Step& step);
+double median(std::vector<double> samples);
+
+// A program run as a user would from a shell, its output thrown away.
+struct Spawned {
+  double ms = 0;
+  long maxRssKiB = 0;
+  int status = -1;
+  std::string output;  // only when captured
+};
+Spawned spawn(const std::vector<std::string>& argv, bool captureOutput = false,
+              const std::vector<std::string>& extraEnv = {});
+// The median time of a command (one warm-up run first); `prepare` and
+// `cleanup` run around each, untimed.
+double commandMs(int runs, const std::vector<std::string>& argv,
+                 const std::function<void()>& prepare = {},
+                 const std::function<void()>& cleanup = {});
+
+// `count` files of `bytes` bytes each, named like "Data_00042.Dat".
+void makeFiles(const std::string& folder, int count, std::size_t bytes);
+// A destination folder made by the user beforehand: created, then left alone
+// for a moment, as the case-insensitive lookups read again on every new name a
+// folder changed within the last 50 ms.
+void makeSettledFolder(const std::string& folder);
+// Files in a folder (not counting subfolders).
+int countFiles(const std::string& folder);
+// Removes a folder, then writes every dirty page out, so that one run's
+// write-back does not slow the next.
+void removeTree(const std::string& folder);
+
+// The headless window started in `folder` (a lettered path), with dialogs
+// answered from a queue and no players unless a backend is given.
+class Window {
+ public:
+  Window(const platform::DriveTable& drives, const std::string& folder,
+         media::Backend* backend = nullptr);
+  ~Window();
+  TForm1& form() { return *form_; }
+  vcl::ScriptedDialogs& dialogs() { return dialogs_; }
+  // Runs a user event as the view would.
+  void user(const std::function<void()>& event);
+  // Points the destination pane at `folder` (a lettered path).
+  void destination(const std::string& folder);
+
+ private:
+  class DroppingPoster : public vcl::UiPoster {
+   public:
+    void post(std::function<void()>) override {}
+  };
+  platform::FileSystem fs_;
+  vcl::ScriptedDialogs dialogs_;
+  vcl::MemoryClipboard clipboard_;
+  vcl::FixedTextWidth textWidth_;
+  vcl::NullPictures pictures_;
+  DroppingPoster poster_;
+  std::unique_ptr<vcl::Application> app_;
+  std::unique_ptr<TForm1> form_;
+};
+
+// The printed table: one row per figure beside the tool a user would compare with.
+class Table {
+ public:
+  // `maxRatio` > 0: the yardstick the ratio must stay under.
+  void add(std::string figure, double ours, std::string unit, std::string tool, double theirs,
+           double maxRatio = 0);
+  void note(std::string line) { notes_.push_back(std::move(line)); }
+  void print() const;
+
+ private:
+  struct Row {
+    std::string figure, unit, tool;
+    double ours, theirs, maxRatio;
+  };
+  std::vector<Row> rows_;
+  std::vector<std::string> notes_;
+};
+
+}  // namespace bench

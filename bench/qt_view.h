@@ -1,0 +1,16 @@
+// The Qt list view's figures, run in a child process on the offscreen platform.
+#pragma once
+
+#include <string>
+
+#include "platform/drives.h"
+
+namespace bench {
+
+// Starts the headless window in `folder`, shows the real window over it and
+// scrolls the source list from top to bottom, a page at a time. Prints
+// "show_ms", "scroll_ms", "worst_ms" and "pages", one "key value" a line.
+int qtViewChild(int argc, char** argv, const platform::DriveTable& drives,
+                const std::string& folder);
+
+}  // namespace bench
