@@ -194,4 +194,27 @@ int writeDosFlags(const std::string& posix, std::uint32_t flags) {
   return err;
 }
 
+bool FlagCache::find(const struct stat& st, std::optional<std::uint32_t>& stored) const {
+  const auto it = files_.find(Key{st.st_dev, st.st_ino});
+  if (it == files_.end() || it->second.ctime.tv_sec != st.st_ctim.tv_sec ||
+      it->second.ctime.tv_nsec != st.st_ctim.tv_nsec) {
+    return false;
+  }
+  stored = it->second.stored;
+  return true;
+}
+
+void FlagCache::put(const struct stat& st, std::optional<std::uint32_t> stored,
+                    const timespec& now) {
+  const long long age =
+      (now.tv_sec - st.st_ctim.tv_sec) * 1000000000LL + (now.tv_nsec - st.st_ctim.tv_nsec);
+  if (age < 50000000LL) {
+    return;
+  }
+  if (files_.size() >= 1000000) {
+    files_.clear();
+  }
+  files_.insert_or_assign(Key{st.st_dev, st.st_ino}, Known{st.st_ctim, stored});
+}
+
 }  // namespace platform::detail

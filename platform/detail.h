@@ -65,6 +65,11 @@ class DirCache {
   bool find(const std::string& dir, const struct stat& dirSt, std::string_view name,
             std::string& onDisk);
   void invalidate(const std::string& dir);
+  // We created `name` in `dir`, whose status was `before` when the name was
+  // looked up: a folder cached as of that status learns the name and the new
+  // status instead of being read again, so that filling a folder with n files
+  // reads it once, not n times. Any other cached state is dropped.
+  void added(const std::string& dir, const struct stat& before, const std::string& name);
   void clear() { folders_.clear(); }
   // How many times a folder was read; for the tests and the benchmark.
   std::size_t scans() const { return scans_; }
@@ -82,6 +87,35 @@ class DirCache {
   bool scan(const std::string& dir, const struct stat& st, Folder& folder);
   std::unordered_map<std::string, Folder> folders_;
   std::size_t scans_ = 0;
+};
+
+// --- Stored-flag cache -------------------------------------------------------
+// The flags last read from files' extended attributes, by file, with the
+// file's ctime then. Writing an extended attribute or the mode moves the
+// ctime, so a listing that finds the ctime unchanged need not read them
+// again: the three lists of one folder read them once.
+class FlagCache {
+ public:
+  // True, with the stored flags (empty: none), when known for this ctime.
+  bool find(const struct stat& st, std::optional<std::uint32_t>& stored) const;
+  // Kept only for a ctime older than 50 ms at `now`: a change within the same
+  // clock tick would keep the ctime.
+  void put(const struct stat& st, std::optional<std::uint32_t> stored, const timespec& now);
+
+ private:
+  struct Key {
+    dev_t dev;
+    ino_t ino;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const { return std::hash<ino_t>()(k.ino) ^ k.dev; }
+  };
+  struct Known {
+    timespec ctime;
+    std::optional<std::uint32_t> stored;
+  };
+  std::unordered_map<Key, Known, KeyHash> files_;
 };
 
 }  // namespace platform::detail

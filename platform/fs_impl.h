@@ -24,6 +24,7 @@ struct FileSystem::Impl {
   std::string cwd;                           // lettered current directory
   std::map<char, std::string> driveFolders;  // last folder visited per drive
   detail::DirCache cache;
+  detail::FlagCache flags;
 
   struct Fault {
     int remaining;
@@ -43,7 +44,8 @@ struct FileSystem::Impl {
     std::string posix;   // parent joined with name, or the drive's root
     bool isRoot = false;
     bool exists = false;
-    struct stat st {};  // of the entry, links followed (the link itself when dangling)
+    struct stat st {};        // of the entry, links followed (the link itself when dangling)
+    struct stat parentSt {};  // of `parent` when it was found
   };
   ErrorCode locate(std::string_view path, Located& out);
 
@@ -57,6 +59,8 @@ struct FileSystem::Impl {
   void trace(const char* call, std::initializer_list<std::string_view> args,
              const std::string& result) const;
   void changed(const std::string& dir) { cache.invalidate(dir); }
+  // We added `at`'s name to its folder.
+  void added(const Located& at) { cache.added(at.parent, at.parentSt, at.given); }
 
   // The operations, untraced.
   ErrorCode getAttributes(std::string_view path, std::uint32_t& attributes);

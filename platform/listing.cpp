@@ -61,9 +61,12 @@ bool matchesPattern(std::string_view pattern, std::string_view name) {
   return false;
 }
 
-// Reads one folder, calling `take` with each addressable entry's name and attributes.
+// Reads one folder, calling `take` with each addressable entry's name and
+// attributes. With `foldersOnly`, entries the folder itself reports as
+// neither folder nor link are passed over without reading their status.
 template <class Take>
-ErrorCode readFolder(const std::string& posix, std::string_view mask, Take take) {
+ErrorCode readFolder(detail::FlagCache& flags, const std::string& posix, std::string_view mask,
+                     bool foldersOnly, Take take) {
   const int fd = open(posix.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     return errno == ENOTDIR ? kNotADirectory : detail::errorFromErrno(errno, false);
@@ -77,10 +80,15 @@ ErrorCode readFolder(const std::string& posix, std::string_view mask, Take take)
   std::string path = detail::joinPosix(posix, "");
   const std::size_t base = path.size();
   char blob[256];
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
   while (const dirent* e = readdir(d)) {
     const std::string_view name = e->d_name;
     if (name == "." || name == ".." || name.find('\\') != std::string_view::npos ||
         !matchesMask(name, mask)) {
+      continue;
+    }
+    if (foldersOnly && e->d_type != DT_DIR && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) {
       continue;
     }
     struct stat st {};
@@ -89,7 +97,7 @@ ErrorCode readFolder(const std::string& posix, std::string_view mask, Take take)
       continue;  // gone since readdir
     }
     std::optional<std::uint32_t> stored;
-    if (userAttributes) {
+    if (userAttributes && !flags.find(st, stored)) {
       path.resize(base);
       path += name;
       const ssize_t n = getxattr(path.c_str(), detail::kDosAttribName, blob, sizeof blob);
@@ -99,6 +107,9 @@ ErrorCode readFolder(const std::string& posix, std::string_view mask, Take take)
         userAttributes = false;
       } else if (errno == ERANGE) {
         stored = detail::readDosFlags(path);
+      }
+      if (userAttributes) {
+        flags.put(st, stored, now);
       }
     }
     take(name, detail::attributesOf(name, st.st_mode, stored));
@@ -150,12 +161,12 @@ ErrorCode FileSystem::Impl::listEntries(std::string_view directory, std::string_
   if (!at.exists) {
     return kPathNotFound;
   }
-  const ErrorCode code =
-      readFolder(at.posix, mask, [&](std::string_view name, std::uint32_t attributes) {
-        if (passesFilter(attributes, filter)) {
-          out.push_back(FileEntry{std::string(name), attributes});
-        }
-      });
+  const ErrorCode code = readFolder(this->flags, at.posix, mask, false,
+                                    [&](std::string_view name, std::uint32_t attributes) {
+                                      if (passesFilter(attributes, filter)) {
+                                        out.push_back(FileEntry{std::string(name), attributes});
+                                      }
+                                    });
   std::sort(out.begin(), out.end(), [](const FileEntry& a, const FileEntry& b) {
     return compareNoCase(a.name, b.name) < 0;
   });
@@ -172,8 +183,8 @@ ErrorCode FileSystem::Impl::listSubdirectories(std::string_view directory,
   if (!at.exists) {
     return kPathNotFound;
   }
-  const ErrorCode code =
-      readFolder(at.posix, "*", [&](std::string_view name, std::uint32_t attributes) {
+  const ErrorCode code = readFolder(
+      this->flags, at.posix, "*", true, [&](std::string_view name, std::uint32_t attributes) {
         if ((attributes & kAttrDirectory) != 0 && (attributes & (kAttrHidden | kAttrSystem)) == 0) {
           out.emplace_back(name);
         }

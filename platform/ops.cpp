@@ -224,7 +224,11 @@ ErrorCode FileSystem::Impl::copyFile(std::string_view from, std::string_view to,
   }
   const int err = dst.exists ? (rename(temp.c_str(), dst.posix.c_str()) == 0 ? 0 : errno)
                              : detail::placeNoReplace(temp, dst.posix);
-  changed(dst.parent);
+  if (err == 0 && !dst.exists) {
+    added(dst);
+  } else {
+    changed(dst.parent);
+  }
   if (err != 0) {
     unlink(temp.c_str());
     return detail::errorFromErrno(err, true, true);
@@ -289,7 +293,11 @@ ErrorCode FileSystem::Impl::moveFile(std::string_view from, std::string_view to)
     }
     err = detail::placeNoReplace(src.posix, target);
     changed(src.parent);
-    changed(dst.parent);
+    if (err == 0 && dst.parent != src.parent) {
+      added(dst);
+    } else {
+      changed(dst.parent);
+    }
     if (err != EXDEV) {  // a bind mount of the same volume still needs the copy
       return err == 0 ? kOk : detail::errorFromErrno(err);
     }
@@ -311,17 +319,19 @@ ErrorCode FileSystem::Impl::moveFile(std::string_view from, std::string_view to)
   if (const ErrorCode code = copyToTemp(in.get(), st, dst.parent, temp)) {
     return code;
   }
-  changed(dst.parent);
   if (const int placeErr = detail::placeNoReplace(temp, target)) {
     unlink(temp.c_str());
+    changed(dst.parent);
     return detail::errorFromErrno(placeErr);
   }
+  added(dst);
   ErrorCode code = injected(FaultOp::Delete);
   if (code == kOk && unlink(src.posix.c_str()) != 0) {
     code = detail::errorFromErrno(errno);
   }
   if (code != kOk) {
     unlink(target.c_str());  // the source stays: no second copy either
+    changed(dst.parent);
     return code;
   }
   changed(src.parent);

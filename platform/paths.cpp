@@ -166,6 +166,27 @@ void DirCache::invalidate(const std::string& dir) {
   folders_.erase(dir);
 }
 
+void DirCache::added(const std::string& dir, const struct stat& before, const std::string& name) {
+  auto it = folders_.find(dir);
+  if (it == folders_.end()) {
+    return;
+  }
+  Folder& folder = it->second;
+  struct stat now {};
+  if (folder.dev != before.st_dev || folder.ino != before.st_ino ||
+      !sameTime(folder.mtime, before.st_mtim) || !sameTime(folder.ctime, before.st_ctim) ||
+      stat(dir.c_str(), &now) != 0 || now.st_ino != before.st_ino) {
+    folders_.erase(it);
+    return;
+  }
+  if (!folder.foldsCase) {
+    auto& names = folder.names[lowerAZ(name)];
+    names.insert(std::upper_bound(names.begin(), names.end(), name), name);
+  }
+  folder.mtime = now.st_mtim;
+  folder.ctime = now.st_ctim;
+}
+
 }  // namespace detail
 
 namespace {
@@ -341,6 +362,7 @@ ErrorCode FileSystem::Impl::locate(std::string_view path, Located& out) {
   }
 
   out.parent = dir;
+  out.parentSt = dirSt;
   out.given = std::string(parts.back());
   out.name = out.given;
   out.posix = detail::joinPosix(dir, out.name);

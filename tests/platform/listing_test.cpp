@@ -1,6 +1,10 @@
 // Listing a folder: the attribute filters of the file lists, masks, order,
 // and the names that cannot be addressed.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
 
 #include "temp_tree.h"
 
@@ -119,3 +123,36 @@ TEST(Listing, FilterRule) {
 }
 
 }  // namespace
+
+// The flags read once are reused only while the file's ctime stays: a change
+// made behind the layer's back, to the stored flags or to the mode, shows at
+// the next listing. The files are first left older than the 50 ms in which a
+// change could keep the ctime, so that the first listing keeps their flags.
+TEST(Listing, FlagsChangedBehindTheLayerShowAtTheNextListing) {
+  FsFixture f;
+  f.tree.createFile("a.txt", "a");
+  f.tree.createFile("b.txt", "b");
+  f.tree.createDir("sub");
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  const AttrFilter all{kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive, true};
+  auto attributes = [&] {
+    std::vector<FileEntry> entries;
+    EXPECT_EQ(f.fs.listEntries("T:\\", "*.*", all, entries), kOk);
+    std::vector<std::uint32_t> out;
+    for (const auto& e : entries) {
+      out.push_back(e.attributes);
+    }
+    return out;
+  };
+  ASSERT_EQ(attributes(), (std::vector<std::uint32_t>{kAttrArchive, kAttrArchive}));
+  std::vector<std::string> folders;
+  ASSERT_EQ(f.fs.listSubdirectories("T:\\", folders), kOk);
+  EXPECT_EQ(folders, std::vector<std::string>{"sub"});
+
+  f.tree.setDosAttrib("a.txt", "0x2");
+  chmod(f.tree.path("b.txt").c_str(), 0444);
+  EXPECT_EQ(attributes(), (std::vector<std::uint32_t>{kAttrHidden, kAttrReadOnly | kAttrArchive}));
+  f.tree.setDosAttrib("sub", "0x2");
+  ASSERT_EQ(f.fs.listSubdirectories("T:\\", folders), kOk);
+  EXPECT_TRUE(folders.empty());
+}

@@ -2,6 +2,9 @@
 // regard to letter case through the per-folder cache.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/detail.h"
 #include "temp_tree.h"
 
@@ -117,6 +120,33 @@ TEST_F(Paths, ABatchOfLookupsReadsTheFolderOnce) {
   EXPECT_EQ(fs.createDirectory("T:\\many\\newdir"), kAlreadyExists);
   ASSERT_EQ(fs.deleteFile("T:\\many\\ADDED.txt"), kOk);
   EXPECT_EQ(fs.resolve("T:\\many\\added.txt", posix), kFileNotFound);
+}
+
+// Copies and moves into a folder teach the cache each new name: filling a
+// folder reads it once, and what the cache learned refuses case variants as
+// the disk would. The folder is first left older than the 50 ms in which a
+// change could keep its times, which would have it read on every miss.
+TEST_F(Paths, FillingAFolderReadsItOnce) {
+  tree.createDir("src");
+  tree.createDir("dst");
+  for (int i = 0; i < 300; ++i) {
+    tree.createFile("src/file" + std::to_string(i) + ".txt", std::to_string(i));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  const std::size_t before = fs.folderScans();
+  for (int i = 0; i < 300; ++i) {
+    const std::string from = "T:\\src\\file" + std::to_string(i) + ".txt";
+    const std::string to = "T:\\dst\\File" + std::to_string(i) + ".TXT";
+    ASSERT_EQ(i % 2 == 0 ? fs.copyFile(from, to, true) : fs.moveFile(from, to), kOk) << i;
+  }
+  EXPECT_EQ(fs.folderScans() - before, 1u);
+
+  tree.createFile("src/Other.txt", "other");
+  EXPECT_EQ(fs.copyFile("T:\\src\\Other.txt", "T:\\dst\\file0.txt", true), kFileExists);
+  EXPECT_EQ(fs.moveFile("T:\\src\\Other.txt", "T:\\dst\\FILE1.txt"), kAlreadyExists);
+  EXPECT_EQ(tree.read("dst/File0.TXT"), "0");
+  EXPECT_EQ(tree.read("dst/File1.TXT"), "1");
+  EXPECT_TRUE(tree.exists("src/Other.txt"));
 }
 
 TEST(Names, CheckTable) {
