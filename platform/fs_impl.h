@@ -79,8 +79,12 @@ struct FileSystem::Impl {
 
   // Copies an open source into a new hidden temporary file of `dir`, with its
   // mode, modification time and DOS attributes; `temp` names it on success.
+  // With `placeAs` (a name that must not exist), a file system with unnamed
+  // files gets the copy linked in straight under that name instead: `temp` is
+  // then empty and `placeErr` the errno of that link (EEXIST: nothing placed).
   ErrorCode copyToTemp(int srcFd, const struct stat& srcSt, const std::string& dir,
-                       std::string& temp);
+                       std::string& temp, const std::string* placeAs = nullptr,
+                       int* placeErr = nullptr);
 };
 
 namespace detail {

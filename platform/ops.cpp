@@ -145,18 +145,34 @@ class Fd {
 }  // namespace
 
 ErrorCode FileSystem::Impl::copyToTemp(int srcFd, const struct stat& srcSt, const std::string& dir,
-                                       std::string& temp) {
+                                       std::string& temp, const std::string* placeAs,
+                                       int* placeErr) {
   if (const ErrorCode code = injected(FaultOp::Create)) {
     return code;
   }
+  temp.clear();
   int raw = -1;
-  if (const int err = detail::openTemp(dir, temp, raw, 0600)) {
-    return detail::errorFromErrno(err, false);
+  // Under a new name the copy is made unnamed and linked in once complete:
+  // one change of the folder instead of a temporary name and a rename.
+  static const bool linkable = access("/proc/self/fd", X_OK) == 0;
+  if (placeAs != nullptr && linkable) {
+    raw = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (raw < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+      return detail::errorFromErrno(errno, false);
+    }
   }
+  if (raw < 0) {
+    if (const int err = detail::openTemp(dir, temp, raw, 0600)) {
+      return detail::errorFromErrno(err, false);
+    }
+  }
+  const bool unnamed = temp.empty();
   Fd out(raw);
   auto fail = [&](ErrorCode code) {
     close(out.release());
-    unlink(temp.c_str());
+    if (!unnamed) {
+      unlink(temp.c_str());
+    }
     return code;
   };
   if (const int err = copyData(srcFd, out.get(), srcSt.st_size)) {
@@ -172,9 +188,16 @@ ErrorCode FileSystem::Impl::copyToTemp(int srcFd, const struct stat& srcSt, cons
   if (fchmod(out.get(), srcSt.st_mode & 07777) != 0 || futimens(out.get(), times) != 0) {
     return fail(detail::errorFromErrno(errno));
   }
+  if (unnamed) {
+    // Never replaces: an existing name gives EEXIST, and the copy vanishes.
+    const std::string self = "/proc/self/fd/" + std::to_string(out.get());
+    *placeErr = linkat(AT_FDCWD, self.c_str(), AT_FDCWD, placeAs->c_str(), AT_SYMLINK_FOLLOW) == 0
+                    ? 0
+                    : errno;
+  }
   if (close(out.release()) != 0) {
     const int err = errno;
-    unlink(temp.c_str());
+    unlink(unnamed ? placeAs->c_str() : temp.c_str());
     return detail::errorFromErrno(err);
   }
   return kOk;
@@ -219,18 +242,23 @@ ErrorCode FileSystem::Impl::copyFile(std::string_view from, std::string_view to,
     return detail::errorFromErrno(errno);
   }
   std::string temp;
-  if (const ErrorCode code = copyToTemp(in.get(), st, dst.parent, temp)) {
+  int linked = 0;
+  if (const ErrorCode code =
+          copyToTemp(in.get(), st, dst.parent, temp, dst.exists ? nullptr : &dst.posix, &linked)) {
     return code;
   }
-  const int err = dst.exists ? (rename(temp.c_str(), dst.posix.c_str()) == 0 ? 0 : errno)
-                             : detail::placeNoReplace(temp, dst.posix);
+  const int err = temp.empty() ? linked
+                  : dst.exists ? (rename(temp.c_str(), dst.posix.c_str()) == 0 ? 0 : errno)
+                               : detail::placeNoReplace(temp, dst.posix);
   if (err == 0 && !dst.exists) {
     added(dst);
   } else {
     changed(dst.parent);
   }
   if (err != 0) {
-    unlink(temp.c_str());
+    if (!temp.empty()) {
+      unlink(temp.c_str());
+    }
     return detail::errorFromErrno(err, true, true);
   }
   return kOk;
@@ -316,11 +344,14 @@ ErrorCode FileSystem::Impl::moveFile(std::string_view from, std::string_view to)
     return detail::errorFromErrno(errno);
   }
   std::string temp;
-  if (const ErrorCode code = copyToTemp(in.get(), st, dst.parent, temp)) {
+  int linked = 0;
+  if (const ErrorCode code = copyToTemp(in.get(), st, dst.parent, temp, &target, &linked)) {
     return code;
   }
-  if (const int placeErr = detail::placeNoReplace(temp, target)) {
-    unlink(temp.c_str());
+  if (const int placeErr = temp.empty() ? linked : detail::placeNoReplace(temp, target)) {
+    if (!temp.empty()) {
+      unlink(temp.c_str());
+    }
     changed(dst.parent);
     return detail::errorFromErrno(placeErr);
   }
