@@ -294,8 +294,11 @@ void Bench::copy(const std::string& label, const std::string& folder, int files)
   };
   const double plain = timedCommand("cp \"$0\"/* \"$1\"/");
   const double never = timedCommand("cp --reflink=never \"$0\"/* \"$1\"/");
+  // The basket copy keeps mode and times as well, as cp -p does.
+  const double keep = timedCommand("cp -p --reflink=never \"$0\"/* \"$1\"/");
   table_.add(label, ours, "ms", "cp", plain, 1.3);
   table_.add(label, ours, "ms", "cp --reflink=never", never, 1.3);
+  table_.add(label, ours, "ms", "cp -p --reflink=never", keep);
   table_.add("  destination refresh after it", afterWarmUp(refresh), "ms", "ls -l (one listing)",
              bench::commandMs(runs_, {"ls", "-l", src}));
 }
