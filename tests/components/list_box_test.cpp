@@ -27,6 +27,12 @@ struct AddCase {
   std::vector<std::string> expected;
 };
 
+void PrintTo(const AddCase& c, std::ostream* os) {
+  *os << "add";
+  for (const auto& t : c.added)
+    *os << ' ' << t;
+}
+
 class SortedAdd : public ::testing::TestWithParam<AddCase> {};
 
 // One by one or in a batch, the list ends in the same order.

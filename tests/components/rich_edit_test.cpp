@@ -74,8 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LineCase{"FinalBreakAddsNoLine", "a\rb\r", {"a", "b"}, "a\r\nb\r\n"},
                     LineCase{"EmptyLineInside", "a\r\rb", {"a", "", "b"}, "a\r\n\r\nb\r\n"},
                     LineCase{"TwoBreaks", "\n\n", {"", ""}, "\r\n\r\n"},
-                    LineCase{"MixedBreaks", "a\nb\r\nc", {"a", "b", "c"}, "a\r\nb\r\nc\r\n"}),
-    [](const testing::TestParamInfo<LineCase>& p) { return std::string(p.param.name); });
+                    LineCase{"MixedBreaks", "a\nb\r\nc", {"a", "b", "c"}, "a\r\nb\r\nc\r\n"}));
 
 struct RoundTripCase {
   const char* name;
@@ -106,8 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RoundTripCase{"Ascii", "Lettre\r\n", TextEncoding::Utf8},
                     RoundTripCase{"Empty", "", TextEncoding::Utf8},
                     RoundTripCase{"BinaryBytes", std::string("\0\x01\xff\xfe\r\n", 6),
-                                  TextEncoding::Windows1252}),
-    [](const testing::TestParamInfo<RoundTripCase>& p) { return std::string(p.param.name); });
+                                  TextEncoding::Windows1252}));
 
 TEST_F(RichEditTest, LoadsPlainTextLineEndsOfEveryKind) {
   ASSERT_TRUE(edit.LoadFromBytes("un\r\ndeux\ntrois\rquatre"));
@@ -142,6 +140,10 @@ struct SelectionCase {
   int selStart, selLength;
   std::string selText;
 };
+
+void PrintTo(const SelectionCase& c, std::ostream* os) {
+  *os << "start " << c.start << " length " << c.length;
+}
 
 class RichEditSelectionTest : public RichEditTest,
                               public testing::WithParamInterface<SelectionCase> {};

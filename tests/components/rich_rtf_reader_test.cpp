@@ -114,8 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         RtfCase{"CodePage1251", R"({\rtf1\ansi\ansicpg1251 \'c0\'e9})", "Ай", {{0, 2, kPlain}}},
         RtfCase{"BinarySkipped", R"({\rtf1 a\bin3 {}\b})", "ab", {{0, 2, kPlain}}},
         RtfCase{"TextAfterDocumentIgnored", R"({\rtf1 a}b)", "a", {{0, 1, kPlain}}},
-        RtfCase{"Empty", R"({\rtf1})", "", {}}),
-    [](const testing::TestParamInfo<RtfCase>& p) { return std::string(p.param.name); });
+        RtfCase{"Empty", R"({\rtf1})", "", {}}));
 
 // Hostile and broken input: never a crash or a hang, output bounded by the
 // input, and the text read before the fault is kept.
@@ -165,8 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"LongFontName",
                       "{\\rtf1{\\fonttbl{\\f0 " + std::string(100000, 'F') + ";}}\\f0 a}", "a"},
         MalformedCase{"ControlBytes", std::string("{\\rtf1 a\0\x01\x7f b}", 14), "a\x7f b"},
-        MalformedCase{"OnlyBraces", "}}}{{{", ""}),
-    [](const testing::TestParamInfo<MalformedCase>& p) { return std::string(p.param.name); });
+        MalformedCase{"OnlyBraces", "}}}{{{", ""}));
 
 TEST(RtfReader, ReportsStructuralFaults) {
   EXPECT_FALSE(readRtf(R"({\rtf1 abc)").wellFormed);

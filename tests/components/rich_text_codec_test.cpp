@@ -55,15 +55,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, Utf8ValidityTest,
                                          Utf8Case{"Surrogate", "\xed\xa0\x80", false},
                                          Utf8Case{"BeyondUnicode", "\xf4\x90\x80\x80", false},
                                          Utf8Case{"Truncated", "a\xe2\x82", false},
-                                         Utf8Case{"LoneContinuation", "\x80", false}),
-                         [](const testing::TestParamInfo<Utf8Case>& p) {
-                           return std::string(p.param.name);
-                         });
+                                         Utf8Case{"LoneContinuation", "\x80", false}));
 
 struct LineBreakCase {
   std::string in;
   std::string out;
 };
+
+void PrintTo(const LineBreakCase& c, std::ostream* os) {
+  *os << testing::PrintToString(c.in);
+}
 
 class LineBreakTest : public testing::TestWithParam<LineBreakCase> {};
 

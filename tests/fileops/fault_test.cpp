@@ -236,7 +236,6 @@ INSTANTIATE_TEST_SUITE_P(
                            {{FaultOp::Delete, 2, kAccessDenied}},
                            false,
                            {"b.txt"},
-                           {"a.txt"}}),
-    [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
+                           {"a.txt"}}));
 
 }  // namespace

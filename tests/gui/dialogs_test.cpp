@@ -82,8 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ConfirmCase{"WarningKeyO", vcl::ConfirmKind::Warning, "Avertissement",
                                 QMessageBox::Warning, Qt::Key_O, true},
                     ConfirmCase{"WarningCloseBox", vcl::ConfirmKind::Warning, "Avertissement",
-                                QMessageBox::Warning, 0, false}),
-    testing_gui::CaseName());
+                                QMessageBox::Warning, 0, false}));
 
 // How the user ends the input dialog after typing.
 enum class InputEnd { Ok, Enter, Annuler, Escape, CloseBox };
@@ -157,8 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, InputQueryTest,
                                          InputCase{"Escape", "Écrits", InputEnd::Escape, ""},
                                          InputCase{"CloseBox", "Écrits", InputEnd::CloseBox, ""},
                                          InputCase{"LongTextCut", k300.c_str(), InputEnd::Ok,
-                                                   std::string(255, 'x')}),
-                         testing_gui::CaseName());
+                                                   std::string(255, 'x')}));
 
 struct BoxCase {
   const char* name;
@@ -199,8 +197,7 @@ TEST_P(MessageBoxTest, TitledWithOneOkButton) {
 
 INSTANTIATE_TEST_SUITE_P(Boxes, MessageBoxTest,
                          testing::Values(BoxCase{"Information", false, QMessageBox::NoIcon},
-                                         BoxCase{"Error", true, QMessageBox::Critical}),
-                         testing_gui::CaseName());
+                                         BoxCase{"Error", true, QMessageBox::Critical}));
 
 TEST(SaveDialogTest, ReturnsTheChosenPathThroughTheMappingOrNothingWhenCancelled) {
   QTemporaryDir dir;

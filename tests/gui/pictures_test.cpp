@@ -87,13 +87,6 @@ INSTANTIATE_TEST_SUITE_P(Inputs, QtPicturesRejectTest,
                                          BadCase{"cut bmp", encode(sample(), "bmp").substr(0, 30),
                                                  "bmp"},
                                          BadCase{"png bytes", encode(sample(), "png"), "png"},
-                                         BadCase{"huge bmp", hugeBmpHeader(), "bmp"}),
-                         [](const testing::TestParamInfo<BadCase>& p) {
-                           std::string name = p.param.what;
-                           for (char& ch : name)
-                             if (ch == ' ')
-                               ch = '_';
-                           return name;
-                         });
+                                         BadCase{"huge bmp", hugeBmpHeader(), "bmp"}));
 
 }  // namespace

@@ -22,12 +22,4 @@ inline void answerNextModal(std::function<void(QWidget&)> answer) {
   });
 }
 
-// Names parameterised cases after their `name` field.
-struct CaseName {
-  template <typename Info>
-  std::string operator()(const Info& info) const {
-    return info.param.name;
-  }
-};
-
 }  // namespace testing_gui

@@ -13,7 +13,6 @@ namespace {
 
 using media::Kind;
 using media::State;
-using mediatest::caseName;
 using mediatest::QueuePoster;
 using mediatest::SampleMedia;
 
@@ -33,11 +32,6 @@ const char* kindName(Kind kind) {
       break;
   }
   return "Generic";
-}
-
-template <typename Case>
-std::string fileAndKind(const testing::TestParamInfo<Case>& info) {
-  return caseName(std::string(kindName(info.param.kind)) + "_" + info.param.file);
 }
 
 media::Backend& backend() {
@@ -66,6 +60,10 @@ struct PlayCase {
   std::int64_t audioMs;  // decoded length that must reach the sinks
   std::int64_t videoMs;
 };
+
+void PrintTo(const PlayCase& c, std::ostream* os) {
+  *os << kindName(c.kind) << ' ' << c.file;
+}
 
 class DevicePlays : public testing::TestWithParam<PlayCase> {};
 
@@ -99,13 +97,16 @@ INSTANTIATE_TEST_SUITE_P(Files, DevicePlays,
                                          PlayCase{"note.mid", Kind::AutoSelect, 500, 0},
                                          PlayCase{"clip.avi", Kind::AVIVideo, 0, 500},
                                          PlayCase{"chanson.mp3", Kind::AutoSelect, 500, 0},
-                                         PlayCase{"clip.mpg", Kind::AutoSelect, 0, 520}),
-                         fileAndKind<PlayCase>);
+                                         PlayCase{"clip.mpg", Kind::AutoSelect, 0, 520}));
 
 struct RefusalCase {
   const char* file;
   Kind kind;
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+  *os << kindName(c.kind) << ' ' << c.file;
+}
 
 class DeviceRefuses : public testing::TestWithParam<RefusalCase> {};
 
@@ -131,8 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Files, DeviceRefuses,
                                          RefusalCase{"tone.wav", Kind::Sequencer},
                                          RefusalCase{"tone.wav", Kind::AVIVideo},
                                          RefusalCase{"clip.avi", Kind::WaveAudio},
-                                         RefusalCase{"texte.mp3", Kind::AutoSelect}),
-                         fileAndKind<RefusalCase>);
+                                         RefusalCase{"texte.mp3", Kind::AutoSelect}));
 
 TEST(DeviceAlone, OpensWithoutAFileWhenItsElementsExist) {
   for (Kind kind : {Kind::WaveAudio, Kind::Sequencer, Kind::AVIVideo}) {
@@ -205,6 +205,10 @@ struct TypeCase {
   const char* type;
 };
 
+void PrintTo(const TypeCase& c, std::ostream* os) {
+  *os << c.file;
+}
+
 class ContentType : public testing::TestWithParam<TypeCase> {};
 
 TEST_P(ContentType, FoundFromTheFirstBytesNotTheName) {
@@ -221,8 +225,7 @@ INSTANTIATE_TEST_SUITE_P(Files, ContentType,
                                          TypeCase{"note-midi.wav", "audio/midi"},
                                          TypeCase{"note.rmi", "audio/riff-midi"},
                                          TypeCase{"clip.avi", "video/x-msvideo"},
-                                         TypeCase{"vide.wav", ""}, TypeCase{"absent.wav", ""}),
-                         [](const auto& param) { return caseName(param.param.file); });
+                                         TypeCase{"vide.wav", ""}, TypeCase{"absent.wav", ""}));
 
 TEST(KindForFile, ChosenByTheExtensionInAnyCase) {
   const std::pair<const char*, Kind> cases[] = {

@@ -141,15 +141,6 @@ SampleMedia::SampleMedia() {
   folder_.write("vide.wav", "");
 }
 
-std::string caseName(std::string text) {
-  for (char& c : text) {
-    bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (!alnum)
-      c = '_';
-  }
-  return text;
-}
-
 std::string standardMidi() {
   // Format 0, one track, 96 ticks a quarter note at 120 beats a minute: the
   // note lasts 96 ticks, half a second.

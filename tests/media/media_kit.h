@@ -68,9 +68,6 @@ class SampleMedia {
   std::map<std::string, std::string> skipped_;
 };
 
-// A parameterised case's name: letters and digits of `text`, others as '_'.
-std::string caseName(std::string text);
-
 // A Standard MIDI File of one half-second note, byte by byte.
 std::string standardMidi();
 // The same music in a RIFF RMID wrapper.

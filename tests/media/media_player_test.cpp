@@ -121,6 +121,10 @@ struct ReplaceCase {
   std::int64_t secondMs;
 };
 
+void PrintTo(const ReplaceCase& c, std::ostream* os) {
+  *os << c.first << " then " << c.second;
+}
+
 class Replaces : public Fixture, public testing::WithParamInterface<ReplaceCase> {};
 
 // The show command's sequence on one player: a new file stops the one playing.
@@ -143,10 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
     Files, Replaces,
     testing::Values(ReplaceCase{vcl::dtWaveAudio, "tone.wav", "tone2.wav", 300},
                     ReplaceCase{vcl::dtSequencer, "note.mid", "note.rmi", 500},
-                    ReplaceCase{vcl::dtAutoSelect, "clip.mpg", "chanson.mp3", 500}),
-    [](const auto& param) {
-      return mediatest::caseName(std::string(param.param.first) + "_then_" + param.param.second);
-    });
+                    ReplaceCase{vcl::dtAutoSelect, "clip.mpg", "chanson.mp3", 500}));
 
 TEST_F(Fixture, TwoPlayersSoundTogether) {
   auto wave = player(vcl::dtWaveAudio);

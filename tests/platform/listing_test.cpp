@@ -27,6 +27,10 @@ struct FilterCase {
   std::vector<std::string> listed;
 };
 
+void PrintTo(const FilterCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
 class ListingRule : public ::testing::TestWithParam<FilterCase> {};
 
 // A folder holding one file of each kind, and a subfolder that no filter shows.
@@ -64,8 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"All",
                    {kAllSix, true},
                    {"archive.txt", "hidden.txt", "hiddensystem.txt", "normal.txt", "readonly.txt",
-                    "system.txt"}}),
-    [](const auto& c) { return std::string(c.param.label); });
+                    "system.txt"}}));
 
 TEST(Mask, Table) {
   const std::tuple<const char*, const char*, bool> table[] = {

@@ -136,6 +136,10 @@ std::vector<OpCase> opCases() {
   };
 }
 
+void PrintTo(const OpCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class Operation : public ::testing::TestWithParam<OpCase> {};
 
 TEST_P(Operation, ReturnsItsCodeAndLeavesTheRest) {
@@ -155,8 +159,7 @@ TEST_P(Operation, ReturnsItsCodeAndLeavesTheRest) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Operation, ::testing::ValuesIn(opCases()),
-                         [](const auto& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, Operation, ::testing::ValuesIn(opCases()));
 
 // Bad input: every call, every kind of bad path; a code, and nothing touched.
 struct BadCase {
@@ -164,6 +167,10 @@ struct BadCase {
   std::string path;
   ErrorCode code;
 };
+
+void PrintTo(const BadCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 std::vector<BadCase> badCases() {
   std::string longPath = "T:";
@@ -237,8 +244,7 @@ TEST_P(BadInput, GivesItsCodeAndTouchesNothing) {
   EXPECT_EQ(f.fs.currentDirectory(), cwd);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BadInput, ::testing::ValuesIn(badCases()),
-                         [](const auto& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, BadInput, ::testing::ValuesIn(badCases()));
 
 // --- Injected failures -------------------------------------------------------
 

@@ -24,6 +24,10 @@ struct SaveFault {
   const char* message;
 };
 
+void PrintTo(const SaveFault& f, std::ostream* os) {
+  *os << f.name;
+}
+
 struct InterruptedSave : testing::TestWithParam<SaveFault> {};
 
 // A save that fails part-way shows the I/O message, skips the rest of the
@@ -70,13 +74,16 @@ INSTANTIATE_TEST_SUITE_P(
         SaveFault{"SecondLine", FaultOp::Write, 2, platform::kRuntimeDiskFull, "Disque plein."},
         SaveFault{"LastLine", FaultOp::Write, 3, platform::kIoError, "Erreur E/S 1117."},
         SaveFault{"Closing", FaultOp::Rename, 1, platform::kAccessDenied,
-                  "Accès au fichier refusé."}),
-    [](const testing::TestParamInfo<SaveFault>& c) { return std::string(c.param.name); });
+                  "Accès au fichier refusé."}));
 
 struct Unreadable {
   const char* name;
   std::uintmax_t size;  // a sparse file of that size, or 0 for a read fault
 };
+
+void PrintTo(const Unreadable& u, std::ostream* os) {
+  *os << u.name;
+}
 
 struct UnreadableText : testing::TestWithParam<Unreadable> {};
 
@@ -109,10 +116,7 @@ TEST_P(UnreadableText, LeavesTheEditorAsItWas) {
 INSTANTIATE_TEST_SUITE_P(Texts, UnreadableText,
                          testing::Values(Unreadable{"ReadFault", 0},
                                          Unreadable{"JustOverTheLimit", (64u << 20) + 1},
-                                         Unreadable{"HundredMegabytes", 100u << 20}),
-                         [](const testing::TestParamInfo<Unreadable>& c) {
-                           return std::string(c.param.name);
-                         });
+                                         Unreadable{"HundredMegabytes", 100u << 20}));
 
 // Every byte value shown as text: taken as Windows-1252, and written back
 // unchanged, line ends apart.

@@ -180,21 +180,15 @@ struct Loader : testing::Test {
   }
 };
 
-// A test name from the case's file name.
-template <typename Case>
-std::string caseName(const testing::TestParamInfo<Case>& c) {
-  std::string n = c.param.name;
-  for (char& ch : n)
-    if (std::isalnum(static_cast<unsigned char>(ch)) == 0)
-      ch = '_';
-  return n;
-}
-
 struct Variant {
   const char* name;
   std::string bytes;
   int width, height;
 };
+
+void PrintTo(const Variant& v, std::ostream* os) {
+  *os << v.name;
+}
 
 struct Variants : Loader, testing::WithParamInterface<Variant> {};
 
@@ -221,14 +215,17 @@ INSTANTIATE_TEST_SUITE_P(Pictures, Variants,
                                          Variant{"rle4.bmp", bmp(5, 3, 4, 2), 5, 3},
                                          Variant{"haut-en-bas.bmp", bmp(5, -3, 24), 5, 3},
                                          Variant{"icone.ico", ico(4, 2, icoBitmap(4, 2)), 4, 2},
-                                         Variant{"png.Ico", ico(6, 4, png(6, 4)), 6, 4}),
-                         caseName<Variant>);
+                                         Variant{"png.Ico", ico(6, 4, png(6, 4)), 6, 4}));
 
 struct Failure {
   const char* name;
   std::string bytes;  // not written when empty
   const char* message;
 };
+
+void PrintTo(const Failure& f, std::ostream* os) {
+  *os << f.name;
+}
 
 struct Failures : Loader, testing::WithParamInterface<Failure> {};
 
@@ -269,8 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"negatif.bmp", withSize(bmp(5, 3, 24), 5, -2147483647), "Image bitmap incorrecte"},
         Failure{"bitmap.ico", bmp(5, 3, 24), "Image icône incorrecte"},
         Failure{"vide.ico", std::string("\0\0\1\0\0\0", 6), "Image icône incorrecte"},
-        Failure{"hors.ico", ico(4, 2, icoBitmap(4, 2)).substr(0, 30), "Image icône incorrecte"}),
-    caseName<Failure>);
+        Failure{"hors.ico", ico(4, 2, icoBitmap(4, 2)).substr(0, 30), "Image icône incorrecte"}));
 
 // Offsets that point outside the file: the reader may take what follows the
 // header or refuse the file, but reads nothing out of bounds.

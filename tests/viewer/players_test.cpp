@@ -47,6 +47,10 @@ struct Row {
   int milliseconds;
 };
 
+void PrintTo(const Row& r, std::ostream* os) {
+  *os << r.file;
+}
+
 struct EachPlayer : Players, testing::WithParamInterface<Row> {};
 
 // The file plays on its player to its end, decoded for about its length; the
@@ -87,13 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Files, EachPlayer,
                                          Row{"clip.avi", &TForm1::mpavi, true, 500},
                                          Row{"clip.mpg", &TForm1::mpmp3, true, 520},
                                          Row{"note.mid", &TForm1::mpm, false, 500},
-                                         Row{"note.rmi", &TForm1::mpm, false, 500}),
-                         [](const testing::TestParamInfo<Row>& c) {
-                           std::string n = c.param.file;
-                           n[n.find('.')] = '_';
-                           n.erase(std::remove(n.begin(), n.end(), '-'), n.end());
-                           return n;
-                         });
+                                         Row{"note.rmi", &TForm1::mpm, false, 500}));
 
 // Files the wave device refuses by their content: shown as text, without a word.
 TEST_F(Players, ARefusedWaveFileIsShownAsText) {
