@@ -10,6 +10,7 @@
 
 #include "app/form.h"
 #include "components/doubles.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -18,8 +19,6 @@ namespace stdfs = std::filesystem;
 class StartupOrder : public ::testing::Test {
  protected:
   StartupOrder() {
-    std::string pattern = (stdfs::temp_directory_path() / "order-XXXXXX").string();
-    root_ = mkdtemp(pattern.data());
     stdfs::create_directories(root_ / "c" / "docs");
     stdfs::create_directories(root_ / "d" / "sous");
     std::ofstream(root_ / "c" / "docs" / "lettre.txt").put('x');
@@ -44,13 +43,12 @@ class StartupOrder : public ::testing::Test {
     fs_.reset();
     if (chdir("/") != 0) {
     }
-    std::error_code ec;
-    stdfs::remove_all(root_, ec);
   }
 
   std::vector<std::string> take() { return std::exchange(handlers_, {}); }
 
-  stdfs::path root_;
+  fmtest::TempDir dir_{"order"};
+  stdfs::path root_ = dir_.path();
   vcl::ScriptedDialogs dialogs_;
   vcl::MemoryClipboard clipboard_;
   vcl::FixedTextWidth width_;

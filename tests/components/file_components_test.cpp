@@ -15,6 +15,7 @@
 #include "components/file_list_box.h"
 #include "components/label.h"
 #include "platform/errors.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -23,8 +24,6 @@ namespace stdfs = std::filesystem;
 class Folders : public ::testing::Test {
  protected:
   Folders() {
-    std::string pattern = (stdfs::temp_directory_path() / "lists-XXXXXX").string();
-    root_ = mkdtemp(pattern.data());
     for (const char* dir : {"c/docs/sub", "c/other", "d"})
       stdfs::create_directories(root_ / dir);
     for (const char* f : {"c/docs/b.txt", "c/docs/A.txt", "c/docs/c.txt", "c/other/z.txt"}) {
@@ -41,11 +40,10 @@ class Folders : public ::testing::Test {
     fs_.reset();
     if (chdir("/") != 0) {
     }
-    std::error_code ec;
-    stdfs::remove_all(root_, ec);
   }
 
-  stdfs::path root_;
+  fmtest::TempDir dir_{"lists"};
+  stdfs::path root_ = dir_.path();
   std::unique_ptr<platform::FileSystem> fs_;
   vcl::FixedTextWidth width_;
 };

@@ -15,18 +15,12 @@
 #include "app/form.h"
 #include "components/doubles.h"
 #include "platform/filesystem.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace stdfs = std::filesystem;
 using platform::FaultOp;
-
-stdfs::path makeTemp(const stdfs::path& base) {
-  std::string pattern = (base / "fm-fileops-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr)
-    throw std::runtime_error("mkdtemp failed under " + base.string());
-  return pattern;
-}
 
 // A second volume for moves across file systems, when the machine has one.
 stdfs::path otherVolume() {
@@ -86,8 +80,10 @@ class FileOpsFault : public ::testing::TestWithParam<Case> {
       if (base.empty())
         GTEST_SKIP() << "no second volume on this machine";
     }
-    source_ = makeTemp(stdfs::temp_directory_path());
-    destination_ = makeTemp(base);
+    sourceDir_ = std::make_unique<fmtest::TempDir>("fm-fileops");
+    destinationDir_ = std::make_unique<fmtest::TempDir>("fm-fileops", base);
+    source_ = sourceDir_->path();
+    destination_ = destinationDir_->path();
     stdfs::create_directories(source_ / "s");
     // Large enough that a cut-off copy would show.
     std::ofstream(source_ / "s" / "a.txt", std::ios::binary) << std::string(200000, 'a');
@@ -110,10 +106,8 @@ class FileOpsFault : public ::testing::TestWithParam<Case> {
     fs_.reset();
     std::error_code ec;
     stdfs::current_path("/", ec);
-    if (!source_.empty())
-      stdfs::remove_all(source_, ec);
-    if (!destination_.empty())
-      stdfs::remove_all(destination_, ec);
+    sourceDir_.reset();
+    destinationDir_.reset();
   }
 
   void run(const Case& c) {
@@ -136,6 +130,7 @@ class FileOpsFault : public ::testing::TestWithParam<Case> {
     fs_->clearFaults();
   }
 
+  std::unique_ptr<fmtest::TempDir> sourceDir_, destinationDir_;
   stdfs::path source_, destination_;
   std::unique_ptr<platform::FileSystem> fs_;
   vcl::ScriptedDialogs dialogs_;

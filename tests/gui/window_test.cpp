@@ -22,6 +22,7 @@
 #include "components/doubles.h"
 #include "gui/adapters.h"
 #include "gui/pictures.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -46,8 +47,6 @@ QStringList captions(const QMenu& menu, const QString& indent = {}) {
 class WindowTest : public testing::Test {
  protected:
   WindowTest() {
-    std::string pattern = (stdfs::temp_directory_path() / "fm-gui-XXXXXX").string();
-    root_ = mkdtemp(pattern.data());
     stdfs::create_directories(root_ / "c" / "docs" / "sous");
     for (const char* name : {"alpha.txt", "Beta.txt", "gamma.bmp"}) {
       std::ofstream(root_ / "c" / "docs" / name) << "x";
@@ -69,8 +68,6 @@ class WindowTest : public testing::Test {
     fs_.reset();
     if (chdir("/") != 0) {
     }
-    std::error_code ec;
-    stdfs::remove_all(root_, ec);
   }
 
   template <typename W = QWidget>
@@ -103,7 +100,8 @@ class WindowTest : public testing::Test {
     return seen;
   }
 
-  stdfs::path root_;
+  fmtest::TempDir dir_{"fm-gui"};
+  stdfs::path root_ = dir_.path();
   vcl::ScriptedDialogs dialogs_;
   vcl::MemoryClipboard clipboard_;
   gui::QtTextWidth width_;

@@ -1,10 +1,8 @@
 #include "tests/media/media_kit.h"
 
 #include <gst/gst.h>
-#include <unistd.h>
 
 #include <fstream>
-#include <stdexcept>
 
 namespace mediatest {
 
@@ -35,18 +33,6 @@ bool QueuePoster::pumpUntil(const std::function<bool()>& done, std::chrono::mill
 bool QueuePoster::waitPosted(std::chrono::milliseconds limit) {
   std::unique_lock lock(mutex_);
   return posted_.wait_for(lock, limit, [&] { return !tasks_.empty(); });
-}
-
-MediaFolder::MediaFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "fm-media-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr)
-    throw std::runtime_error("mkdtemp failed");
-  root_ = pattern;
-}
-
-MediaFolder::~MediaFolder() {
-  std::error_code ec;
-  std::filesystem::remove_all(root_, ec);
 }
 
 void MediaFolder::write(const std::string& name, const std::string& bytes) const {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "components/ports.h"
+#include "tests/support/temp_dir.h"
 
 namespace mediatest {
 
@@ -33,19 +34,14 @@ class QueuePoster : public vcl::UiPoster {
 
 class MediaFolder {
  public:
-  MediaFolder();
-  MediaFolder(const MediaFolder&) = delete;
-  MediaFolder& operator=(const MediaFolder&) = delete;
-  ~MediaFolder();
-
-  std::string path(const std::string& name) const { return (root_ / name).string(); }
+  std::string path(const std::string& name) const { return (dir_.path() / name).string(); }
   void write(const std::string& name, const std::string& bytes) const;
   // Runs `pipeline` (a launch description ending in an encoder or muxer) into
   // the file `name`. Returns "" or why it could not (a missing element).
   std::string encode(const std::string& name, const std::string& pipeline) const;
 
  private:
-  std::filesystem::path root_;
+  fmtest::TempDir dir_{"fm-media"};
 };
 
 // The files the tests play, made once per test program: tone.wav (0.5 s),

@@ -15,24 +15,14 @@
 #include <string_view>
 
 #include "platform/filesystem.h"
+#include "tests/support/temp_dir.h"
 
 namespace fmtest {
 
 class TempTree {
  public:
-  explicit TempTree(std::string base = defaultBase()) {
-    std::string pattern = base + "/fm-platform-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-      throw std::runtime_error("mkdtemp failed under " + base);
-    }
-    root_ = pattern;
-  }
-  ~TempTree() {
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
-  TempTree(const TempTree&) = delete;
-  TempTree& operator=(const TempTree&) = delete;
+  explicit TempTree(const std::string& base = defaultBase())
+      : dir_("fm-platform", base), root_(dir_.path().string()) {}
 
   static std::string defaultBase() {
     const char* tmp = std::getenv("TMPDIR");
@@ -87,6 +77,7 @@ class TempTree {
   }
 
  private:
+  TempDir dir_;
   std::string root_;
 };
 

@@ -4,8 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -17,29 +15,17 @@
 #include "gui/pictures.h"
 #include "platform/filesystem.h"
 #include "tests/media/media_kit.h"
+#include "tests/support/temp_dir.h"
 
 namespace viewertest {
 
 class TempFolder {
  public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "fm-viewer-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-      throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
   std::string path(const std::string& rel = {}) const {
-    return rel.empty() ? root_.string() : (root_ / rel).string();
+    return rel.empty() ? dir_.path().string() : (dir_.path() / rel).string();
   }
   void write(const std::string& rel, const std::string& bytes) const {
-    std::filesystem::create_directories((root_ / rel).parent_path());
+    std::filesystem::create_directories((dir_.path() / rel).parent_path());
     std::ofstream(path(rel), std::ios::binary) << bytes;
   }
   std::string read(const std::string& rel) const {
@@ -49,14 +35,14 @@ class TempFolder {
   // Every name in a folder, to see that nothing was left beside a file.
   std::vector<std::string> names(const std::string& rel) const {
     std::vector<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(root_ / rel))
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path() / rel))
       out.push_back(e.path().filename().string());
     std::sort(out.begin(), out.end());
     return out;
   }
 
  private:
-  std::filesystem::path root_;
+  fmtest::TempDir dir_{"fm-viewer"};
 };
 
 // Drive C: is `root`; the window starts in `startFolder` (a lettered path).
