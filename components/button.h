@@ -1,21 +1,14 @@
 // Push buttons: the plain one and the one with a picture beside its caption.
 #pragma once
 
-#include <string>
-
-#include "components/control.h"
+#include "components/captioned.h"
 
 namespace vcl {
 
-class TButton : public TControl {
+// The caption is raw: "&" marks the access key.
+class TButton : public TCaptionedControl {
  public:
-  TButton(std::string name, TControl* parent, int left, int top, int width, int height,
-          std::string caption = {})
-      : TControl(std::move(name), parent, left, top, width, height), caption_(std::move(caption)) {}
-
-  // Raw caption: "&" marks the access key.
-  const std::string& Caption() const { return caption_; }
-  void SetCaption(const std::string& caption) { assign(caption_, caption, "Caption"); }
+  using TCaptionedControl::TCaptionedControl;
 
   TNotifyEvent OnClick;
 
@@ -24,9 +17,6 @@ class TButton : public TControl {
     if (OnClick)
       OnClick(this);
   }
-
- private:
-  std::string caption_;
 };
 
 // The picture beside the caption is the view's business; `Kind` only says

@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "components/control.h"
+#include "components/captioned.h"
 
 namespace vcl {
 
-class TForm : public TControl {
+class TForm : public TCaptionedControl {
  public:
   static constexpr int kFrameWidth = 10;
   static constexpr int kFrameHeight = 27;
@@ -16,10 +16,8 @@ class TForm : public TControl {
   static constexpr int kScreenHeight = 768;
 
   TForm(std::string name, int left, int top, int width, int height)
-      : TControl(std::move(name), nullptr, left, top, width, height) {}
+      : TCaptionedControl(std::move(name), nullptr, left, top, width, height) {}
 
-  const std::string& Caption() const { return caption_; }
-  void SetCaption(const std::string& caption) { assign(caption_, caption, "Caption"); }
   int ClientWidth() const { return Width() - kFrameWidth; }
   int ClientHeight() const { return Height() - kFrameHeight; }
 
@@ -57,7 +55,6 @@ class TForm : public TControl {
   }
 
  private:
-  std::string caption_;
   bool shown_ = false;
   bool closed_ = false;
 };

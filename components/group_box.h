@@ -1,23 +1,13 @@
 // A framed container with a caption.
 #pragma once
 
-#include <string>
-
-#include "components/control.h"
+#include "components/captioned.h"
 
 namespace vcl {
 
-class TGroupBox : public TControl {
+class TGroupBox : public TCaptionedControl {
  public:
-  TGroupBox(std::string name, TControl* parent, int left, int top, int width, int height,
-            std::string caption = {})
-      : TControl(std::move(name), parent, left, top, width, height), caption_(std::move(caption)) {}
-
-  const std::string& Caption() const { return caption_; }
-  void SetCaption(const std::string& caption) { assign(caption_, caption, "Caption"); }
-
- private:
-  std::string caption_;
+  using TCaptionedControl::TCaptionedControl;
 };
 
 }  // namespace vcl
