@@ -23,6 +23,16 @@ std::string rootOf(const std::string& path) {
   return path.substr(0, 1) + ":\\";
 }
 
+// After a removal, each pane shows the root of its own drive, the source first.
+void bothPanesToTheirRoots(TForm1& form) {
+  form.Label1.SetCaption(rootOf(form.Label1.Caption()));
+  form.dir1.SetDirectory(form.Label1.Caption());
+  form.drive1.SetDirList(&form.dir1);
+  form.Label2.SetCaption(rootOf(form.Label2.Caption()));
+  form.dir2.SetDirectory(form.Label2.Caption());
+  form.drive2.SetDirList(&form.dir2);
+}
+
 }  // namespace
 
 void TForm1::MakeDirectory1Click(vcl::TObject* /*Sender*/) {
@@ -60,12 +70,7 @@ void TForm1::Effacecedirectory1Click(vcl::TObject* /*Sender*/) {
     return;
   try {
     platform::ioCheck(fs_.removeDirectory(Label1.Caption()));
-    Label1.SetCaption(rootOf(Label1.Caption()));
-    dir1.SetDirectory(Label1.Caption());
-    drive1.SetDirList(&dir1);
-    Label2.SetCaption(rootOf(Label2.Caption()));
-    dir2.SetDirectory(Label2.Caption());
-    drive2.SetDirList(&dir2);
+    bothPanesToTheirRoots(*this);
   } catch (const std::exception&) {
     // An empty list does not mean an empty folder: subfolders and filtered
     // files are not listed. Show every file to let the user see why.
@@ -84,10 +89,5 @@ void TForm1::Effacecedirectory2Click(vcl::TObject* /*Sender*/) {
                               "Vous souhaitez effacer : \r" + Label2.Caption()))
     return;
   platform::ioCheck(fs_.removeDirectory(Label2.Caption()));
-  Label1.SetCaption(rootOf(Label1.Caption()));
-  dir1.SetDirectory(Label1.Caption());
-  drive1.SetDirList(&dir1);
-  Label2.SetCaption(rootOf(Label2.Caption()));
-  dir2.SetDirectory(Label2.Caption());
-  drive2.SetDirList(&dir2);
+  bothPanesToTheirRoots(*this);
 }
