@@ -1,5 +1,6 @@
 // The main window's own behaviour: caption, frame, first showing and the
-// resize notice. Headless, the frame is 10 pixels wide and 27 high in all.
+// resize notice. The frame is 10 pixels wide and 27 high in all until the
+// window system reports its own.
 #pragma once
 
 #include <string>
@@ -10,16 +11,31 @@ namespace vcl {
 
 class TForm : public TCaptionedControl {
  public:
-  static constexpr int kFrameWidth = 10;
-  static constexpr int kFrameHeight = 27;
+  static constexpr int kDefaultFrameWidth = 10;
+  static constexpr int kDefaultFrameHeight = 27;
   static constexpr int kScreenWidth = 1024;
   static constexpr int kScreenHeight = 768;
 
   TForm(std::string name, int left, int top, int width, int height)
       : TCaptionedControl(std::move(name), nullptr, left, top, width, height) {}
 
-  int ClientWidth() const { return Width() - kFrameWidth; }
-  int ClientHeight() const { return Height() - kFrameHeight; }
+  int ClientWidth() const { return Width() - frameWidth_; }
+  int ClientHeight() const { return Height() - frameHeight_; }
+
+  // The frame around the client area, in all (both borders, title bar).
+  int FrameWidth() const { return frameWidth_; }
+  int FrameHeight() const { return frameHeight_; }
+  // The window system tells the frame it really draws. The client area keeps
+  // its size and the outer size follows, with the size notice that brings.
+  void SetFrame(int width, int height) {
+    if (width == frameWidth_ && height == frameHeight_)
+      return;
+    const int clientWidth = ClientWidth();
+    const int clientHeight = ClientHeight();
+    frameWidth_ = width;
+    frameHeight_ = height;
+    SetBounds(Left(), Top(), clientWidth + width, clientHeight + height);
+  }
 
   // Runs on every size notice once the window has been shown.
   TNotifyEvent OnResize;
@@ -55,6 +71,8 @@ class TForm : public TCaptionedControl {
   }
 
  private:
+  int frameWidth_ = kDefaultFrameWidth;
+  int frameHeight_ = kDefaultFrameHeight;
   bool shown_ = false;
   bool closed_ = false;
 };

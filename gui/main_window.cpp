@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -424,12 +425,51 @@ void MainWindow::showCentred() {
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  // The model's window has the frame of its design around this client area.
-  const int outerWidth = width() + vcl::TForm::kFrameWidth;
-  const int outerHeight = height() + vcl::TForm::kFrameHeight;
+  // The model's window has its frame around this client area.
+  const int outerWidth = width() + form_.FrameWidth();
+  const int outerHeight = height() + form_.FrameHeight();
   if (outerWidth != form_.Width() || outerHeight != form_.Height()) {
     dispatch([this, outerWidth, outerHeight] { form_.userResize(outerWidth, outerHeight); });
   }
+}
+
+bool MainWindow::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::WindowActivate:
+    case QEvent::WindowStateChange:
+      adoptFrame();
+      break;
+    default:
+      break;
+  }
+  return handled;
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  // The window manager decorates the window around the time it is exposed;
+  // look once that event has been handled.
+  if (watched == windowHandle() && event->type() == QEvent::Expose)
+    QMetaObject::invokeMethod(this, &MainWindow::adoptFrame, Qt::QueuedConnection);
+  return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::adoptFrame() {
+  if (!isVisible())
+    return;
+  if (QWindow* handle = windowHandle(); handle != nullptr && !watchingHandle_) {
+    handle->installEventFilter(this);
+    watchingHandle_ = true;
+  }
+  // Without a window manager there is no frame: the model keeps its own.
+  const int frameWidth = frameGeometry().width() - geometry().width();
+  const int frameHeight = frameGeometry().height() - geometry().height();
+  if (frameWidth < 0 || frameHeight < 0 || (frameWidth == 0 && frameHeight == 0))
+    return;
+  if (frameWidth != form_.FrameWidth() || frameHeight != form_.FrameHeight())
+    dispatch([this, frameWidth, frameHeight] { form_.SetFrame(frameWidth, frameHeight); });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

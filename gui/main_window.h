@@ -37,6 +37,8 @@ class MainWindow : public QWidget, public vcl::ComponentObserver {
   void propertyChanged(vcl::TComponent& component, std::string_view property) override;
 
  protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
@@ -47,6 +49,8 @@ class MainWindow : public QWidget, public vcl::ComponentObserver {
             std::function<void(std::string_view)> onProperty = {},
             std::function<void()> onRows = {});
   void applyFormSize();
+  // Gives the model the frame the window system draws, when it draws one.
+  void adoptFrame();
   void afterEvent();
 
   TForm1& form_;
@@ -54,6 +58,7 @@ class MainWindow : public QWidget, public vcl::ComponentObserver {
   std::vector<std::unique_ptr<Binding>> bindings_;
   std::vector<std::function<void()>> resyncs_;  // selectors brought back in line after events
   bool closing_ = false;
+  bool watchingHandle_ = false;
 };
 
 }  // namespace gui

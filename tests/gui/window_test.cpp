@@ -249,6 +249,24 @@ TEST_F(WindowTest, ATallerWindowSpringsBackTo401AndAShorterOneStays) {
   EXPECT_EQ(window_->widgetFor(form_->Panel1)->height(), 300 - 8);
 }
 
+// The frame the window system draws, when it draws one, is the model's frame;
+// the client area stays the window's, and the height cap counts that frame.
+TEST_F(WindowTest, TakesTheFrameTheWindowSystemDraws) {
+  const QSize drawn = window_->frameGeometry().size() - window_->geometry().size();
+  if (qEnvironmentVariableIsSet("FM_FRAME_DRAWN")) {
+    ASSERT_NE(drawn, QSize(0, 0));
+  }
+  const QSize frame = drawn == QSize(0, 0) ? QSize(10, 27) : drawn;
+  QTRY_COMPARE(QSize(form_->FrameWidth(), form_->FrameHeight()), frame);
+  EXPECT_EQ(window_->size(), QSize(533, 374));
+  EXPECT_EQ(form_->Width(), 533 + frame.width());
+  EXPECT_EQ(form_->Height(), 374 + frame.height());
+
+  window_->resize(window_->width(), window_->height() + 60);
+  QTRY_COMPARE(form_->Height(), 401);
+  QTRY_COMPARE(window_->height(), 401 - frame.height());
+}
+
 TEST_F(WindowTest, FermerClosesTheWindow) {
   QTest::mouseClick(widget<QPushButton>(form_->BitBtn1), Qt::LeftButton);
   EXPECT_TRUE(form_->Closed());
