@@ -1,15 +1,10 @@
 // The frame the window system draws around the window: the client area keeps
 // its size, the outer size follows, and the layout runs on the new size.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <memory>
 #include <string>
 
-#include "app/form.h"
-#include "components/doubles.h"
-#include "tests/support/temp_dir.h"
+#include "tests/app/form_fixture.h"
 
 namespace {
 
@@ -25,36 +20,17 @@ void PrintTo(const FrameCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class WindowFrame : public testing::TestWithParam<FrameCase> {
+class WindowFrame : public apptest::HeadlessForm, public testing::WithParamInterface<FrameCase> {
  protected:
   WindowFrame() {
-    std::filesystem::create_directories(dir_.path() / "docs");
-    platform::DriveTable drives;
-    drives.map('C', dir_.path().string());
-    fs_ = std::make_unique<platform::FileSystem>(std::move(drives));
-    EXPECT_EQ(fs_->setCurrentDirectory("C:\\docs"), platform::kOk);
-    form_ = std::make_unique<TForm1>(app_, *fs_, nullptr);
     form_->StartUp();
     form_->SetTracer([this](const std::string& line) {
       if (line == "handler FormResize")
         ++layouts_;
     });
   }
-  ~WindowFrame() override {
-    form_.reset();
-    fs_.reset();
-    if (chdir("/") != 0) {
-    }
-  }
+  ~WindowFrame() override { form_.reset(); }
 
-  fmtest::TempDir dir_{"frame"};
-  vcl::ScriptedDialogs dialogs_;
-  vcl::MemoryClipboard clipboard_;
-  vcl::FixedTextWidth width_;
-  vcl::NullPictures pictures_;
-  vcl::Application app_{dialogs_, clipboard_, width_, pictures_};
-  std::unique_ptr<platform::FileSystem> fs_;
-  std::unique_ptr<TForm1> form_;
   int layouts_ = 0;
 };
 

@@ -1,34 +1,17 @@
 // Which handlers run, and in which order, while the window starts and when the
 // user changes a pane's drive.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "app/form.h"
-#include "components/doubles.h"
-#include "tests/support/temp_dir.h"
+#include "tests/app/form_fixture.h"
 
 namespace {
 
-namespace stdfs = std::filesystem;
-
-class StartupOrder : public ::testing::Test {
+class StartupOrder : public apptest::HeadlessForm {
  protected:
   StartupOrder() {
-    stdfs::create_directories(root_ / "c" / "docs");
-    stdfs::create_directories(root_ / "d" / "sous");
-    std::ofstream(root_ / "c" / "docs" / "lettre.txt").put('x');
-    platform::DriveTable drives;
-    drives.map('C', (root_ / "c").string());
-    drives.map('D', (root_ / "d").string());
-    drives.setNotReady('A');
-    fs_ = std::make_unique<platform::FileSystem>(std::move(drives));
-    EXPECT_EQ(fs_->setCurrentDirectory("C:\\docs"), platform::kOk);
-    form_ = std::make_unique<TForm1>(app_, *fs_, nullptr);
     form_->SetTracer([this](const std::string& line) {
       handlers_.push_back(line.substr(std::string("handler ").size()));
       // What the labels hold when the window is first laid out, that is shown.
@@ -38,24 +21,11 @@ class StartupOrder : public ::testing::Test {
       }
     });
   }
-  ~StartupOrder() override {
-    form_.reset();
-    fs_.reset();
-    if (chdir("/") != 0) {
-    }
-  }
+  // The window goes before what its tracer writes to.
+  ~StartupOrder() override { form_.reset(); }
 
   std::vector<std::string> take() { return std::exchange(handlers_, {}); }
 
-  fmtest::TempDir dir_{"order"};
-  stdfs::path root_ = dir_.path();
-  vcl::ScriptedDialogs dialogs_;
-  vcl::MemoryClipboard clipboard_;
-  vcl::FixedTextWidth width_;
-  vcl::NullPictures pictures_;
-  vcl::Application app_{dialogs_, clipboard_, width_, pictures_};
-  std::unique_ptr<platform::FileSystem> fs_;
-  std::unique_ptr<TForm1> form_;
   std::vector<std::string> handlers_;
   std::vector<std::string> firstLayout_;
 };
