@@ -194,27 +194,44 @@ int writeDosFlags(const std::string& posix, std::uint32_t flags) {
   return err;
 }
 
-bool FlagCache::find(const struct stat& st, std::optional<std::uint32_t>& stored) const {
+const FlagCache::Known* FlagCache::known(const struct stat& st) const {
   const auto it = files_.find(Key{st.st_dev, st.st_ino});
   if (it == files_.end() || it->second.ctime.tv_sec != st.st_ctim.tv_sec ||
       it->second.ctime.tv_nsec != st.st_ctim.tv_nsec) {
+    return nullptr;
+  }
+  return &it->second;
+}
+
+bool FlagCache::find(const struct stat& st, std::optional<std::uint32_t>& stored) const {
+  const Known* k = known(st);
+  if (k == nullptr) {
     return false;
   }
-  stored = it->second.stored;
+  stored = k->stored;
   return true;
 }
 
-void FlagCache::put(const struct stat& st, std::optional<std::uint32_t> stored,
+bool FlagCache::knownBare(const struct stat& st) const {
+  const Known* k = known(st);
+  return k != nullptr && !k->present;
+}
+
+void FlagCache::put(const struct stat& st, std::optional<std::uint32_t> stored, bool present,
                     const timespec& now) {
   const long long age =
       (now.tv_sec - st.st_ctim.tv_sec) * 1000000000LL + (now.tv_nsec - st.st_ctim.tv_nsec);
   if (age < 50000000LL) {
     return;
   }
+  wrote(st, stored, present);
+}
+
+void FlagCache::wrote(const struct stat& st, std::optional<std::uint32_t> stored, bool present) {
   if (files_.size() >= 1000000) {
     files_.clear();
   }
-  files_.insert_or_assign(Key{st.st_dev, st.st_ino}, Known{st.st_ctim, stored});
+  files_.insert_or_assign(Key{st.st_dev, st.st_ino}, Known{st.st_ctim, stored, present});
 }
 
 }  // namespace platform::detail

@@ -64,6 +64,9 @@ class DirCache {
   // The same when the caller has just read the folder's status.
   bool find(const std::string& dir, const struct stat& dirSt, std::string_view name,
             std::string& onDisk);
+  // True when the folder, as of `dirSt`, is known without reading anything
+  // to hold no name equal to `name` but for letter case.
+  bool knownMissing(const std::string& dir, const struct stat& dirSt, std::string_view name) const;
   void invalidate(const std::string& dir);
   // We created `name` in `dir`, whose status was `before` when the name was
   // looked up: a folder cached as of that status learns the name and the new
@@ -98,9 +101,18 @@ class FlagCache {
  public:
   // True, with the stored flags (empty: none), when known for this ctime.
   bool find(const struct stat& st, std::optional<std::uint32_t>& stored) const;
+  // True when the file is known, for this ctime, to have no attribute at all
+  // (an unreadable one does not count: a copy must still carry it).
+  bool knownBare(const struct stat& st) const;
   // Kept only for a ctime older than 50 ms at `now`: a change within the same
-  // clock tick would keep the ctime.
-  void put(const struct stat& st, std::optional<std::uint32_t> stored, const timespec& now);
+  // clock tick would keep the ctime. `present`: the attribute exists.
+  void put(const struct stat& st, std::optional<std::uint32_t> stored, bool present,
+           const timespec& now);
+  // A file we have just written ourselves, as its status now reads: kept
+  // whatever its age, so that listing a folder we filled reads no attribute
+  // again. Another program changing the attribute within the same clock tick
+  // would go unseen until the file's ctime moves.
+  void wrote(const struct stat& st, std::optional<std::uint32_t> stored, bool present);
 
  private:
   struct Key {
@@ -114,7 +126,9 @@ class FlagCache {
   struct Known {
     timespec ctime;
     std::optional<std::uint32_t> stored;
+    bool present;
   };
+  const Known* known(const struct stat& st) const;
   std::unordered_map<Key, Known, KeyHash> files_;
 };
 

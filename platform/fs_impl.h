@@ -47,7 +47,15 @@ struct FileSystem::Impl {
     struct stat st {};        // of the entry, links followed (the link itself when dangling)
     struct stat parentSt {};  // of `parent` when it was found
   };
-  ErrorCode locate(std::string_view path, Located& out);
+  // With `trustNames`, a name the folder cache knows to be absent in any
+  // letter case is taken as missing without looking on disk.
+  ErrorCode locate(std::string_view path, Located& out, bool trustNames = false);
+  // The first steps of `locate`: the full path, its drive and its parts, checked.
+  ErrorCode parse(std::string_view path, Located& out, const Drive*& drive,
+                  std::vector<std::string_view>& parts) const;
+  // The POSIX path of a lettered one with every part as written; false when
+  // it names none (a bad name, a drive not ready, a root).
+  bool exactPosix(std::string_view path, std::string& posix) const;
 
   std::string fullPath(std::string_view path) const;
   std::string toWindows(std::string_view posixPath) const;
@@ -79,9 +87,10 @@ struct FileSystem::Impl {
 
   // Copies an open source into a new hidden temporary file of `dir`, with its
   // mode, modification time and DOS attributes; `temp` names it on success.
-  // With `placeAs` (a name that must not exist), a file system with unnamed
-  // files gets the copy linked in straight under that name instead: `temp` is
-  // then empty and `placeErr` the errno of that link (EEXIST: nothing placed).
+  // With `placeAs` (a name that must not exist), the copy is put straight
+  // under that name instead when it can be (written there if small, else
+  // made unnamed and linked in): `temp` is then empty and `placeErr` the errno
+  // of that placing (EEXIST: nothing placed). No failure leaves a file behind.
   ErrorCode copyToTemp(int srcFd, const struct stat& srcSt, const std::string& dir,
                        std::string& temp, const std::string* placeAs = nullptr,
                        int* placeErr = nullptr);

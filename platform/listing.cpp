@@ -101,15 +101,18 @@ ErrorCode readFolder(detail::FlagCache& flags, const std::string& posix, std::st
       path.resize(base);
       path += name;
       const ssize_t n = getxattr(path.c_str(), detail::kDosAttribName, blob, sizeof blob);
+      bool present = true;
       if (n >= 0) {
         stored = detail::decodeDosAttrib(std::string_view(blob, static_cast<std::size_t>(n)));
       } else if (errno == ENOTSUP) {
         userAttributes = false;
       } else if (errno == ERANGE) {
         stored = detail::readDosFlags(path);
+      } else {
+        present = errno != ENODATA;  // another failure: not known to be bare
       }
       if (userAttributes) {
-        flags.put(st, stored, now);
+        flags.put(st, stored, present, now);
       }
     }
     take(name, detail::attributesOf(name, st.st_mode, stored));

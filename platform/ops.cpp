@@ -121,6 +121,9 @@ int copyData(int in, int out, off_t size) {
   }
 }
 
+// Files up to this size are copied under their final name (see copyToTemp).
+constexpr off_t kDirectCopyMax = 1 << 20;
+
 class Fd {
  public:
   explicit Fd(int fd = -1) : fd_(fd) {}
@@ -132,6 +135,12 @@ class Fd {
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   int get() const { return fd_; }
+  void reset(int fd = -1) {
+    if (fd_ >= 0) {
+      close(fd_);
+    }
+    fd_ = fd;
+  }
   int release() {
     const int fd = fd_;
     fd_ = -1;
@@ -151,12 +160,33 @@ ErrorCode FileSystem::Impl::copyToTemp(int srcFd, const struct stat& srcSt, cons
     return code;
   }
   temp.clear();
+  // A source known to carry no stored flags needs none read nor written.
+  std::optional<std::string> blob;
+  if (!flags.knownBare(srcSt)) {
+    blob = detail::readDosBlob(srcFd);
+  }
+  const mode_t wanted = srcSt.st_mode & 07777;
+  // Writing the flags needs write permission on the file itself.
+  const mode_t born = (blob ? wanted | S_IWUSR : wanted) & 0777;
   int raw = -1;
-  // Under a new name the copy is made unnamed and linked in once complete:
-  // one change of the folder instead of a temporary name and a rename.
+  // Under a new name, a small file is written in place (removed again on
+  // failure): its copy takes microseconds, while an unnamed file linked in
+  // afterwards costs a fifth of the whole copy. A larger one is made unnamed
+  // and linked in once complete, so that no partial file ever shows under
+  // its name. Either way the file is born with the source's permissions.
   static const bool linkable = access("/proc/self/fd", X_OK) == 0;
-  if (placeAs != nullptr && linkable) {
-    raw = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  const bool direct = placeAs != nullptr && srcSt.st_size <= kDirectCopyMax;
+  if (direct) {
+    raw = open(placeAs->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, born);
+    if (raw < 0) {
+      if (errno != EEXIST) {
+        return detail::errorFromErrno(errno, false);
+      }
+      *placeErr = EEXIST;
+      return kOk;
+    }
+  } else if (placeAs != nullptr && linkable) {
+    raw = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, born);
     if (raw < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
       return detail::errorFromErrno(errno, false);
     }
@@ -166,11 +196,13 @@ ErrorCode FileSystem::Impl::copyToTemp(int srcFd, const struct stat& srcSt, cons
       return detail::errorFromErrno(err, false);
     }
   }
-  const bool unnamed = temp.empty();
+  const bool unnamed = !direct && temp.empty();
   Fd out(raw);
   auto fail = [&](ErrorCode code) {
     close(out.release());
-    if (!unnamed) {
+    if (direct) {
+      unlink(placeAs->c_str());
+    } else if (!unnamed) {
       unlink(temp.c_str());
     }
     return code;
@@ -181,12 +213,24 @@ ErrorCode FileSystem::Impl::copyToTemp(int srcFd, const struct stat& srcSt, cons
   if (const ErrorCode code = injected(FaultOp::Write)) {
     return fail(code);
   }
-  if (auto blob = detail::readDosBlob(srcFd)) {
-    detail::writeDosBlob(out.get(), *blob);  // a target without user attributes drops the flags
+  bool blobWritten = false;
+  if (blob) {
+    // A target without user attributes drops the flags.
+    blobWritten = detail::writeDosBlob(out.get(), *blob) == 0;
   }
   const timespec times[2] = {srcSt.st_atim, srcSt.st_mtim};
-  if (fchmod(out.get(), srcSt.st_mode & 07777) != 0 || futimens(out.get(), times) != 0) {
+  struct stat outSt {};
+  if (futimens(out.get(), times) != 0 || fstat(out.get(), &outSt) != 0) {
     return fail(detail::errorFromErrno(errno));
+  }
+  // The creation mask, or bits beyond the permissions, need the mode set.
+  const bool modeSet = (outSt.st_mode & 07777) == wanted;
+  if (!modeSet && fchmod(out.get(), wanted) != 0) {
+    return fail(detail::errorFromErrno(errno));
+  }
+  if (direct && modeSet) {
+    // The listing of the destination need not read the flags we just wrote.
+    flags.wrote(outSt, blobWritten ? detail::decodeDosAttrib(*blob) : std::nullopt, blobWritten);
   }
   if (unnamed) {
     // Never replaces: an existing name gives EEXIST, and the copy vanishes.
@@ -194,10 +238,16 @@ ErrorCode FileSystem::Impl::copyToTemp(int srcFd, const struct stat& srcSt, cons
     *placeErr = linkat(AT_FDCWD, self.c_str(), AT_FDCWD, placeAs->c_str(), AT_SYMLINK_FOLLOW) == 0
                     ? 0
                     : errno;
+  } else if (direct) {
+    *placeErr = 0;
   }
   if (close(out.release()) != 0) {
     const int err = errno;
-    unlink(unnamed ? placeAs->c_str() : temp.c_str());
+    if (!temp.empty()) {
+      unlink(temp.c_str());
+    } else if (*placeErr == 0) {
+      unlink(placeAs->c_str());
+    }
     return detail::errorFromErrno(err);
   }
   return kOk;
@@ -205,18 +255,34 @@ ErrorCode FileSystem::Impl::copyToTemp(int srcFd, const struct stat& srcSt, cons
 
 ErrorCode FileSystem::Impl::copyFile(std::string_view from, std::string_view to,
                                      bool failIfExists) {
+  // A source named as it is on disk is opened straight away, without a
+  // lookup; any other (a case variant, a folder, an error) is looked up first.
+  Fd in;
+  struct stat st {};
+  std::string exact;
+  if (exactPosix(from, exact)) {
+    in.reset(open(exact.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() >= 0 && (fstat(in.get(), &st) != 0 || S_ISDIR(st.st_mode))) {
+      in.reset();
+    }
+  }
   Located src;
+  if (in.get() < 0) {
+    if (const ErrorCode code = locate(from, src)) {
+      return code;
+    }
+    if (!src.exists) {
+      return kFileNotFound;
+    }
+    if (S_ISDIR(src.st.st_mode)) {
+      return kAccessDenied;
+    }
+    st = src.st;
+  }
+  // A new name the folder cache knows to be free needs no look on disk: the
+  // exclusive creation still refuses one that appeared meanwhile.
   Located dst;
-  if (const ErrorCode code = locate(from, src)) {
-    return code;
-  }
-  if (!src.exists) {
-    return kFileNotFound;
-  }
-  if (S_ISDIR(src.st.st_mode)) {
-    return kAccessDenied;
-  }
-  if (const ErrorCode code = locate(to, dst)) {
+  if (const ErrorCode code = locate(to, dst, failIfExists)) {
     return code;
   }
   if (dst.isRoot) {
@@ -228,7 +294,7 @@ ErrorCode FileSystem::Impl::copyFile(std::string_view from, std::string_view to,
     }
     std::uint32_t attrs = 0;
     getAttributes(dst.full, attrs);
-    const bool sameFile = dst.st.st_dev == src.st.st_dev && dst.st.st_ino == src.st.st_ino;
+    const bool sameFile = dst.st.st_dev == st.st_dev && dst.st.st_ino == st.st_ino;
     if (sameFile || (attrs & (kAttrDirectory | kAttrReadOnly | kAttrHidden)) != 0) {
       return kAccessDenied;
     }
@@ -236,10 +302,11 @@ ErrorCode FileSystem::Impl::copyFile(std::string_view from, std::string_view to,
   if (const ErrorCode code = injected(FaultOp::Read)) {
     return code;
   }
-  Fd in(open(src.posix.c_str(), O_RDONLY | O_CLOEXEC));
-  struct stat st {};
-  if (in.get() < 0 || fstat(in.get(), &st) != 0) {
-    return detail::errorFromErrno(errno);
+  if (in.get() < 0) {
+    in.reset(open(src.posix.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0 || fstat(in.get(), &st) != 0) {
+      return detail::errorFromErrno(errno);
+    }
   }
   std::string temp;
   int linked = 0;

@@ -162,6 +162,18 @@ bool DirCache::scan(const std::string& dir, const struct stat& st, Folder& folde
   return true;
 }
 
+bool DirCache::knownMissing(const std::string& dir, const struct stat& st,
+                            std::string_view name) const {
+  const auto it = folders_.find(dir);
+  if (it == folders_.end()) {
+    return false;
+  }
+  const Folder& folder = it->second;
+  return folder.dev == st.st_dev && folder.ino == st.st_ino && sameTime(folder.mtime, st.st_mtim) &&
+         sameTime(folder.ctime, st.st_ctim) && !folder.racy && !folder.foldsCase &&
+         folder.names.find(lowerAZ(name)) == folder.names.end();
+}
+
 void DirCache::invalidate(const std::string& dir) {
   folders_.erase(dir);
 }
@@ -290,7 +302,8 @@ std::string FileSystem::Impl::toWindows(std::string_view posixPath) const {
   return d == nullptr ? std::string() : lettered(d->letter, std::string(posixPath));
 }
 
-ErrorCode FileSystem::Impl::locate(std::string_view path, Located& out) {
+ErrorCode FileSystem::Impl::parse(std::string_view path, Located& out, const Drive*& drive,
+                                  std::vector<std::string_view>& parts) const {
   out = Located{};
   if (path.empty()) {
     return kPathNotFound;
@@ -300,14 +313,14 @@ ErrorCode FileSystem::Impl::locate(std::string_view path, Located& out) {
     return kInvalidName;
   }
   out.letter = out.full[0];
-  const Drive* drive = drives.find(out.letter);
+  drive = drives.find(out.letter);
   if (drive == nullptr) {
     return kPathNotFound;
   }
   if (!drive->ready || drive->root.empty()) {
     return kNotReady;
   }
-  const auto parts = splitBackslash(std::string_view(out.full).substr(3));
+  parts = splitBackslash(std::string_view(out.full).substr(3));
   std::size_t length = drive->root.size();
   for (std::string_view part : parts) {
     if (const ErrorCode code = detail::checkName(part)) {
@@ -315,8 +328,28 @@ ErrorCode FileSystem::Impl::locate(std::string_view path, Located& out) {
     }
     length += 1 + part.size();
   }
-  if (length >= detail::kMaxPath) {
-    return kFilenameTooLong;
+  return length >= detail::kMaxPath ? kFilenameTooLong : kOk;
+}
+
+bool FileSystem::Impl::exactPosix(std::string_view path, std::string& posix) const {
+  Located at;
+  const Drive* drive = nullptr;
+  std::vector<std::string_view> parts;
+  if (parse(path, at, drive, parts) != kOk || parts.empty()) {
+    return false;
+  }
+  posix = drive->root;
+  for (std::string_view part : parts) {
+    posix = detail::joinPosix(posix, part);
+  }
+  return true;
+}
+
+ErrorCode FileSystem::Impl::locate(std::string_view path, Located& out, bool trustNames) {
+  const Drive* drive = nullptr;
+  std::vector<std::string_view> parts;
+  if (const ErrorCode code = parse(path, out, drive, parts)) {
+    return code;
   }
 
   if (parts.empty()) {
@@ -366,6 +399,9 @@ ErrorCode FileSystem::Impl::locate(std::string_view path, Located& out) {
   out.given = std::string(parts.back());
   out.name = out.given;
   out.posix = detail::joinPosix(dir, out.name);
+  if (trustNames && cache.knownMissing(dir, dirSt, out.given)) {
+    return kOk;
+  }
   // The link itself first: a missing name costs one call; a link is followed
   // unless it dangles.
   auto statEntry = [&out](const std::string& p) {

@@ -1,0 +1,143 @@
+// What a copy under a new name carries: content, mode, modification time and
+// the stored flags, for small files (written in place) and large ones (linked
+// in once complete); what a failed one leaves; and the listings around it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
+
+#include "temp_tree.h"
+
+namespace {
+
+using namespace platform;
+using fmtest::FsFixture;
+
+const AttrFilter kAll{kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive, true};
+
+// The attributes the lists show for one name of T:\.
+std::uint32_t listed(FileSystem& fs, const std::string& name) {
+  std::vector<FileEntry> entries;
+  EXPECT_EQ(fs.listEntries("T:\\", "*.*", kAll, entries), kOk);
+  for (const auto& e : entries) {
+    if (e.name == name) {
+      return e.attributes;
+    }
+  }
+  ADD_FAILURE() << name << " not listed";
+  return 0;
+}
+
+timespec mtimeOf(const std::string& path) {
+  struct stat st {};
+  lstat(path.c_str(), &st);
+  return st.st_mtim;
+}
+
+struct CopyCase {
+  const char* label;
+  std::size_t bytes;
+  mode_t mode;
+  const char* blob;  // nullptr: no stored flags
+  std::uint32_t attributes;
+};
+
+void PrintTo(const CopyCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+class Copy : public ::testing::TestWithParam<CopyCase> {};
+
+TEST_P(Copy, CarriesContentModeTimeAndFlagsOrFailsLeavingNothing) {
+  const CopyCase& c = GetParam();
+  FsFixture f;
+  std::string bytes(c.bytes, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<char>(i * 7 + i / 4096);
+  }
+  f.tree.createFile("src.bin", bytes, 0644);
+  if (c.blob != nullptr) {
+    f.tree.setDosAttrib("src.bin", c.blob);
+  }
+  chmod(f.tree.path("src.bin").c_str(), c.mode);
+  const timespec old[2] = {{1000000000, 123456789}, {1000000000, 987654321}};
+  utimensat(AT_FDCWD, f.tree.path("src.bin").c_str(), old, 0);
+  // Listed first, as the source pane would, and again once its ctime is settled.
+  EXPECT_EQ(listed(f.fs, "src.bin"), c.attributes);
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  EXPECT_EQ(listed(f.fs, "src.bin"), c.attributes);
+
+  const auto before = f.tree.snapshot();
+  f.fs.failNth(FaultOp::Write, 1, kDiskFull);
+  EXPECT_EQ(f.fs.copyFile("T:\\src.bin", "T:\\Copy.bin", true), kDiskFull);
+  EXPECT_EQ(f.tree.snapshot(), before);
+
+  ASSERT_EQ(f.fs.copyFile("T:\\SRC.BIN", "T:\\Copy.bin", true), kOk);
+  EXPECT_EQ(f.tree.read("Copy.bin"), bytes);
+  EXPECT_EQ(f.tree.mode("Copy.bin"), c.mode);
+  const timespec kept = mtimeOf(f.tree.path("Copy.bin"));
+  EXPECT_EQ(kept.tv_sec, old[1].tv_sec);
+  EXPECT_EQ(kept.tv_nsec, old[1].tv_nsec);
+  EXPECT_EQ(f.tree.dosAttrib("Copy.bin"), c.blob != nullptr ? c.blob : "<none>");
+  EXPECT_EQ(listed(f.fs, "Copy.bin"), c.attributes);
+  // The name is taken now, in any letter case.
+  EXPECT_EQ(f.fs.copyFile("T:\\src.bin", "T:\\COPY.BIN", true), kFileExists);
+  EXPECT_EQ(f.tree.read("Copy.bin"), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Copy,
+    ::testing::Values(
+        CopyCase{"SmallPlain", 4096, 0644, nullptr, kAttrArchive},
+        CopyCase{"EmptyFile", 0, 0644, nullptr, kAttrArchive},
+        CopyCase{"SmallReadOnlyHidden", 100, 0444, "0x2", kAttrReadOnly | kAttrHidden},
+        CopyCase{"SmallModeBeyondTheMask", 10, 0777, "0x24", kAttrSystem | kAttrArchive},
+        CopyCase{"LargeReadOnlySystem", (3u << 20) / 2, 0444, "0x4", kAttrReadOnly | kAttrSystem},
+        CopyCase{"LargePlain", (3u << 20) / 2, 0600, nullptr, kAttrArchive}));
+
+TEST(CopyFlags, ChangesBehindTheLayerReachTheCopyAndTheListing) {
+  FsFixture f;
+  f.tree.createFile("a.txt", "a");
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  ASSERT_EQ(listed(f.fs, "a.txt"), kAttrArchive);  // known to have no stored flags
+  // Flags given after that listing still go with the copy.
+  f.tree.setDosAttrib("a.txt", "0x2");
+  ASSERT_EQ(f.fs.copyFile("T:\\a.txt", "T:\\b.txt", true), kOk);
+  EXPECT_EQ(f.tree.dosAttrib("b.txt"), "0x2");
+  EXPECT_EQ(listed(f.fs, "b.txt"), kAttrHidden);
+  // And flags given to the copy afterwards show at the next listing.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  f.tree.setDosAttrib("b.txt", "0x4");
+  EXPECT_EQ(listed(f.fs, "b.txt"), kAttrSystem);
+}
+
+TEST(CopyNames, TakenInAnyCaseOnceTheFolderIsKnown) {
+  FsFixture f;
+  f.tree.createFile("a.txt", "a");
+  f.tree.createDir("to");
+  const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(60)); };
+  settle();
+  // The first copy reads the folder; later names are looked up in what it learned.
+  ASSERT_EQ(f.fs.copyFile("T:\\a.txt", "T:\\to\\First.txt", true), kOk);
+  ASSERT_EQ(f.fs.copyFile("T:\\a.txt", "T:\\to\\second.txt", true), kOk);
+  const std::tuple<const char*, ErrorCode, bool> table[] = {
+      {"FIRST.TXT", kFileExists, false}, {"Second.Txt", kFileExists, false},
+      {"third.txt", kOk, false},         {"THIRD.txt", kFileExists, false},
+      {"behind.txt", kFileExists, true},  // made by another program meanwhile
+      {"Fourth.txt", kOk, false},        {"fourth.TXT", kFileExists, false},
+  };
+  for (const auto& [name, code, behind] : table) {
+    if (behind) {
+      f.tree.createFile("to/Behind.TXT", "behind");
+      settle();
+    }
+    EXPECT_EQ(f.fs.copyFile("T:\\a.txt", std::string("T:\\to\\") + name, true), code) << name;
+  }
+  EXPECT_EQ(f.tree.read("to/Behind.TXT"), "behind");
+  EXPECT_EQ(f.tree.read("to/third.txt"), "a");
+  EXPECT_EQ(f.fs.folderScans(), 2u);
+}
+
+}  // namespace
