@@ -1,6 +1,7 @@
 // The operations on files and folders, with the platform's failure codes. A
-// copy is written under a temporary name beside its target and put in place
-// in one step, so that no failure leaves a partial file.
+// copy that fails leaves no partial file: a small one under a new name is
+// removed again, any other is written where its name cannot show until it
+// is complete (unnamed, or under a temporary name, then put in place).
 #include <fcntl.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
