@@ -111,6 +111,11 @@ TForm1::TForm1(vcl::Application& application, platform::FileSystem& fs, media::B
   // Design settings.
   Label1.SetVisible(false);
   Label2.SetVisible(false);
+  // The count and filter labels centre their text in a box of fixed size.
+  for (vcl::TLabel* label : {&Label3, &Label6, &Label5}) {
+    label->SetAutoSize(false);
+    label->SetAlignment(vcl::TAlignment::taCenter);
+  }
   file1.SetMultiSelect(true);
   FilterComboBox1.SetFilter(kMaskFilter);
   ListBox1.SetSorted(true);

@@ -29,9 +29,16 @@ QString q(const std::string& s) {
   return QString::fromStdString(s);
 }
 
-// Labels whose text the design centres in a fixed box.
-bool centredLabel(const std::string& name) {
-  return name == "Label3" || name == "Label5" || name == "Label6";
+Qt::Alignment alignmentOf(const vcl::TLabel& label) {
+  switch (label.Alignment()) {
+    case vcl::TAlignment::taCenter:
+      return Qt::AlignHCenter | Qt::AlignTop;
+    case vcl::TAlignment::taRightJustify:
+      return Qt::AlignRight | Qt::AlignTop;
+    case vcl::TAlignment::taLeftJustify:
+      break;
+  }
+  return Qt::AlignLeft | Qt::AlignTop;
 }
 
 void setBackground(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
@@ -122,6 +129,8 @@ class MainWindow::Binding : public vcl::ComponentObserver {
       widget_->setVisible(control_.Visible());
     } else if (onProperty_) {
       onProperty_(property);
+      if (property == "Caption" || property == "AutoSize")
+        place();
     }
   }
   void rowsReset(vcl::TComponent&) override {
@@ -130,10 +139,13 @@ class MainWindow::Binding : public vcl::ComponentObserver {
   }
 
  private:
-  // Zero or negative computed sizes show as an empty widget.
+  // Zero or negative computed sizes show as an empty widget; an auto-sized
+  // label is as wide as its caption.
   void place() {
-    widget_->setGeometry(control_.Left(), control_.Top(), std::max(0, control_.Width()),
-                         std::max(0, control_.Height()));
+    int width = std::max(0, control_.Width());
+    if (auto* label = dynamic_cast<vcl::TLabel*>(&control_); label && label->AutoSize())
+      width = widget_->sizeHint().width();
+    widget_->setGeometry(control_.Left(), control_.Top(), width, std::max(0, control_.Height()));
   }
 
   vcl::TControl& control_;
@@ -213,11 +225,12 @@ QWidget* MainWindow::makeWidget(vcl::TControl& control, QWidget* parent) {
   if (auto* label = dynamic_cast<vcl::TLabel*>(&control)) {
     auto* w = new QLabel(q(label->Caption()), parent);
     w->setTextFormat(Qt::PlainText);
-    w->setAlignment(centredLabel(label->Name()) ? Qt::AlignHCenter | Qt::AlignTop
-                                                : Qt::AlignLeft | Qt::AlignTop);
+    w->setAlignment(alignmentOf(*label));
     bind(control, w, [w, label](std::string_view p) {
       if (p == "Caption")
         w->setText(q(label->Caption()));
+      else if (p == "Alignment")
+        w->setAlignment(alignmentOf(*label));
     });
     return w;
   }

@@ -6,6 +6,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
@@ -125,6 +126,19 @@ TEST_F(WindowTest, ShowsTheStartFolderWithCaptionAndSize) {
   EXPECT_EQ(dirs->model()->index(2, 0).data().toString(), QStringLiteral("sous"));
   EXPECT_FALSE(widget(form_->Panel1)->isVisible());
   EXPECT_FALSE(widget(form_->Label1)->isVisible());
+}
+
+// The viewer's title grows with the shown path; the count labels keep their
+// centred box whatever they hold.
+TEST_F(WindowTest, AutoSizedLabelsFitTheirCaptionAndFixedOnesKeepTheirBox) {
+  form_->Label7.SetCaption("C:\\docs\\un nom de fichier assez long.txt");
+  auto* title = widget<QLabel>(form_->Label7);
+  EXPECT_GT(title->width(), form_->Label7.Width());
+  EXPECT_GE(title->width(), title->fontMetrics().horizontalAdvance(title->text()));
+  form_->Label3.SetCaption("12345 fichiers\\12345");
+  auto* counts = widget<QLabel>(form_->Label3);
+  EXPECT_EQ(counts->width(), form_->Label3.Width());
+  EXPECT_EQ(counts->alignment(), Qt::AlignHCenter | Qt::AlignTop);
 }
 
 TEST_F(WindowTest, ClickOnASourceRowFillsTheBasketAndRenamesTheShowButton) {
