@@ -81,11 +81,8 @@ std::string FileSystem::fullPath(std::string_view path) const {
 
 ErrorCode FileSystem::resolve(std::string_view path, std::string& posix) {
   Impl::Located at;
-  if (const ErrorCode c = impl_->locate(path, at)) {
+  if (const ErrorCode c = impl_->locateExisting(path, at, kFileNotFound)) {
     return c;
-  }
-  if (!at.exists) {
-    return kFileNotFound;
   }
   posix = at.posix;
   return kOk;
@@ -97,11 +94,8 @@ std::string FileSystem::toWindows(std::string_view posixPath) const {
 
 ErrorCode FileSystem::canonical(std::string_view path, std::string& winPath) {
   Impl::Located at;
-  if (const ErrorCode c = impl_->locate(path, at)) {
+  if (const ErrorCode c = impl_->locateExisting(path, at, kFileNotFound)) {
     return c;
-  }
-  if (!at.exists) {
-    return kFileNotFound;
   }
   winPath = impl_->lettered(at.letter, at.posix);
   return kOk;

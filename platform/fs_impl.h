@@ -50,6 +50,8 @@ struct FileSystem::Impl {
   // With `trustNames`, a name the folder cache knows to be absent in any
   // letter case is taken as missing without looking on disk.
   ErrorCode locate(std::string_view path, Located& out, bool trustNames = false);
+  // The same for a path that must exist: `missing` when it does not.
+  ErrorCode locateExisting(std::string_view path, Located& out, ErrorCode missing);
   // The first steps of `locate`: the full path, its drive and its parts, checked.
   ErrorCode parse(std::string_view path, Located& out, const Drive*& drive,
                   std::vector<std::string_view>& parts) const;

@@ -158,11 +158,8 @@ ErrorCode FileSystem::Impl::listEntries(std::string_view directory, std::string_
                                         AttrFilter filter, std::vector<FileEntry>& out) {
   out.clear();
   Located at;
-  if (const ErrorCode code = locate(directory, at)) {
+  if (const ErrorCode code = locateExisting(directory, at, kPathNotFound)) {
     return code;
-  }
-  if (!at.exists) {
-    return kPathNotFound;
   }
   const ErrorCode code = readFolder(this->flags, at.posix, mask, false,
                                     [&](std::string_view name, std::uint32_t attributes) {
@@ -180,11 +177,8 @@ ErrorCode FileSystem::Impl::listSubdirectories(std::string_view directory,
                                                std::vector<std::string>& out) {
   out.clear();
   Located at;
-  if (const ErrorCode code = locate(directory, at)) {
+  if (const ErrorCode code = locateExisting(directory, at, kPathNotFound)) {
     return code;
-  }
-  if (!at.exists) {
-    return kPathNotFound;
   }
   const ErrorCode code = readFolder(
       this->flags, at.posix, "*", true, [&](std::string_view name, std::uint32_t attributes) {

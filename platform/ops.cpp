@@ -439,11 +439,8 @@ ErrorCode FileSystem::Impl::moveFile(std::string_view from, std::string_view to)
 
 ErrorCode FileSystem::Impl::deleteFile(std::string_view path) {
   Located at;
-  if (const ErrorCode code = locate(path, at)) {
+  if (const ErrorCode code = locateExisting(path, at, kFileNotFound)) {
     return code;
-  }
-  if (!at.exists) {
-    return kFileNotFound;
   }
   struct stat link {};
   if (at.isRoot || lstat(at.posix.c_str(), &link) != 0 || S_ISDIR(link.st_mode) ||
@@ -510,11 +507,8 @@ ErrorCode FileSystem::Impl::removeDirectory(std::string_view path) {
 
 ErrorCode FileSystem::Impl::getAttributes(std::string_view path, std::uint32_t& attributes) {
   Located at;
-  if (const ErrorCode code = locate(path, at)) {
+  if (const ErrorCode code = locateExisting(path, at, kFileNotFound)) {
     return code;
-  }
-  if (!at.exists) {
-    return kFileNotFound;
   }
   attributes = detail::attributesOf(at.isRoot ? std::string_view() : std::string_view(at.name),
                                     at.st.st_mode, detail::readDosFlags(at.posix));
@@ -523,11 +517,8 @@ ErrorCode FileSystem::Impl::getAttributes(std::string_view path, std::uint32_t& 
 
 ErrorCode FileSystem::Impl::setAttributes(std::string_view path, std::uint32_t attributes) {
   Located at;
-  if (const ErrorCode code = locate(path, at)) {
+  if (const ErrorCode code = locateExisting(path, at, kFileNotFound)) {
     return code;
-  }
-  if (!at.exists) {
-    return kFileNotFound;
   }
   const int err = detail::writeDosFlags(at.posix, attributes);
   if (err != 0 && err != ENOTSUP) {
@@ -544,11 +535,8 @@ ErrorCode FileSystem::Impl::setAttributes(std::string_view path, std::uint32_t a
 
 ErrorCode FileSystem::Impl::setCurrentDirectory(std::string_view path) {
   Located at;
-  if (const ErrorCode code = locate(path, at)) {
+  if (const ErrorCode code = locateExisting(path, at, kFileNotFound)) {
     return code;
-  }
-  if (!at.exists) {
-    return kFileNotFound;
   }
   if (!S_ISDIR(at.st.st_mode)) {
     return kNotADirectory;
@@ -564,11 +552,8 @@ ErrorCode FileSystem::Impl::setCurrentDirectory(std::string_view path) {
 ErrorCode FileSystem::Impl::readFile(std::string_view path, std::string& bytes,
                                      std::size_t maxBytes) {
   Located at;
-  if (const ErrorCode code = locate(path, at)) {
+  if (const ErrorCode code = locateExisting(path, at, kFileNotFound)) {
     return code;
-  }
-  if (!at.exists) {
-    return kFileNotFound;
   }
   if (S_ISDIR(at.st.st_mode)) {
     return kAccessDenied;

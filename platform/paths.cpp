@@ -345,6 +345,13 @@ bool FileSystem::Impl::exactPosix(std::string_view path, std::string& posix) con
   return true;
 }
 
+ErrorCode FileSystem::Impl::locateExisting(std::string_view path, Located& out, ErrorCode missing) {
+  if (const ErrorCode code = locate(path, out)) {
+    return code;
+  }
+  return out.exists ? kOk : missing;
+}
+
 ErrorCode FileSystem::Impl::locate(std::string_view path, Located& out, bool trustNames) {
   const Drive* drive = nullptr;
   std::vector<std::string_view> parts;
