@@ -12,6 +12,7 @@
 //        fm_bench --peak ROOT FOLDER   (child) peak memory of the started window
 //        fm_bench --qt ROOT FOLDER     (child) the Qt list view, offscreen
 //        fm_bench --player ROOT        (child) start-up of the players
+#include <functional>
 #include <unistd.h>
 
 #include <cstdio>
@@ -128,6 +129,12 @@ class Bench {
   void copy(const std::string& label, const std::string& folder, int files);
   void move(int n);
   void erase(int n);
+  // The median time of one menu command on a window made by `open` (not
+  // timed); each run then times one more destination refresh into `refresh`
+  // and calls `done` (not timed).
+  double timeCommand(const std::function<std::unique_ptr<Window>()>& open,
+                     vcl::TMenuItem TForm1::*item, std::vector<double>& refresh,
+                     const std::function<void()>& done);
   void resolution(int n);
   void peakMemory();
   void qtView();
@@ -249,8 +256,23 @@ void Bench::resolution(int n) {
              "ls -l (one listing)", lsCache_[folder], 1.0);
 }
 
-void Bench::copy(const std::string& label, const std::string& folder, int files) {
+double Bench::timeCommand(const std::function<std::unique_ptr<Window>()>& open,
+                          vcl::TMenuItem TForm1::*item, std::vector<double>& refresh,
+                          const std::function<void()>& done) {
   std::unique_ptr<Window> w;
+  return bench::medianMs(runs_,
+                         {[&] { w = open(); }, [&] { w->user([&] { (w->form().*item).Click(); }); },
+                          [&] {
+                            // The destination pane read again, as after each command.
+                            const auto start = bench::Clock::now();
+                            w->user([&] { w->form().file2refresh1.Click(); });
+                            refresh.push_back(bench::msSince(start));
+                            w.reset();
+                            done();
+                          }});
+}
+
+void Bench::copy(const std::string& label, const std::string& folder, int files) {
   std::string target;
   int copied = 0;
   std::vector<double> refresh;
@@ -258,22 +280,18 @@ void Bench::copy(const std::string& label, const std::string& folder, int files)
     target = "copy" + std::to_string(++fresh_);
     bench::makeSettledFolder(fx_.posix("D", target));
   };
-  const double ours =
-      bench::medianMs(runs_, {[&] {
-                                fresh();
-                                w = std::make_unique<Window>(fx_.drives, "C:\\" + folder);
-                                w->destination("D:\\" + target);
-                              },
-                              [&] { w->user([&] { w->form().Copierdans1.Click(); }); },
-                              [&] {
-                                // The destination pane read again, as after each command.
-                                const auto start = bench::Clock::now();
-                                w->user([&] { w->form().file2refresh1.Click(); });
-                                refresh.push_back(bench::msSince(start));
-                                w.reset();
-                                copied = bench::countFiles(fx_.posix("D", target));
-                                bench::removeTree(fx_.posix("D", target));
-                              }});
+  const double ours = timeCommand(
+      [&] {
+        fresh();
+        auto w = std::make_unique<Window>(fx_.drives, "C:\\" + folder);
+        w->destination("D:\\" + target);
+        return w;
+      },
+      &TForm1::Copierdans1, refresh,
+      [&] {
+        copied = bench::countFiles(fx_.posix("D", target));
+        bench::removeTree(fx_.posix("D", target));
+      });
   if (copied != files)
     table_.note("warning: " + label + ": " + std::to_string(copied) + " copied");
   std::string dst;
@@ -304,7 +322,6 @@ void Bench::copy(const std::string& label, const std::string& folder, int files)
 }
 
 void Bench::move(int n) {
-  std::unique_ptr<Window> w;
   std::string from, to;
   int moved = 0;
   std::vector<double> refresh;
@@ -320,21 +337,15 @@ void Bench::move(int n) {
     bench::removeTree(fx_.posix("C", from));
     bench::removeTree(fx_.posix("D", to));
   };
-  const double ours =
-      bench::medianMs(runs_, {[&] {
-                                fresh();
-                                w = std::make_unique<Window>(fx_.drives, "C:\\" + from);
-                                w->destination("D:\\" + to);
-                                w->dialogs().queue(vcl::ScriptedDialogs::Answer::Yes);
-                              },
-                              [&] { w->user([&] { w->form().Move1.Click(); }); },
-                              [&] {
-                                const auto start = bench::Clock::now();
-                                w->user([&] { w->form().file2refresh1.Click(); });
-                                refresh.push_back(bench::msSince(start));
-                                w.reset();
-                                cleanup();
-                              }});
+  const double ours = timeCommand(
+      [&] {
+        fresh();
+        auto w = std::make_unique<Window>(fx_.drives, "C:\\" + from);
+        w->destination("D:\\" + to);
+        w->dialogs().queue(vcl::ScriptedDialogs::Answer::Yes);
+        return w;
+      },
+      &TForm1::Move1, refresh, cleanup);
   if (moved != n)
     table_.note("warning: Move: " + std::to_string(moved) + " of " + count(n) + " moved");
   const double mv =
@@ -349,7 +360,6 @@ void Bench::move(int n) {
 }
 
 void Bench::erase(int n) {
-  std::unique_ptr<Window> w;
   std::string folder;
   int left = -1;
   std::vector<double> refresh;
@@ -361,20 +371,14 @@ void Bench::erase(int n) {
     left = bench::countFiles(fx_.posix("C", folder));
     bench::removeTree(fx_.posix("C", folder));
   };
-  const double ours =
-      bench::medianMs(runs_, {[&] {
-                                fresh();
-                                w = std::make_unique<Window>(fx_.drives, "C:\\" + folder);
-                                w->dialogs().queue(vcl::ScriptedDialogs::Answer::Yes);
-                              },
-                              [&] { w->user([&] { w->form().x1.Click(); }); },
-                              [&] {
-                                const auto start = bench::Clock::now();
-                                w->user([&] { w->form().file2refresh1.Click(); });
-                                refresh.push_back(bench::msSince(start));
-                                w.reset();
-                                cleanup();
-                              }});
+  const double ours = timeCommand(
+      [&] {
+        fresh();
+        auto w = std::make_unique<Window>(fx_.drives, "C:\\" + folder);
+        w->dialogs().queue(vcl::ScriptedDialogs::Answer::Yes);
+        return w;
+      },
+      &TForm1::x1, refresh, cleanup);
   if (left != 0)
     table_.note("warning: Effacer tous les fichiers left " + std::to_string(left) + " files");
   const double rm = bench::medianMs(
