@@ -2,20 +2,37 @@
 
 #include <algorithm>
 #include <array>
+#include <clocale>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include <iconv.h>
+#include <locale.h>
+#include <wctype.h>
 
+#include "components/richtext/code_pages.h"
+#include "components/richtext/symbol_fonts.h"
 #include "components/richtext/text_codec.h"
 
 namespace vcl::richtext {
 
 namespace {
 
-enum class Destination { Text, Skip, FontTable, ColorTable };
+// Where the characters of a group go: the text, the notes after it, or no
+// shown text (tables, field instructions, the properties of shapes and of
+// nested table rows, skipped groups).
+enum class Destination {
+  Text,
+  Note,
+  Skip,
+  FontTable,
+  ColorTable,
+  FieldInstruction,
+  ShapeProperties,
+  NestedRow
+};
 
 constexpr int kDefaultHalfPoints = 24;
 constexpr int kMaxHalfPoints = 3276;
@@ -23,60 +40,110 @@ constexpr std::size_t kMaxFontNameBytes = 256;
 constexpr std::size_t kMaxWordLength = 32;
 
 // Destinations whose content is not part of the visible text (sorted).
-constexpr std::array<std::string_view, 106> kSkippedDestinations = {
-    "annotation",  "atnauthor",
-    "atndate",     "atnicn",
-    "atnid",       "atnparent",
-    "atnref",      "atntime",
-    "atrfend",     "atrfstart",
-    "author",      "background",
-    "bkmkend",     "bkmkstart",
-    "blipuid",     "buptim",
-    "category",    "colorschememapping",
-    "comment",     "company",
-    "creatim",     "datafield",
-    "datastore",   "defchp",
-    "defpap",      "do",
-    "doccomm",     "docvar",
-    "factoidname", "falt",
-    "fchars",      "ffdeftext",
-    "ffentrymcr",  "ffexitmcr",
-    "ffformat",    "ffhelptext",
-    "ffl",         "ffname",
-    "ffstattext",  "file",
-    "filetbl",     "fldinst",
-    "fldtype",     "fname",
-    "fontemb",     "fontfile",
-    "footer",      "footerf",
-    "footerl",     "footerr",
-    "footnote",    "formfield",
-    "ftncn",       "ftnsep",
-    "ftnsepc",     "generator",
-    "gridtbl",     "header",
-    "headerf",     "headerl",
-    "headerr",     "hlfr",
-    "hlinkbase",   "hlloc",
-    "hlsrc",       "info",
-    "keywords",    "latentstyles",
-    "lchars",      "listoverridetable",
-    "listpicture", "listtable",
-    "manager",     "mmathPr",
-    "nonshppict",  "objdata",
-    "object",      "operator",
-    "panose",      "pict",
-    "pn",          "printim",
-    "private",     "propname",
-    "revtbl",      "revtim",
-    "rsidtbl",     "shp",
-    "shpinst",     "shppict",
-    "shptxt",      "sn",
-    "sp",          "stylesheet",
-    "subject",     "sv",
-    "tc",          "template",
-    "themedata",   "title",
-    "txe",         "ud",
-    "userprops",   "wgrffmtfilter",
-    "xe",          "xmlnstbl"};
+constexpr std::array<std::string_view, 103> kSkippedDestinations = {"annotation",
+                                                                    "atnauthor",
+                                                                    "atndate",
+                                                                    "atnicn",
+                                                                    "atnid",
+                                                                    "atnparent",
+                                                                    "atnref",
+                                                                    "atntime",
+                                                                    "atrfend",
+                                                                    "atrfstart",
+                                                                    "author",
+                                                                    "background",
+                                                                    "bkmkend",
+                                                                    "bkmkstart",
+                                                                    "blipuid",
+                                                                    "buptim",
+                                                                    "category",
+                                                                    "colorschememapping",
+                                                                    "comment",
+                                                                    "company",
+                                                                    "creatim",
+                                                                    "datafield",
+                                                                    "datastore",
+                                                                    "defchp",
+                                                                    "defpap",
+                                                                    "do",
+                                                                    "doccomm",
+                                                                    "docvar",
+                                                                    "factoidname",
+                                                                    "falt",
+                                                                    "fchars",
+                                                                    "ffdeftext",
+                                                                    "ffentrymcr",
+                                                                    "ffexitmcr",
+                                                                    "ffformat",
+                                                                    "ffhelptext",
+                                                                    "ffl",
+                                                                    "ffname",
+                                                                    "ffstattext",
+                                                                    "file",
+                                                                    "filetbl",
+                                                                    "fldtype",
+                                                                    "fname",
+                                                                    "fontemb",
+                                                                    "fontfile",
+                                                                    "footer",
+                                                                    "footerf",
+                                                                    "footerl",
+                                                                    "footerr",
+                                                                    "formfield",
+                                                                    "ftncn",
+                                                                    "ftnsep",
+                                                                    "ftnsepc",
+                                                                    "generator",
+                                                                    "gridtbl",
+                                                                    "header",
+                                                                    "headerf",
+                                                                    "headerl",
+                                                                    "headerr",
+                                                                    "hlfr",
+                                                                    "hlinkbase",
+                                                                    "hlloc",
+                                                                    "hlsrc",
+                                                                    "info",
+                                                                    "keywords",
+                                                                    "latentstyles",
+                                                                    "lchars",
+                                                                    "listoverridetable",
+                                                                    "listpicture",
+                                                                    "listtable",
+                                                                    "manager",
+                                                                    "mmathPr",
+                                                                    "nonesttables",
+                                                                    "nonshppict",
+                                                                    "objdata",
+                                                                    "object",
+                                                                    "operator",
+                                                                    "panose",
+                                                                    "pict",
+                                                                    "pn",
+                                                                    "printim",
+                                                                    "private",
+                                                                    "propname",
+                                                                    "revtbl",
+                                                                    "revtim",
+                                                                    "rsidtbl",
+                                                                    "shppict",
+                                                                    "shprslt",
+                                                                    "sn",
+                                                                    "sp",
+                                                                    "stylesheet",
+                                                                    "subject",
+                                                                    "sv",
+                                                                    "tc",
+                                                                    "template",
+                                                                    "themedata",
+                                                                    "title",
+                                                                    "txe",
+                                                                    "ud",
+                                                                    "userprops",
+                                                                    "wgrffmtfilter",
+                                                                    "xe",
+                                                                    "xmlnstbl"};
+static_assert(std::is_sorted(kSkippedDestinations.begin(), kSkippedDestinations.end()));
 
 bool isSkippedDestination(std::string_view word) {
   return std::binary_search(kSkippedDestinations.begin(), kSkippedDestinations.end(), word);
@@ -95,10 +162,25 @@ struct GroupState {
   bool bold = false;
   bool italic = false;
   bool underline = false;
+  bool hidden = false;
+  bool caps = false;
   int font = -1;  // -1: the document's default font
   int halfPoints = kDefaultHalfPoints;
   int color = -1;  // -1: the automatic colour
   int unicodeSkip = 1;
+};
+
+struct Font {
+  std::string name;
+  int codePage = 0;  // 0: the document's
+  SymbolFont symbol = SymbolFont::None;
+};
+
+// A field being read: its instruction, and whether its result showed anything.
+struct Field {
+  std::size_t depth = 0;  // nesting of the field's group
+  std::string instruction;
+  bool hasResult = false;
 };
 
 bool isLetter(char c) {
@@ -106,48 +188,6 @@ bool isLetter(char c) {
 }
 bool isDigit(char c) {
   return c >= '0' && c <= '9';
-}
-
-// The characters of a single-byte code page, through the C library's
-// converters; bytes it cannot convert keep their Windows-1252 meaning.
-using CodePageTable = std::array<char32_t, 256>;
-
-CodePageTable windows1252Table() {
-  CodePageTable table{};
-  for (int b = 0; b < 256; ++b)
-    table[b] = windows1252ToCodePoint(static_cast<unsigned char>(b));
-  return table;
-}
-
-constexpr std::array<int, 13> kSingleByteCodePages = {437,  850,  852,  866,  874,  1250, 1251,
-                                                      1253, 1254, 1255, 1256, 1257, 1258};
-
-bool isSingleByteCodePage(int codePage) {
-  return std::find(kSingleByteCodePages.begin(), kSingleByteCodePages.end(), codePage) !=
-         kSingleByteCodePages.end();
-}
-
-CodePageTable codePageTable(int codePage) {
-  CodePageTable table = windows1252Table();
-  const std::string name = "CP" + std::to_string(codePage);
-  iconv_t cd = iconv_open("UTF-32LE", name.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1))
-    return table;
-  for (int b = 0x80; b < 256; ++b) {
-    char in = static_cast<char>(b);
-    unsigned char out[4] = {};
-    char* inPtr = &in;
-    char* outPtr = reinterpret_cast<char*>(out);
-    std::size_t inLeft = 1;
-    std::size_t outLeft = sizeof out;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1) &&
-        outLeft == 0) {
-      table[b] = static_cast<char32_t>(out[0] | (out[1] << 8) | (out[2] << 16) | (out[3] << 24));
-    }
-  }
-  iconv_close(cd);
-  return table;
 }
 
 int hexValue(char c) {
@@ -158,6 +198,61 @@ int hexValue(char c) {
   if (c >= 'A' && c <= 'F')
     return c - 'A' + 10;
   return -1;
+}
+
+char32_t toUpper(char32_t cp) {
+  if (cp < 0x80)
+    return cp >= 'a' && cp <= 'z' ? cp - 32 : cp;
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+  if (utf8 == nullptr)
+    return cp;
+  return static_cast<char32_t>(towupper_l(static_cast<wint_t>(cp), utf8));
+}
+
+// Splits a field instruction into its words; quoted words keep their spaces.
+std::vector<std::string> instructionWords(std::string_view instruction) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < instruction.size()) {
+    while (i < instruction.size() && instruction[i] == ' ')
+      ++i;
+    if (i == instruction.size())
+      break;
+    std::string word;
+    if (instruction[i] == '"') {
+      const std::size_t close = instruction.find('"', i + 1);
+      const std::size_t stop = close == std::string_view::npos ? instruction.size() : close;
+      word = instruction.substr(i + 1, stop - i - 1);
+      i = std::min(stop + 1, instruction.size());
+    } else {
+      const std::size_t stop = std::min(instruction.find(' ', i), instruction.size());
+      word = instruction.substr(i, stop - i);
+      i = stop;
+    }
+    words.push_back(std::move(word));
+  }
+  return words;
+}
+
+// Where the rest of an instruction starts after its first `count` words.
+std::string_view instructionAfter(std::string_view instruction, int count) {
+  std::size_t i = 0;
+  for (int n = 0; n < count && i < instruction.size(); ++n) {
+    while (i < instruction.size() && instruction[i] == ' ')
+      ++i;
+    const std::size_t stop = instruction.find(' ', i);
+    i = stop == std::string_view::npos ? instruction.size() : stop;
+  }
+  const std::size_t first = instruction.find_first_not_of(' ', i);
+  if (first == std::string_view::npos)
+    return {};
+  return instruction.substr(first, instruction.find_last_not_of(' ') + 1 - first);
+}
+
+bool equalsUpper(std::string_view word, std::string_view upper) {
+  return word.size() == upper.size() &&
+         std::equal(word.begin(), word.end(), upper.begin(),
+                    [](char a, char b) { return (a >= 'a' && a <= 'z' ? a - 32 : a) == b; });
 }
 
 class Reader {
@@ -183,22 +278,37 @@ class Reader {
         default:
           if (static_cast<unsigned char>(c) < 0x20 && c != '\t')
             break;
-          character(decodeByte(static_cast<unsigned char>(c)));
+          textByte(static_cast<unsigned char>(c));
           break;
       }
     }
     if (!stack_.empty())
       result_.wellFormed = false;
     flushSurrogate();
+    flushLead();
+    appendNotes();
     return std::move(result_);
   }
 
  private:
   GroupState& state() { return stack_.empty() ? outside_ : stack_.back(); }
 
+  // The destination of the group around the current one.
+  Destination parentDestination() const {
+    return stack_.size() >= 2 ? stack_[stack_.size() - 2].destination : Destination::Skip;
+  }
+
+  static bool isShown(Destination d) { return d == Destination::Text || d == Destination::Note; }
+
+  void markDirty() {
+    formatDirty_ = true;
+    decoderDirty_ = true;
+  }
+
   void openGroup() {
     skip_ = 0;
     flushSurrogate();
+    flushLead();
     if (stack_.size() >= static_cast<std::size_t>(kMaxRtfNesting)) {
       result_.wellFormed = false;
       stopped_ = true;
@@ -206,12 +316,13 @@ class Reader {
     }
     // The outermost group is the document's text; inner groups inherit.
     stack_.push_back(stack_.empty() ? GroupState{} : stack_.back());
-    formatDirty_ = true;
+    markDirty();
   }
 
   void closeGroup() {
     skip_ = 0;
     flushSurrogate();
+    flushLead();
     if (stack_.empty()) {
       result_.wellFormed = false;
       stopped_ = true;
@@ -219,8 +330,11 @@ class Reader {
     }
     if (state().destination == Destination::FontTable)
       endFontEntry();
+    const bool endsField = !fields_.empty() && fields_.back().depth == stack_.size();
     stack_.pop_back();
-    formatDirty_ = true;
+    markDirty();
+    if (endsField)
+      endField();
     // The document ends with its outermost group.
     if (stack_.empty())
       stopped_ = true;
@@ -249,13 +363,13 @@ class Reader {
           return;
         }
         pos_ += 2;
-        character(decodeByte(static_cast<unsigned char>(hi * 16 + lo)));
+        textByte(static_cast<unsigned char>(hi * 16 + lo));
         break;
       }
       case '\\':
       case '{':
       case '}':
-        character(static_cast<unsigned char>(c));
+        textByte(static_cast<unsigned char>(c));
         break;
       case '~':
         character(0x00A0);
@@ -273,6 +387,7 @@ class Reader {
         character('\n');
         break;
       default:  // \- \| \: and unknown symbols show nothing
+        flushLead();
         consumeSkip();
         break;
     }
@@ -299,7 +414,39 @@ class Reader {
       ++pos_;
     if (negative)
       param = -param;
+    flushLead();
     apply(word, hasParam, static_cast<int>(param));
+  }
+
+  // Words that start a destination whose text is shown somewhere; false for others.
+  bool startsShownDestination(std::string_view word) {
+    GroupState& s = state();
+    const Destination parent = parentDestination();
+    if (word == "footnote") {
+      s.destination = isShown(parent) ? Destination::Note : Destination::Skip;
+      if (s.destination == Destination::Note)
+        startNote();
+    } else if (word == "shp") {
+      s.destination = parent;
+    } else if (word == "shpinst") {
+      // A shape's properties: only its text (\shptxt) shows.
+      s.destination = isShown(parent) ? Destination::ShapeProperties : Destination::Skip;
+    } else if (word == "shptxt") {
+      const Destination shape =
+          stack_.size() >= 3 ? stack_[stack_.size() - 3].destination : Destination::Skip;
+      s.destination = parent == Destination::ShapeProperties ? shape : Destination::Skip;
+    } else if (word == "nesttableprops") {
+      // A nested row's properties, which hold the row's end.
+      s.destination = isShown(parent) ? Destination::NestedRow : Destination::Skip;
+    } else if (word == "fldinst") {
+      const bool ownField = !fields_.empty() && fields_.back().depth + 1 == stack_.size();
+      s.destination =
+          ownField && isShown(parent) ? Destination::FieldInstruction : Destination::Skip;
+    } else {
+      return false;
+    }
+    markDirty();
+    return true;
   }
 
   void apply(std::string_view word, bool hasParam, int param) {
@@ -319,7 +466,16 @@ class Reader {
       --skip_;
       return;
     }
-    if (word == "fonttbl") {
+    if (word == "nestrow" && s.destination == Destination::NestedRow) {
+      emitIn(stack_[stack_.size() - 2], '\n');
+      return;
+    }
+    if (startsShownDestination(word))
+      return;
+    if (word == "field") {
+      if (isShown(s.destination) && !stack_.empty() && fields_.size() < kMaxOpenFields)
+        fields_.push_back(Field{stack_.size(), {}, false});
+    } else if (word == "fonttbl") {
       s.destination = Destination::FontTable;
     } else if (word == "colortbl") {
       s.destination = Destination::ColorTable;
@@ -327,8 +483,15 @@ class Reader {
     } else if (isSkippedDestination(word)) {
       s.destination = Destination::Skip;
     } else if (s.destination == Destination::FontTable) {
-      if (word == "f")
+      if (word == "f") {
         fontEntry_ = param;
+        fontEntryCodePage_ = 0;
+      } else if (word == "fcharset") {
+        fontEntryCodePage_ = codePageOfCharset(param);
+      } else if (word == "cpg") {
+        fontEntryCodePage_ = std::max(param, 0);
+      }
+      decoderDirty_ = true;
     } else if (s.destination == Destination::ColorTable) {
       const int v = std::clamp(param, 0, 255);
       if (word == "red") {
@@ -346,8 +509,13 @@ class Reader {
       setFormat(s.underline, on);
     } else if (word == "ulnone") {
       setFormat(s.underline, false);
+    } else if (word == "v") {
+      s.hidden = on;
+    } else if (word == "caps") {
+      s.caps = on;
     } else if (word == "f") {
       setFormat(s.font, param);
+      decoderDirty_ = true;
     } else if (word == "fs") {
       setFormat(s.halfPoints,
                 hasParam && param > 0 ? std::min(param, kMaxHalfPoints) : kDefaultHalfPoints);
@@ -358,26 +526,28 @@ class Reader {
       s = GroupState{};
       s.destination = keep.destination;
       s.unicodeSkip = keep.unicodeSkip;
-      formatDirty_ = true;
+      markDirty();
     } else if (word == "uc") {
       s.unicodeSkip = std::clamp(param, 0, 64);
     } else if (word == "deff") {
       defaultFont_ = param;
-      formatDirty_ = true;
+      markDirty();
     } else if (word == "ansicpg") {
-      const int codePage = isSingleByteCodePage(param) ? param : 1252;
-      if (codePage != codePage_) {
-        codePage_ = codePage;
-        auto cached = tables_.find(codePage);
-        if (cached == tables_.end()) {
-          cached = tables_.emplace(codePage, codePageTable(codePage)).first;
-        }
-        codeTable_ = cached->second;
-      }
+      setDocumentCodePage(param);
+    } else if (word == "pc") {
+      setDocumentCodePage(437);
+    } else if (word == "pca") {
+      setDocumentCodePage(850);
+    } else if (word == "mac") {
+      setDocumentCodePage(10000);
+    } else if (word == "chftn") {
+      if (s.destination == Destination::Text)
+        ++noteNumber_;
+      emitText(std::to_string(noteNumber_));
     } else if (word == "par" || word == "line" || word == "sect" || word == "page" ||
-               word == "row") {
+               word == "row" || word == "nestrow") {
       emit('\n');
-    } else if (word == "tab" || word == "cell") {
+    } else if (word == "tab" || word == "cell" || word == "nestcell") {
       emit('\t');
     } else if (word == "emdash") {
       emit(0x2014);
@@ -409,7 +579,13 @@ class Reader {
     formatDirty_ = true;
   }
 
+  void setDocumentCodePage(int codePage) {
+    documentCodePage_ = codePage > 0 ? codePage : 1252;
+    decoderDirty_ = true;
+  }
+
   void unicode(int param) {
+    flushLead();
     if (param < -32768 || param > 65535) {
       result_.wellFormed = false;
       param = 0xFFFD;
@@ -427,6 +603,12 @@ class Reader {
       } else {
         emit(0xFFFD);
       }
+    } else if (cp >= 0xF020 && cp <= 0xF0FF) {
+      // A symbol font's character at its private-use code: Symbol's unless
+      // the font says otherwise.
+      refreshDecoder();
+      const SymbolFont font = symbol_ == SymbolFont::None ? SymbolFont::Symbol : symbol_;
+      emit(symbolCharacter(font, static_cast<unsigned char>(cp - 0xF000)));
     } else {
       emit(cp);
     }
@@ -440,15 +622,77 @@ class Reader {
     emit(0xFFFD);
   }
 
-  char32_t decodeByte(unsigned char byte) const { return codeTable_[byte]; }
+  // A lead byte of a double-byte code page with no byte after it.
+  void flushLead() {
+    if (leadByte_ < 0)
+      return;
+    leadByte_ = -1;
+    character(0xFFFD);
+  }
 
   void consumeSkip() {
     if (skip_ > 0)
       --skip_;
   }
 
+  // The code page and symbol font of the current text, or of the font table
+  // entry being read.
+  void refreshDecoder() {
+    if (!decoderDirty_)
+      return;
+    decoderDirty_ = false;
+    int codePage = documentCodePage_;
+    symbol_ = SymbolFont::None;
+    if (state().destination == Destination::FontTable) {
+      if (fontEntryCodePage_ > 0)
+        codePage = fontEntryCodePage_;
+    } else {
+      const GroupState& s = state();
+      const auto font = fonts_.find(s.font >= 0 ? s.font : defaultFont_);
+      if (font != fonts_.end()) {
+        if (font->second.codePage > 0)
+          codePage = font->second.codePage;
+        symbol_ = font->second.symbol;
+      }
+    }
+    if (decoder_ == nullptr || decoder_->codePage() != codePage) {
+      auto cached = decoders_.find(codePage);
+      if (cached == decoders_.end()) {
+        // A hostile file could name many pages; the common ones fit.
+        if (decoders_.size() >= kMaxDecoders)
+          decoders_.clear();
+        cached = decoders_.emplace(codePage, std::make_unique<ByteDecoder>(codePage)).first;
+      }
+      decoder_ = cached->second.get();
+    }
+  }
+
+  // A byte of text, raw or escaped, in the code page of the current font.
+  void textByte(unsigned char byte) {
+    if (skip_ > 0) {
+      --skip_;
+      return;
+    }
+    refreshDecoder();
+    if (leadByte_ >= 0) {
+      const auto lead = static_cast<unsigned char>(leadByte_);
+      leadByte_ = -1;
+      character(decoder_->pair(lead, byte));
+    } else if (symbol_ != SymbolFont::None && isShown(state().destination)) {
+      character(symbolCharacter(symbol_, byte));
+    } else if (decoder_->isLeadByte(byte)) {
+      leadByte_ = byte;
+    } else {
+      character(decoder_->single(byte));
+    }
+  }
+
   // A character of the input: text of the current destination.
   void character(char32_t cp) {
+    if (leadByte_ >= 0) {
+      leadByte_ = -1;
+      character(0xFFFD);
+    }
     if (skip_ > 0) {
       --skip_;
       return;
@@ -469,6 +713,9 @@ class Reader {
         red_ = green_ = blue_ = 0;
         colorSet_ = false;
       }
+    } else if (s.destination == Destination::FieldInstruction) {
+      if (fields_.back().instruction.size() < kMaxInstructionBytes)
+        appendUtf8(fields_.back().instruction, cp);
     } else {
       emit(cp);
     }
@@ -478,14 +725,27 @@ class Reader {
     const auto first = fontName_.find_first_not_of(' ');
     if (first != std::string::npos) {
       const auto last = fontName_.find_last_not_of(' ');
-      fonts_[fontEntry_] = fontName_.substr(first, last - first + 1);
+      Font& font = fonts_[fontEntry_];
+      font.name = fontName_.substr(first, last - first + 1);
+      font.codePage = fontEntryCodePage_;
+      font.symbol = symbolFontNamed(font.name);
     }
     fontName_.clear();
+    fontEntryCodePage_ = 0;
+    decoderDirty_ = true;
   }
 
-  // Visible output, in the current format, when the destination is the text.
-  void emit(char32_t cp) {
-    if (state().destination != Destination::Text || stack_.empty())
+  void emit(char32_t cp) { emitIn(state(), cp); }
+
+  void emitText(std::string_view utf8) {
+    std::size_t pos = 0;
+    while (pos < utf8.size())
+      emit(nextCodePoint(utf8, pos));
+  }
+
+  // Visible output, in the format of a group, when its destination is shown.
+  void emitIn(const GroupState& s, char32_t cp) {
+    if (!isShown(s.destination) || stack_.empty() || s.hidden)
       return;
     if (cp == 0)
       return;
@@ -493,11 +753,16 @@ class Reader {
       cp = '\n';  // an escaped carriage return still breaks the line
     if (highSurrogate_ != 0 && (cp < 0xDC00 || cp > 0xDFFF)) {
       highSurrogate_ = 0;
-      emit(0xFFFD);
+      emitIn(s, 0xFFFD);
     }
+    if (s.caps)
+      cp = toUpper(cp);
     if (formatDirty_)
       refreshFormat();
-    result_.document.appendCodePoint(cp, format_);
+    if (!fields_.empty())
+      fields_.back().hasResult = true;
+    Document& target = s.destination == Destination::Note ? notes_ : result_.document;
+    target.appendCodePoint(cp, format_);
   }
 
   void refreshFormat() {
@@ -506,17 +771,96 @@ class Reader {
     format_.italic = s.italic;
     format_.underline = s.underline;
     const auto font = fonts_.find(s.font >= 0 ? s.font : defaultFont_);
-    format_.fontName = font != fonts_.end() ? font->second : std::string();
+    // Symbol fonts' characters are read as Unicode, shown in the editor's font.
+    format_.fontName = font != fonts_.end() && font->second.symbol == SymbolFont::None
+                           ? font->second.name
+                           : std::string();
     format_.size = s.halfPoints / 2.0;
     format_.color =
         s.color >= 0 && static_cast<std::size_t>(s.color) < colors_.size() ? colors_[s.color] : 0;
     formatDirty_ = false;
   }
 
+  // Notes follow the text, as at the foot of its last page, one paragraph each.
+  void startNote() {
+    if (notes_.length() > 0 && !notes_.text().ends_with('\n'))
+      notes_.append("\n", format_);
+  }
+
+  void appendNotes() {
+    if (notes_.length() == 0)
+      return;
+    Document& doc = result_.document;
+    if (doc.length() > 0 && !doc.text().ends_with('\n'))
+      doc.append("\n", doc.runs().back().format);
+    for (const Run& run : notes_.runs())
+      doc.append(notes_.slice(run.start, run.length), run.format);
+  }
+
+  // A field whose result shows nothing shows what its instruction displays.
+  void endField() {
+    const Field field = std::move(fields_.back());
+    fields_.pop_back();
+    if (field.hasResult) {
+      if (!fields_.empty())
+        fields_.back().hasResult = true;
+      return;
+    }
+    const std::vector<std::string> words = instructionWords(field.instruction);
+    if (words.empty())
+      return;
+    if (equalsUpper(words[0], "MACROBUTTON") || equalsUpper(words[0], "GOTOBUTTON")) {
+      emitText(instructionAfter(field.instruction, 2));
+    } else if (equalsUpper(words[0], "SYMBOL") && words.size() >= 2) {
+      emitSymbolField(words);
+    }
+  }
+
+  // SYMBOL code [\f "font"] [\u]: one character, of a symbol font or of Unicode.
+  void emitSymbolField(const std::vector<std::string>& words) {
+    const std::string& number = words[1];
+    if (number.empty() || number.size() > 6)
+      return;
+    const bool hex =
+        number.size() > 2 && number[0] == '0' && (number[1] == 'x' || number[1] == 'X');
+    const std::string digits = hex ? number.substr(2) : number;
+    long code = 0;
+    for (const char c : digits) {
+      const int v = hex ? hexValue(c) : (isDigit(c) ? c - '0' : -1);
+      if (v < 0)
+        return;
+      code = code * (hex ? 16 : 10) + v;
+    }
+    SymbolFont font = SymbolFont::None;
+    bool unicode = false;
+    for (std::size_t i = 2; i < words.size(); ++i) {
+      if (words[i] == "\\f" && i + 1 < words.size())
+        font = symbolFontNamed(words[i + 1]);
+      else if (words[i] == "\\u")
+        unicode = true;
+    }
+    if (font != SymbolFont::None && (code < 0x100 || (code >= 0xF020 && code <= 0xF0FF))) {
+      emit(symbolCharacter(font, static_cast<unsigned char>(code & 0xFF)));
+    } else if (unicode || code >= 0x100) {
+      if (code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF))
+        emit(static_cast<char32_t>(code));
+    } else {
+      refreshDecoder();
+      emit(decoder_->single(static_cast<unsigned char>(code)));
+    }
+  }
+
+  static constexpr std::size_t kMaxOpenFields = 64;
+  static constexpr std::size_t kMaxInstructionBytes = 1024;
+  static constexpr std::size_t kMaxDecoders = 8;
+
   std::string_view in_;
   std::size_t pos_ = 0;
   bool stopped_ = false;
   RtfReadResult result_;
+  Document notes_;
+  int noteNumber_ = 0;
+  std::vector<Field> fields_;
 
   std::vector<GroupState> stack_;
   GroupState outside_{Destination::Skip};
@@ -524,13 +868,18 @@ class Reader {
   bool formatDirty_ = true;
   int skip_ = 0;  // fallback characters still to drop after \uN
   char32_t highSurrogate_ = 0;
-  int codePage_ = 1252;
-  CodePageTable codeTable_ = windows1252Table();
-  std::map<int, CodePageTable> tables_;  // at most one per known single-byte page
+  int leadByte_ = -1;  // the first byte of a double-byte character, waiting for its second
 
-  std::map<int, std::string> fonts_;
+  int documentCodePage_ = 1252;
+  bool decoderDirty_ = true;
+  const ByteDecoder* decoder_ = nullptr;
+  SymbolFont symbol_ = SymbolFont::None;
+  std::map<int, std::unique_ptr<ByteDecoder>> decoders_;
+
+  std::map<int, Font> fonts_;
   int defaultFont_ = 0;
   int fontEntry_ = 0;
+  int fontEntryCodePage_ = 0;
   std::string fontName_;
 
   std::vector<std::uint32_t> colors_;

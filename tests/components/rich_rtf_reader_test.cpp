@@ -114,7 +114,62 @@ INSTANTIATE_TEST_SUITE_P(
         RtfCase{"CodePage1251", R"({\rtf1\ansi\ansicpg1251 \'c0\'e9})", "Ай", {{0, 2, kPlain}}},
         RtfCase{"BinarySkipped", R"({\rtf1 a\bin3 {}\b})", "ab", {{0, 2, kPlain}}},
         RtfCase{"TextAfterDocumentIgnored", R"({\rtf1 a}b)", "a", {{0, 1, kPlain}}},
-        RtfCase{"Empty", R"({\rtf1})", "", {}}));
+        RtfCase{"Empty", R"({\rtf1})", "", {}},
+        // A Western code page with fonts of other scripts, as WordPad writes.
+        RtfCase{
+            "FontCharsetsChooseCodePage",
+            R"({\rtf1\ansi\ansicpg1252{\fonttbl{\f0\fcharset204 A;}{\f1\fcharset238 A;})"
+            R"({\f2\fcharset161 A;}}\f0\'cf\'f0\'e8\'e2\'e5\'f2 \f1 Za\'bf\'f3\'b3\'e6 \f2\'e3\'e5\'e9\'e1})",
+            "Привет Zażółć γεια",
+            {{0, 18, fmt(12, "A")}}},
+        // Double-byte pages: a character's two bytes in two escapes, or an
+        // escape and a literal byte; the fallback of \uN counts bytes.
+        RtfCase{"DoubleByteCodePages",
+                R"({\rtf1\ansi\ansicpg932\uc2 \'82\'a0\'83\\\u12356\'82\'a2\'b1)"
+                R"({\fonttbl{\f1\fcharset134 B;}}\f1\'c4\'e3})",
+                "あソいｱ你",
+                {{0, 4, kPlain}, {4, 1, fmt(12, "B")}}},
+        RtfCase{"HiddenTextAndCapitals",
+                R"({\rtf1 a{\v hidden}b{\caps c\'e9\u1076?}\v x\v0 d{\caps\plain e}})",
+                "abCÉДde",
+                {{0, 7, kPlain}}},
+        // Symbol fonts' characters become Unicode, shown in the editor's font;
+        // a private-use code in another font is taken as Symbol's.
+        RtfCase{"SymbolFonts",
+                R"({\rtf1{\fonttbl{\f0 Arial;}{\f1\fcharset2 Symbol;}{\f2\fcharset2 Wingdings;}})"
+                R"(\f0 x{\f1\'b7a}{\f2\'a7\'fc\u-3844?}\u-3913?})",
+                "x•α▪✓✓•",
+                {{0, 1, fmt(12, "Arial")}, {1, 5, kPlain}, {6, 1, fmt(12, "Arial")}}},
+        // Footnotes follow the text, numbered where they are referenced.
+        RtfCase{"Footnotes",
+                R"({\rtf1 a{\super\chftn}{\footnote{\super\chftn} one\par two}b)"
+                R"({\super\chftn}{\*\footnote\chftn\tab three}.})",
+                "a1b2.\n1 one\ntwo\n2\tthree",
+                {{0, 23, kPlain}}},
+        // A field shows its result; with none, what a placeholder displays.
+        RtfCase{
+            "FieldsWithoutResult",
+            R"({\rtf1{\field{\*\fldinst MACROBUTTON NoMacro [Tapez ici]}{\fldrslt}}|)"
+            R"({\field{\*\fldinst HYPERLINK "x"}{\fldrslt lien}}|)"
+            R"({\field{\*\fldinst SYMBOL 183 \\f "Symbol"}{\fldrslt }}|)"
+            R"({\field{\*\fldinst PAGE}}|)"
+            R"({\field{\*\fldinst GOTOBUTTON x  Aller {\field{\*\fldinst PAGE}}}{\fldrslt }}|)"
+            R"({\field{\*\fldinst HYPERLINK "x"}{\fldrslt {\field{\*\fldinst MACROBUTTON m Inner}{\fldrslt}}}}})",
+            "[Tapez ici]|lien|•||Aller|Inner",
+            {{0, 31, kPlain}}},
+        // The text of a shape's text box shows once, not its drawn fallback.
+        RtfCase{"ShapeText",
+                R"({\rtf1 a{\shp{\*\shpinst{\sp{\sn t}{\sv 1}}{\shptxt box\par}})"
+                R"({\shprslt{\*\do\dptxbx{\dptxbxtext box\par}}}}b{\shptxt no}})",
+                "abox\nb",
+                {{0, 6, kPlain}}},
+        // Cells of nested tables separated; the fallback for readers without
+        // nested tables not shown.
+        RtfCase{"NestedTableCells",
+                R"({\rtf1\trowd A\cell\itap2 I1\nestcell I2\nestcell)"
+                R"({\*\nesttableprops\trowd\nestrow}{\nonesttables\par}B\cell\row})",
+                "A\tI1\tI2\t\nB\t\n",
+                {{0, 12, kPlain}}}));
 
 // Hostile and broken input: never a crash or a hang, output bounded by the
 // input, and the text read before the fault is kept.
@@ -164,7 +219,13 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"LongFontName",
                       "{\\rtf1{\\fonttbl{\\f0 " + std::string(100000, 'F') + ";}}\\f0 a}", "a"},
         MalformedCase{"ControlBytes", std::string("{\\rtf1 a\0\x01\x7f b}", 14), "a\x7f b"},
-        MalformedCase{"OnlyBraces", "}}}{{{", ""}));
+        MalformedCase{"OnlyBraces", "}}}{{{", ""},
+        MalformedCase{"LoneLeadBytes", R"({\rtf1\ansicpg936 a\'c4{b}\'c4\u120?\'c4)",
+                      "a\uFFFDb\uFFFDx\uFFFD"},
+        MalformedCase{"UnknownCodePages",
+                      R"({\rtf1\ansicpg99999 \'e9{\fonttbl{\f0\cpg-3 A;}}\f0\'e9})", "éé"},
+        MalformedCase{"FieldsAndNotesUnclosed",
+                      R"({\rtf1 a{\field{\*\fldinst MACROBUTTON m t}{\footnote n)", "a\nn"}));
 
 TEST(RtfReader, ReportsStructuralFaults) {
   EXPECT_FALSE(readRtf(R"({\rtf1 abc)").wellFormed);
