@@ -23,6 +23,7 @@ class ByteDecoder {
   ByteDecoder& operator=(const ByteDecoder&) = delete;
 
   int codePage() const { return codePage_; }
+  bool isDoubleByte() const { return converter_ != nullptr; }
   bool isLeadByte(unsigned char byte) const { return lead_[byte]; }
   char32_t single(unsigned char byte) const { return table_[byte]; }
   // A two-byte character; U+FFFD when the pair is not one.

@@ -165,6 +165,9 @@ struct GroupState {
   bool hidden = false;
   bool caps = false;
   int font = -1;  // -1: the document's default font
+  // The font of double-byte characters (\dbch\afN), as East Asian systems write.
+  bool doubleByteClass = false;
+  int doubleByteFont = -1;
   int halfPoints = kDefaultHalfPoints;
   int color = -1;  // -1: the automatic colour
   int unicodeSkip = 1;
@@ -516,6 +519,13 @@ class Reader {
     } else if (word == "f") {
       setFormat(s.font, param);
       decoderDirty_ = true;
+    } else if (word == "loch" || word == "hich" || word == "dbch") {
+      s.doubleByteClass = word == "dbch";
+    } else if (word == "af") {
+      if (s.doubleByteClass) {
+        s.doubleByteFont = param;
+        decoderDirty_ = true;
+      }
     } else if (word == "fs") {
       setFormat(s.halfPoints,
                 hasParam && param > 0 ? std::min(param, kMaxHalfPoints) : kDefaultHalfPoints);
@@ -643,11 +653,12 @@ class Reader {
     decoderDirty_ = false;
     int codePage = documentCodePage_;
     symbol_ = SymbolFont::None;
-    if (state().destination == Destination::FontTable) {
+    doubleByteDecoder_ = nullptr;
+    const GroupState& s = state();
+    if (s.destination == Destination::FontTable) {
       if (fontEntryCodePage_ > 0)
         codePage = fontEntryCodePage_;
     } else {
-      const GroupState& s = state();
       const auto font = fonts_.find(s.font >= 0 ? s.font : defaultFont_);
       if (font != fonts_.end()) {
         if (font->second.codePage > 0)
@@ -655,16 +666,30 @@ class Reader {
         symbol_ = font->second.symbol;
       }
     }
-    if (decoder_ == nullptr || decoder_->codePage() != codePage) {
-      auto cached = decoders_.find(codePage);
-      if (cached == decoders_.end()) {
-        // A hostile file could name many pages; the common ones fit.
-        if (decoders_.size() >= kMaxDecoders)
-          decoders_.clear();
-        cached = decoders_.emplace(codePage, std::make_unique<ByteDecoder>(codePage)).first;
-      }
-      decoder_ = cached->second.get();
+    decoder_ = decoderFor(codePage);
+    // A document of a double-byte page may write its double-byte characters
+    // in a single-byte font, giving their font as \dbch\afN.
+    const auto doubleByteFont = fonts_.find(s.doubleByteFont);
+    if (doubleByteFont != fonts_.end() && doubleByteFont->second.codePage > 0 &&
+        !decoder_->isDoubleByte() && symbol_ == SymbolFont::None &&
+        decoderFor(documentCodePage_)->isDoubleByte()) {
+      const ByteDecoder* candidate = decoderFor(doubleByteFont->second.codePage);
+      if (candidate->isDoubleByte())
+        doubleByteDecoder_ = candidate;
     }
+  }
+
+  const ByteDecoder* decoderFor(int codePage) {
+    auto cached = decoders_.find(codePage);
+    if (cached == decoders_.end()) {
+      // A hostile file could name every page there is: past a few, the rest
+      // are read as Windows-1252.
+      const int page = decoders_.size() < kMaxDecoders ? codePage : 1252;
+      cached = decoders_.find(page);
+      if (cached == decoders_.end())
+        cached = decoders_.emplace(page, std::make_unique<ByteDecoder>(page)).first;
+    }
+    return cached->second.get();
   }
 
   // A byte of text, raw or escaped, in the code page of the current font.
@@ -677,11 +702,15 @@ class Reader {
     if (leadByte_ >= 0) {
       const auto lead = static_cast<unsigned char>(leadByte_);
       leadByte_ = -1;
-      character(decoder_->pair(lead, byte));
+      character(leadDecoder_->pair(lead, byte));
     } else if (symbol_ != SymbolFont::None && isShown(state().destination)) {
       character(symbolCharacter(symbol_, byte));
     } else if (decoder_->isLeadByte(byte)) {
       leadByte_ = byte;
+      leadDecoder_ = decoder_;
+    } else if (doubleByteDecoder_ != nullptr && doubleByteDecoder_->isLeadByte(byte)) {
+      leadByte_ = byte;
+      leadDecoder_ = doubleByteDecoder_;
     } else {
       character(decoder_->single(byte));
     }
@@ -793,8 +822,14 @@ class Reader {
     Document& doc = result_.document;
     if (doc.length() > 0 && !doc.text().ends_with('\n'))
       doc.append("\n", doc.runs().back().format);
-    for (const Run& run : notes_.runs())
-      doc.append(notes_.slice(run.start, run.length), run.format);
+    // One pass over the notes' text: their runs follow each other.
+    const std::string_view text = notes_.text();
+    std::size_t pos = 0;
+    for (const Run& run : notes_.runs()) {
+      const std::size_t bytes = byteOffsetOf(text.substr(pos), run.length);
+      doc.append(text.substr(pos, bytes), run.format);
+      pos += bytes;
+    }
   }
 
   // A field whose result shows nothing shows what its instruction displays.
@@ -852,7 +887,7 @@ class Reader {
 
   static constexpr std::size_t kMaxOpenFields = 64;
   static constexpr std::size_t kMaxInstructionBytes = 1024;
-  static constexpr std::size_t kMaxDecoders = 8;
+  static constexpr std::size_t kMaxDecoders = 32;
 
   std::string_view in_;
   std::size_t pos_ = 0;
@@ -873,6 +908,8 @@ class Reader {
   int documentCodePage_ = 1252;
   bool decoderDirty_ = true;
   const ByteDecoder* decoder_ = nullptr;
+  const ByteDecoder* doubleByteDecoder_ = nullptr;  // for lead bytes the font does not take
+  const ByteDecoder* leadDecoder_ = nullptr;        // the page of the waiting lead byte
   SymbolFont symbol_ = SymbolFont::None;
   std::map<int, std::unique_ptr<ByteDecoder>> decoders_;
 

@@ -129,6 +129,13 @@ INSTANTIATE_TEST_SUITE_P(
                 R"({\fonttbl{\f1\fcharset134 B;}}\f1\'c4\'e3})",
                 "あソいｱ你",
                 {{0, 4, kPlain}, {4, 1, fmt(12, "B")}}},
+        // East Asian systems' Word: double-byte text in a Western font, its
+        // own font given as the associated font of double-byte characters.
+        RtfCase{"DoubleByteAssociatedFont",
+                R"({\rtf1\ansi\ansicpg932{\fonttbl{\f0\fcharset0 T;}{\f1\fcharset128 M;}})"
+                R"(\loch\af0\hich\af0\dbch\af1\loch\f0 a\'82\'a0{\plain\f0\'e9}})",
+                "aあé",
+                {{0, 3, fmt(12, "T")}}},
         RtfCase{"HiddenTextAndCapitals",
                 R"({\rtf1 a{\v hidden}b{\caps c\'e9\u1076?}\v x\v0 d{\caps\plain e}})",
                 "abCÉДde",

@@ -76,8 +76,9 @@ write("word_east_asian",
       "\\f2 " + hexes(ko, "cp949") + "\\par\n"
       "\\f3 " + hexes(zh_tw, "cp950") + "\\par\n"
       "\\f4 " + hexes(zh_cn, "gbk") + "\\par\n"
-      "\\f0 Latin text.\\par\n}\n",
-      ja + "\nあい です\n" + ko + "\n" + zh_tw + "\n" + zh_cn + "\nLatin text.\n")
+      "\\f0 Latin text.\\par\n"
+      "\\loch\\af0\\hich\\af0\\dbch\\af1\\loch\\f0 Times " + hexes("と明朝の文字", "cp932") + "\\par\n}\n",
+      ja + "\nあい です\n" + ko + "\n" + zh_tw + "\n" + zh_cn + "\nLatin text.\nTimes と明朝の文字\n")
 
 write("word_gbk_default",
       "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset1 SimSun;}}\n\\f0 " +
