@@ -40,7 +40,7 @@ constexpr std::size_t kMaxFontNameBytes = 256;
 constexpr std::size_t kMaxWordLength = 32;
 
 // Destinations whose content is not part of the visible text (sorted).
-constexpr std::array<std::string_view, 103> kSkippedDestinations = {"annotation",
+constexpr std::array<std::string_view, 102> kSkippedDestinations = {"annotation",
                                                                     "atnauthor",
                                                                     "atndate",
                                                                     "atnicn",
@@ -65,7 +65,6 @@ constexpr std::array<std::string_view, 103> kSkippedDestinations = {"annotation"
                                                                     "datastore",
                                                                     "defchp",
                                                                     "defpap",
-                                                                    "do",
                                                                     "doccomm",
                                                                     "docvar",
                                                                     "factoidname",
@@ -431,10 +430,11 @@ class Reader {
         startNote();
     } else if (word == "shp") {
       s.destination = parent;
-    } else if (word == "shpinst") {
-      // A shape's properties: only its text (\shptxt) shows.
+    } else if (word == "shpinst" || word == "do") {
+      // A shape's (or an older drawing object's) properties: only the text of
+      // its text box shows.
       s.destination = isShown(parent) ? Destination::ShapeProperties : Destination::Skip;
-    } else if (word == "shptxt") {
+    } else if (word == "shptxt" || word == "dptxbxtext") {
       const Destination shape =
           stack_.size() >= 3 ? stack_[stack_.size() - 3].destination : Destination::Skip;
       s.destination = parent == Destination::ShapeProperties ? shape : Destination::Skip;

@@ -164,12 +164,14 @@ INSTANTIATE_TEST_SUITE_P(
             R"({\field{\*\fldinst HYPERLINK "x"}{\fldrslt {\field{\*\fldinst MACROBUTTON m Inner}{\fldrslt}}}}})",
             "[Tapez ici]|lien|•||Aller|Inner",
             {{0, 31, kPlain}}},
-        // The text of a shape's text box shows once, not its drawn fallback.
+        // The text of a shape's text box shows once, not its drawn fallback;
+        // an older drawing object's text box shows too.
         RtfCase{"ShapeText",
                 R"({\rtf1 a{\shp{\*\shpinst{\sp{\sn t}{\sv 1}}{\shptxt box\par}})"
-                R"({\shprslt{\*\do\dptxbx{\dptxbxtext box\par}}}}b{\shptxt no}})",
-                "abox\nb",
-                {{0, 6, kPlain}}},
+                R"({\shprslt{\*\do\dptxbx{\dptxbxtext box\par}}}}b{\shptxt no})"
+                R"({\*\do\dobxcolumn\dptxbx{\dptxbxtext old}\dpx0}c})",
+                "abox\nboldc",
+                {{0, 10, kPlain}}},
         // Cells of nested tables separated; the fallback for readers without
         // nested tables not shown.
         RtfCase{"NestedTableCells",
