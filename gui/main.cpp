@@ -1,6 +1,11 @@
 // The program: names the application, builds the window over the headless
-// TForm1 in the current folder, runs it, and ends with 0 once it is closed.
+// TForm1 in the folder named on the command line (else the current folder),
+// runs it, and ends with 0 once it is closed.
+#include <unistd.h>
+
 #include <QApplication>
+#include <cstdio>
+#include <cstring>
 
 #include "app/form.h"
 #include "gui/adapters.h"
@@ -12,8 +17,34 @@
 #include "media/backend.h"
 #include "platform/filesystem.h"
 
+namespace {
+
+constexpr int kGoOn = -1;
+
+// `gestionnaire [DOSSIER]`: the panes start from the process's current
+// folder, so DOSSIER becomes it. Answers kGoOn, or the exit code.
+int enterStartFolder(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::puts("Usage : gestionnaire [DOSSIER]");
+    return 0;
+  }
+  if (argc > 2) {
+    std::fputs("Usage : gestionnaire [DOSSIER]\n", stderr);
+    return 2;
+  }
+  if (argc == 2 && chdir(argv[1]) != 0) {
+    std::fprintf(stderr, "gestionnaire : dossier inaccessible : %s\n", argv[1]);
+    return 2;
+  }
+  return kGoOn;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  QApplication app(argc, argv);  // takes Qt's own options out of argv
+  if (const int status = enterStartFolder(argc, argv); status != kGoOn)
+    return status;
   QApplication::setApplicationName(QStringLiteral("Gestionnaire de fichiers"));
   QApplication::setApplicationDisplayName(QStringLiteral("Gestionnaire de fichiers"));
   QApplication::setWindowIcon(gui::appIcon());
