@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Starts the window in the current folder. On a machine with no display it
-# starts a virtual one (Xvfb), saves a screenshot of the window as a PNG, says
-# where, and keeps running until the window is closed or the command is
-# interrupted.
+# Starts the window in FOLDER (default: the current folder). On a machine with
+# no display it starts a virtual one (Xvfb), saves a screenshot of the window
+# as a PNG, says where and how to stop, and keeps running until the window is
+# closed or the command is interrupted.
+# Usage: scripts/run-window.sh [FOLDER]
 #
 # FM_PROGRAM     the program to start (default: build/gui/gestionnaire)
 # FM_SCREENSHOT  where the screenshot goes (default: build/gestionnaire.png)
@@ -12,21 +13,22 @@ set -euo pipefail
 
 top="$(cd "$(dirname "$0")/.." && pwd)"
 program="${FM_PROGRAM:-$top/build/gui/gestionnaire}"
+folder="${1:-$PWD}"
 shot="${FM_SCREENSHOT:-$top/build/gestionnaire.png}"
 caption="Gestionnaire de fichiers Vorel"
 
 if [ ! -x "$program" ]; then
-  echo "Programme introuvable : $program (lancez d'abord la compilation)" >&2
+  echo "Program not found: $program (build it first: scripts/start.sh)" >&2
   exit 1
 fi
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-  exec "$program"
+  exec "$program" "$folder"
 fi
 
 for tool in Xvfb xdotool import; do
   if ! command -v "$tool" >/dev/null; then
-    echo "Pas d'écran et $tool absent : lancez scripts/setup.sh" >&2
+    echo "No display, and $tool is missing: run scripts/setup.sh --desktop" >&2
     exit 1
   fi
 done
@@ -50,7 +52,7 @@ Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work
 xvfb_pid=$!
 while [ ! -s "$work/display" ]; do
   if ! kill -0 "$xvfb_pid" 2>/dev/null; then
-    echo "Xvfb n'a pas démarré :" >&2
+    echo "Xvfb did not start:" >&2
     cat "$work/xvfb.log" >&2
     exit 1
   fi
@@ -63,7 +65,7 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   mkdir -m 700 "$XDG_RUNTIME_DIR"
 fi
 
-"$program" &
+"$program" "$folder" &
 app_pid=$!
 
 # Wait until the window is mapped (or the program has ended), let it paint,
@@ -74,7 +76,7 @@ for _ in $(seq 600); do
     status=0
     wait "$app_pid" || status=$?
     app_pid=""
-    echo "Le programme s'est arrêté avant d'ouvrir sa fenêtre (code $status)." >&2
+    echo "The program ended before opening its window (exit code $status)." >&2
     exit $((status == 0 ? 1 : status))
   fi
   window=$(xdotool search --onlyvisible --name "^$caption\$" 2>/dev/null | head -n1 || true)
@@ -82,19 +84,21 @@ for _ in $(seq 600); do
   sleep 0.1
 done
 if [ -z "$window" ]; then
-  echo "La fenêtre n'est pas apparue." >&2
+  echo "The window did not appear." >&2
   exit 1
 fi
 sleep 1
 mkdir -p "$(dirname "$shot")"
 import -window "$window" "$shot"
-echo "Capture d'écran de la fenêtre : $shot (écran virtuel $DISPLAY)"
+echo "No display here: the window runs on the virtual display $DISPLAY."
+echo "Screenshot of the window: $shot"
 
 if [ "${FM_CLOSE:-0}" = "1" ]; then
   # The "Fermer" button: 64 pixels into the action group's close button.
   xdotool mousemove --window "$window" 264 288 click 1
 fi
 
+[ "${FM_CLOSE:-0}" = "1" ] || echo "Press Ctrl+C to stop the program."
 status=0
 wait "$app_pid" || status=$?
 app_pid=""
