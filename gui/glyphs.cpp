@@ -167,13 +167,33 @@ QPixmap cached(const QString& key, const std::function<QPixmap()>& draw) {
   return pixmap;
 }
 
+// The desktop's icon theme where it has the picture, so the lists look like
+// the user's other programs; our drawing where it has not.
+QPixmap themedOr(const QString& themeName, const std::function<QPixmap()>& draw) {
+  return QIcon::hasThemeIcon(themeName) ? QIcon::fromTheme(themeName).pixmap(16, 16) : draw();
+}
+
+QString driveThemeName(platform::DriveType type) {
+  switch (type) {
+    case platform::DriveType::CDRom:
+      return QStringLiteral("drive-optical");
+    case platform::DriveType::Remote:
+      return QStringLiteral("folder-remote");
+    case platform::DriveType::Removable:
+      return QStringLiteral("drive-removable-media");
+    default:
+      return QStringLiteral("drive-harddisk");
+  }
+}
+
 }  // namespace
 
 QIcon appIcon() {
-  QIcon icon;
+  QIcon drawn;
   for (int side : {16, 32, 48, 64})
-    icon.addPixmap(drawnAppIcon(side));
-  return icon;
+    drawn.addPixmap(drawnAppIcon(side));
+  // The installed program finds its own icon in the hicolor theme.
+  return QIcon::fromTheme(QStringLiteral("fr.gestionnaire.Gestionnaire"), drawn);
 }
 
 QPixmap closePicture() {
@@ -181,17 +201,24 @@ QPixmap closePicture() {
 }
 
 QPixmap driveGlyph(platform::DriveType type) {
-  return cached(QStringLiteral("fm-drive-%1").arg(static_cast<int>(type)),
-                [type] { return drawnDrive(type); });
+  return cached(QStringLiteral("fm-drive-%1").arg(static_cast<int>(type)), [type] {
+    return themedOr(driveThemeName(type), [type] { return drawnDrive(type); });
+  });
 }
 
 QPixmap fileGlyph() {
-  return cached(QStringLiteral("fm-file"), drawnFile);
+  return cached(QStringLiteral("fm-file"),
+                [] { return themedOr(QStringLiteral("text-x-generic"), drawnFile); });
 }
 
 QPixmap folderGlyph(bool open) {
-  return cached(open ? QStringLiteral("fm-folder-open") : QStringLiteral("fm-folder"),
-                [open] { return drawnFolder(open); });
+  if (open)
+    return cached(QStringLiteral("fm-folder-open"), [] {
+      return themedOr(QStringLiteral("folder-open"), [] { return drawnFolder(true); });
+    });
+  return cached(QStringLiteral("fm-folder"), [] {
+    return themedOr(QStringLiteral("folder"), [] { return drawnFolder(false); });
+  });
 }
 
 }  // namespace gui

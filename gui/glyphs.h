@@ -1,5 +1,6 @@
-// The program's own pictures, drawn at run time: the window icon, the close
-// button's picture, the drive types and the glyphs of the lists.
+// The program's pictures: the window icon, the close button's picture, the
+// drive types and the glyphs of the lists. The desktop's icon theme gives them
+// where it has them; the rest are drawn at run time.
 #pragma once
 
 #include <QIcon>
