@@ -1,20 +1,37 @@
 #!/usr/bin/env bash
-# Installs the system packages the build, the tests and the window need, when
-# any is missing. Uses apt-get as root, sudo apt-get otherwise.
+# Installs the system packages that are missing, by group:
+#   setup.sh            everything: the program, its tests and its benchmark
+#   setup.sh --desktop  what building and starting the program needs, with
+#                       the real sound and video outputs
+# Uses apt-get as root, sudo apt-get otherwise.
 set -euo pipefail
 
-packages=(
-  cmake g++ clang-14 libclang-rt-14-dev clang-format make pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev attr
-  qt6-base-dev libqt6svg6 qt6-translations-l10n
-  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools
+# Building the program.
+build=(cmake g++ make pkg-config qt6-base-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev)
+# What the program loads at run time: media plugins, the MIDI soundfont.
+runtime=(
+  qt6-translations-l10n
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   gstreamer1.0-plugins-ugly timgm6mb-soundfont
-  xvfb xauth xdotool imagemagick
 )
-# The window's own sound and video outputs (not needed by the tests).
+# A window on a machine without a display: Xvfb, and xdotool and ImageMagick's
+# import for the screenshot.
+virtual_display=(xvfb xdotool imagemagick)
+# The tests (sanitizers, fuzzing, formatting, the Debian package's checks)
+# and the benchmark.
+tests=(
+  libgtest-dev clang-14 libclang-rt-14-dev clang-format gstreamer1.0-tools
+  dpkg-dev file lintian desktop-file-utils appstream
+)
+# The real sound and video outputs of a desktop.
+desktop=(gstreamer1.0-alsa gstreamer1.0-pulseaudio gstreamer1.0-x)
+
+packages=("${build[@]}" "${runtime[@]}")
 if [ "${1:-}" = "--desktop" ]; then
-  packages+=(gstreamer1.0-alsa gstreamer1.0-pulseaudio gstreamer1.0-x)
+  packages+=("${desktop[@]}")
+  [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || packages+=("${virtual_display[@]}")
+else
+  packages+=("${virtual_display[@]}" "${tests[@]}")
 fi
 
 missing=()
