@@ -12,8 +12,8 @@
 //        fm_bench --peak ROOT FOLDER   (child) peak memory of the started window
 //        fm_bench --qt ROOT FOLDER     (child) the Qt list view, offscreen
 //        fm_bench --player ROOT        (child) start-up of the players
-#include <functional>
 #include <unistd.h>
+#include <functional>
 
 #include <cstdio>
 #include <cstdlib>

@@ -16,6 +16,12 @@ run_suite() {
   (cd "$dir" && ctest --output-on-failure -j "$jobs") || status=1
 }
 
+echo "== formatting"
+if ! git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror; then
+  echo "Some files differ from .clang-format: run clang-format -i on them."
+  status=1
+fi
+
 echo "== normal build"
 run_suite build
 echo "== sanitizer build"
