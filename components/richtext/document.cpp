@@ -29,12 +29,86 @@ void Document::append(std::string_view utf8, const CharFormat& format) {
   text_.append(utf8);
   addRun(codePointCount(utf8), format);
   lineIndexValid_ = false;
+  marksValid_ = false;
 }
 
 void Document::appendCodePoint(char32_t cp, const CharFormat& format) {
   appendUtf8(text_, cp);
   addRun(1, format);
   lineIndexValid_ = false;
+  marksValid_ = false;
+}
+
+namespace {
+
+// A mark every this many bytes keeps a position lookup short; twice this
+// between two marks and the gap is filled again.
+constexpr std::size_t kMarkSpacing = 4096;
+
+bool isContinuation(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// UTF-16 units of the code point whose lead byte is `lead`.
+int unitsOf(char lead) {
+  return static_cast<unsigned char>(lead) >= 0xF0 ? 2 : 1;
+}
+
+}  // namespace
+
+Document::Mark Document::stepOver(Mark m) const {
+  m.unit += unitsOf(text_[m.byte]);
+  ++m.point;
+  ++m.byte;
+  while (m.byte < text_.size() && isContinuation(text_[m.byte]))
+    ++m.byte;
+  return m;
+}
+
+std::vector<Document::Mark> Document::marksFrom(Mark from, std::size_t end) const {
+  std::vector<Mark> out;
+  Mark last = from;
+  for (Mark m = from; m.byte < end; m = stepOver(m)) {
+    if (m.byte - last.byte >= kMarkSpacing) {
+      out.push_back(m);
+      last = m;
+    }
+  }
+  return out;
+}
+
+void Document::buildMarks() const {
+  if (marksValid_)
+    return;
+  marks_.assign(1, Mark{});
+  const std::vector<Mark> rest = marksFrom(Mark{}, text_.size());
+  marks_.insert(marks_.end(), rest.begin(), rest.end());
+  marksValid_ = true;
+}
+
+Document::Mark Document::markAtPoint(int point) const {
+  buildMarks();
+  point = std::clamp(point, 0, length_);
+  auto it = std::upper_bound(marks_.begin(), marks_.end(), point,
+                             [](int p, const Mark& m) { return p < m.point; });
+  Mark m = *std::prev(it);
+  while (m.point < point)
+    m = stepOver(m);
+  return m;
+}
+
+int Document::utf16Offset(int point) const {
+  return markAtPoint(point).unit;
+}
+
+int Document::pointAtUtf16(int units) const {
+  buildMarks();
+  auto it = std::upper_bound(marks_.begin(), marks_.end(), units,
+                             [](int u, const Mark& m) { return u < m.unit; });
+  Mark m = *std::prev(it);
+  while (m.byte < text_.size() && m.unit + unitsOf(text_[m.byte]) <= units)
+    m = stepOver(m);
+  return m.point;
 }
 
 void Document::replace(int start, int count, std::string_view utf8) {
@@ -43,49 +117,141 @@ void Document::replace(int start, int count, std::string_view utf8) {
   if (count == 0 && utf8.empty())
     return;
 
-  // The inserted text continues the format of the character before it.
-  CharFormat inserted;
-  if (!runs_.empty()) {
-    const int at = start > 0 ? start - 1 : 0;
-    for (const Run& run : runs_) {
-      if (at >= run.start && at < run.start + run.length) {
-        inserted = run.format;
-        break;
-      }
+  const Mark from = markAtPoint(start);
+  Mark to = from;
+  while (to.point < start + count)
+    to = stepOver(to);
+  Mark added;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    if (!isContinuation(utf8[i])) {
+      ++added.point;
+      added.unit += unitsOf(utf8[i]);
     }
   }
+  added.byte = utf8.size();
 
-  const std::size_t b0 = byteOffsetOf(text_, start);
-  const std::size_t b1 = b0 + byteOffsetOf(std::string_view(text_).substr(b0), count);
-  text_.replace(b0, b1 - b0, utf8);
-  lineIndexValid_ = false;
+  replaceRuns(start, count, added.point);
+  if (lineIndexValid_)
+    replaceLineStarts(from.byte, to.byte, utf8);
+  text_.replace(from.byte, to.byte - from.byte, utf8);
+  length_ += added.point - count;
+  if (marksValid_) {
+    // Marks after the edit move by what it added less what it removed; the
+    // unsigned byte shift wraps around as intended when the text shrinks.
+    replaceMarks(from.byte, to.byte,
+                 Mark{added.byte - (to.byte - from.byte), added.point - (to.point - from.point),
+                      added.unit - (to.unit - from.unit)});
+  }
+}
 
-  std::vector<Run> old;
-  old.swap(runs_);
-  length_ = 0;
+void Document::replaceRuns(int start, int count, int inserted) {
   const int end = start + count;
-  bool insertedDone = false;
-  auto insertNew = [&] {
-    if (!insertedDone)
-      addRun(codePointCount(utf8), inserted);
-    insertedDone = true;
+  auto runAt = [&](int point) {
+    return static_cast<std::size_t>(
+        std::upper_bound(runs_.begin(), runs_.end(), point,
+                         [](int p, const Run& r) { return p < r.start; }) -
+        runs_.begin() - 1);
   };
-  for (const Run& run : old) {
+  // The runs the edit touches, with the one before it (its format goes on)
+  // and the one after it, so that equal neighbours merge.
+  std::size_t first = 0;
+  std::size_t last = 0;
+  if (!runs_.empty()) {
+    first = runAt(start > 0 ? start - 1 : 0);
+    last = end < length_ ? runAt(end) + 1 : runs_.size();
+  }
+  const CharFormat format = runs_.empty() ? CharFormat{} : runs_[first].format;
+  const int windowStart = runs_.empty() ? 0 : runs_[first].start;
+
+  std::vector<Run> window;
+  auto add = [&](int length, const CharFormat& f) {
+    if (length <= 0)
+      return;
+    if (!window.empty() && window.back().format == f) {
+      window.back().length += length;
+    } else {
+      const int at = window.empty() ? windowStart : window.back().start + window.back().length;
+      window.push_back(Run{at, length, f});
+    }
+  };
+  bool insertedDone = false;
+  for (std::size_t i = first; i < last; ++i) {
+    const Run& run = runs_[i];
     const int runEnd = run.start + run.length;
     if (run.start < start)
-      addRun(std::min(runEnd, start) - run.start, run.format);
-    if (runEnd > start)
-      insertNew();
+      add(std::min(runEnd, start) - run.start, run.format);
+    if (runEnd > start && !insertedDone) {
+      add(inserted, format);
+      insertedDone = true;
+    }
     if (runEnd > end)
-      addRun(runEnd - std::max(run.start, end), run.format);
+      add(runEnd - std::max(run.start, end), run.format);
   }
-  insertNew();
+  if (!insertedDone)
+    add(inserted, format);
+
+  const int shift = inserted - count;
+  for (std::size_t i = last; i < runs_.size(); ++i)
+    runs_[i].start += shift;
+  const auto at = runs_.begin() + static_cast<std::ptrdiff_t>(first);
+  const std::size_t common = std::min(window.size(), last - first);
+  std::move(window.begin(), window.begin() + static_cast<std::ptrdiff_t>(common), at);
+  if (window.size() > common) {
+    runs_.insert(at + static_cast<std::ptrdiff_t>(common),
+                 std::make_move_iterator(window.begin() + static_cast<std::ptrdiff_t>(common)),
+                 std::make_move_iterator(window.end()));
+  } else {
+    runs_.erase(at + static_cast<std::ptrdiff_t>(common),
+                runs_.begin() + static_cast<std::ptrdiff_t>(last));
+  }
+}
+
+void Document::replaceLineStarts(std::size_t b0, std::size_t b1, std::string_view utf8) {
+  // A start one past a removed break goes; the starts after the removed text
+  // move; the inserted breaks bring theirs.
+  auto lo = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), b0);
+  auto hi = std::upper_bound(lo, lineStarts_.end(), b1);
+  std::vector<std::size_t> fresh;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    if (utf8[i] == '\n')
+      fresh.push_back(b0 + i + 1);
+  }
+  const std::size_t shift = utf8.size() - (b1 - b0);  // wraps around when shrinking
+  for (auto it = hi; it != lineStarts_.end(); ++it)
+    *it += shift;
+  const auto removed = hi - lo;
+  const auto common = std::min<std::ptrdiff_t>(removed, static_cast<std::ptrdiff_t>(fresh.size()));
+  std::copy(fresh.begin(), fresh.begin() + common, lo);
+  if (static_cast<std::ptrdiff_t>(fresh.size()) > common)
+    lineStarts_.insert(lo + common, fresh.begin() + common, fresh.end());
+  else
+    lineStarts_.erase(lo + common, hi);
+}
+
+void Document::replaceMarks(std::size_t b0, std::size_t b1, const Mark& shift) {
+  auto lo = std::upper_bound(marks_.begin(), marks_.end(), b0,
+                             [](std::size_t b, const Mark& m) { return b < m.byte; });
+  auto hi = std::lower_bound(lo, marks_.end(), b1,
+                             [](const Mark& m, std::size_t b) { return m.byte < b; });
+  for (auto it = hi; it != marks_.end(); ++it) {
+    it->byte += shift.byte;
+    it->point += shift.point;
+    it->unit += shift.unit;
+  }
+  lo = marks_.erase(lo, hi);
+  // Fill the gap around the edit again when it grew too wide to scan.
+  const Mark before = *std::prev(lo);
+  const std::size_t next = lo == marks_.end() ? text_.size() : lo->byte;
+  if (next - before.byte >= 2 * kMarkSpacing) {
+    const std::vector<Mark> fill = marksFrom(before, next);
+    marks_.insert(lo, fill.begin(), fill.end());
+  }
 }
 
 std::string Document::slice(int start, int count) const {
   start = std::clamp(start, 0, length_);
   count = std::clamp(count, 0, length_ - start);
-  const std::size_t b0 = byteOffsetOf(text_, start);
+  const std::size_t b0 = markAtPoint(start).byte;
   const std::size_t len = byteOffsetOf(std::string_view(text_).substr(b0), count);
   return text_.substr(b0, len);
 }
@@ -93,31 +259,27 @@ std::string Document::slice(int start, int count) const {
 void Document::buildLineIndex() const {
   if (lineIndexValid_)
     return;
-  lineStarts_.clear();
-  if (!text_.empty()) {
-    lineStarts_.push_back(0);
-    for (std::size_t i = 0; i + 1 < text_.size(); ++i) {
-      if (text_[i] == '\n')
-        lineStarts_.push_back(i + 1);
-    }
+  lineStarts_.assign(1, 0);
+  for (std::size_t i = 0; i < text_.size(); ++i) {
+    if (text_[i] == '\n')
+      lineStarts_.push_back(i + 1);
   }
   lineIndexValid_ = true;
 }
 
 int Document::lineCount() const {
+  if (text_.empty())
+    return 0;
   buildLineIndex();
-  return static_cast<int>(lineStarts_.size());
+  return static_cast<int>(lineStarts_.size()) - (text_.back() == '\n' ? 1 : 0);
 }
 
 std::string_view Document::line(int index) const {
-  buildLineIndex();
-  if (index < 0 || static_cast<std::size_t>(index) >= lineStarts_.size())
+  if (index < 0 || index >= lineCount())
     return {};
   const auto i = static_cast<std::size_t>(index);
   const std::size_t begin = lineStarts_[i];
-  std::size_t end = i + 1 < lineStarts_.size() ? lineStarts_[i + 1] - 1 : text_.size();
-  if (i + 1 == lineStarts_.size() && end > begin && text_[end - 1] == '\n')
-    --end;
+  const std::size_t end = i + 1 < lineStarts_.size() ? lineStarts_[i + 1] - 1 : text_.size();
   return std::string_view(text_).substr(begin, end - begin);
 }
 
@@ -135,7 +297,31 @@ bool Document::isConsistent() const {
       return false;
     next += run.length;
   }
-  return next == length_;
+  if (next != length_)
+    return false;
+  // The indexes kept up to date by replace() must equal fresh ones.
+  if (lineIndexValid_ || marksValid_) {
+    Document fresh;
+    fresh.text_ = text_;
+    fresh.length_ = length_;
+    if (lineIndexValid_) {
+      fresh.buildLineIndex();
+      if (fresh.lineStarts_ != lineStarts_)
+        return false;
+    }
+    if (marksValid_) {
+      for (std::size_t i = 0; i < marks_.size(); ++i) {
+        const Mark want = fresh.markAtPoint(marks_[i].point);
+        if (want.byte != marks_[i].byte || want.unit != marks_[i].unit)
+          return false;
+        if (i > 0 && marks_[i].byte <= marks_[i - 1].byte)
+          return false;
+      }
+      if (marks_.empty() || marks_.front().byte != 0)
+        return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace vcl::richtext

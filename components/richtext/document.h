@@ -45,6 +45,8 @@ class Document {
 
   // Replaces `count` code points at `start` (both clamped) by `utf8`, which
   // takes the format of the character before it (or after it at the start).
+  // The work is that of the replaced and inserted text, the runs it touches
+  // and a shift of the positions after it, never a pass over the whole text.
   void replace(int start, int count, std::string_view utf8);
   std::string slice(int start, int count) const;
 
@@ -52,18 +54,43 @@ class Document {
   int lineCount() const;
   std::string_view line(int index) const;
 
+  // Positions in UTF-16 units, as views that hold UTF-16 count them: the units
+  // before code point `point`, and the code points before unit `units` (a unit
+  // inside a surrogate pair counts the pair as after it). Both clamped.
+  int utf16Offset(int point) const;
+  int pointAtUtf16(int units) const;
+
+  // Also checks the line and position indexes against the text.
   bool isConsistent() const;
 
  private:
+  // A code point boundary with its offset counted three ways; the position
+  // index keeps one every few KiB so that a lookup reads at most that much.
+  struct Mark {
+    std::size_t byte = 0;
+    int point = 0;
+    int unit = 0;
+  };
+
   void addRun(int length, const CharFormat& format);
-  void mergeRuns();
+  void replaceRuns(int start, int count, int inserted);
+  void replaceLineStarts(std::size_t b0, std::size_t b1, std::string_view utf8);
+  void replaceMarks(std::size_t b0, std::size_t b1, const Mark& shift);
   void buildLineIndex() const;
+  void buildMarks() const;
+  std::vector<Mark> marksFrom(Mark from, std::size_t end) const;
+  Mark stepOver(Mark m) const;
+  Mark markAtPoint(int point) const;
 
   std::string text_;
   std::vector<Run> runs_;
   int length_ = 0;
-  mutable std::vector<std::size_t> lineStarts_;  // byte offsets, built on demand
+  // Byte offsets of the line starts: 0, then one after every break (also
+  // after a final one). Built on demand, then kept up to date by replace().
+  mutable std::vector<std::size_t> lineStarts_;
   mutable bool lineIndexValid_ = false;
+  mutable std::vector<Mark> marks_;  // first at 0; built on demand, kept like lines
+  mutable bool marksValid_ = false;
 };
 
 }  // namespace vcl::richtext
