@@ -9,35 +9,18 @@
 
 namespace gui {
 
-int codePointsBefore(const QString& text, int units) {
-  units = std::clamp(units, 0, static_cast<int>(text.size()));
-  int points = units;
-  for (int i = 0; i < units; ++i) {
-    if (text.at(i).isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate())
-      --points;
-  }
-  return points;
-}
-
-int unitsBefore(const QString& text, int codePoints) {
-  int units = 0;
-  for (int seen = 0; seen < codePoints && units < text.size(); ++seen) {
-    units += (text.at(units).isHighSurrogate() && units + 1 < text.size() &&
-              text.at(units + 1).isLowSurrogate())
-                 ? 2
-                 : 1;
-  }
-  return units;
-}
-
 namespace {
 
+// Only what differs from the editor's own look, so that the default format is
+// the one plain text has and formats compare equal when they look the same.
 QTextCharFormat toQt(const vcl::richtext::CharFormat& f) {
   QTextCharFormat out;
   if (f.bold)
     out.setFontWeight(QFont::Bold);
-  out.setFontItalic(f.italic);
-  out.setFontUnderline(f.underline);
+  if (f.italic)
+    out.setFontItalic(true);
+  if (f.underline)
+    out.setFontUnderline(true);
   if (!f.fontName.empty())
     out.setFontFamilies({QString::fromStdString(f.fontName)});
   if (f.size > 0)
@@ -47,17 +30,35 @@ QTextCharFormat toQt(const vcl::richtext::CharFormat& f) {
   return out;
 }
 
+// The UTF-16 units of the next `points` code points of `text` from `from`.
+qsizetype unitsOfPoints(const QString& text, qsizetype from, int points) {
+  qsizetype at = from;
+  for (int i = 0; i < points && at < text.size(); ++i)
+    at += text.at(at).isHighSurrogate() && at + 1 < text.size() ? 2 : 1;
+  return at - from;
+}
+
+// The text between two positions of a document, its breaks as '\n'.
+QString textBetween(QTextDocument* document, int from, int to) {
+  QTextCursor cursor(document);
+  cursor.setPosition(from);
+  cursor.setPosition(to, QTextCursor::KeepAnchor);
+  QString text = cursor.selectedText();
+  text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+  text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+  return text;
+}
+
 }  // namespace
 
 RichEditView::RichEditView(vcl::TRichEdit& model,
                            std::function<void(const std::function<void()>&)> dispatch,
                            std::function<void(const QPoint&)> popupMenu, QWidget* parent)
-    : QTextEdit(parent),
+    : QPlainTextEdit(parent),
       model_(model),
       dispatch_(std::move(dispatch)),
       popupMenu_(std::move(popupMenu)) {
-  setAcceptRichText(false);
-  setLineWrapMode(QTextEdit::NoWrap);
+  setLineWrapMode(QPlainTextEdit::NoWrap);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setUndoRedoEnabled(false);
@@ -65,20 +66,13 @@ RichEditView::RichEditView(vcl::TRichEdit& model,
   model_.addObserver(this);
   // The editor's own menu never shows: a right click opens the window's.
   viewport()->installEventFilter(this);
-  connect(this, &QTextEdit::textChanged, this, &RichEditView::editedByUser);
-  connect(this, &QTextEdit::cursorPositionChanged, this, &RichEditView::selectionMovedByUser);
-  connect(this, &QTextEdit::selectionChanged, this, &RichEditView::selectionMovedByUser);
+  connect(document(), &QTextDocument::contentsChange, this, &RichEditView::editedByUser);
+  connect(this, &QPlainTextEdit::cursorPositionChanged, this, &RichEditView::selectionMovedByUser);
+  connect(this, &QPlainTextEdit::selectionChanged, this, &RichEditView::selectionMovedByUser);
 }
 
 RichEditView::~RichEditView() {
   model_.removeObserver(this);
-}
-
-QString RichEditView::viewText() const {
-  QString text = document()->toRawText();
-  text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-  text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-  return text;
 }
 
 void RichEditView::propertyChanged(vcl::TComponent&, std::string_view property) {
@@ -95,17 +89,25 @@ void RichEditView::showModelText() {
   applying_ = true;
   {
     const QSignalBlocker blocker(this);
-    clear();
-    QTextCursor cursor(document());
-    const std::string& text = model_.Text();
-    const QString all = QString::fromStdString(text);
-    for (const auto& run : model_.Runs()) {
-      const int from = unitsBefore(all, run.start);
-      const int to = unitsBefore(all, run.start + run.length);
-      cursor.insertText(all.mid(from, to - from), toQt(run.format));
+    const QString all = QString::fromStdString(model_.Text());
+    const auto& runs = model_.Runs();
+    if (runs.size() <= 1 && (runs.empty() || runs.front().format == vcl::richtext::CharFormat{})) {
+      setPlainText(all);
+    } else {
+      // One edit block: the document is laid out once, at its end, and not
+      // after each run.
+      QTextDocument* doc = document();
+      doc->clear();
+      QTextCursor cursor(doc);
+      cursor.beginEditBlock();
+      qsizetype at = 0;
+      for (const auto& run : runs) {
+        const qsizetype units = unitsOfPoints(all, at, run.length);
+        cursor.insertText(all.mid(at, units), toQt(run.format));
+        at += units;
+      }
+      cursor.endEditBlock();
     }
-    if (model_.Runs().empty() && !all.isEmpty())
-      cursor.insertText(all);
   }
   applying_ = false;
   showModelSelection();
@@ -115,55 +117,89 @@ void RichEditView::showModelSelection() {
   applying_ = true;
   {
     const QSignalBlocker blocker(this);
-    const QString text = viewText();
+    const auto& doc = model_.Document();
     QTextCursor cursor(document());
     const int start = model_.SelStart();
-    const int end = start + model_.SelLength();
-    cursor.setPosition(unitsBefore(text, start));
-    cursor.setPosition(unitsBefore(text, end), QTextCursor::KeepAnchor);
+    cursor.setPosition(doc.utf16Offset(start));
+    cursor.setPosition(doc.utf16Offset(start + model_.SelLength()), QTextCursor::KeepAnchor);
     setTextCursor(cursor);
   }
   applying_ = false;
 }
 
-void RichEditView::editedByUser() {
+void RichEditView::editedByUser(int position, int removed, int added) {
   if (applying_)
     return;
-  const QString before = QString::fromStdString(model_.Text());
-  const QString after = viewText();
-  // The edit is the part between the common beginning and the common end.
-  const int shorter = static_cast<int>(std::min(before.size(), after.size()));
-  int prefix = 0;
+  // The document reports the changed span, sometimes wider than the edit and
+  // sometimes past its end: clamp it to both texts, then keep only the part
+  // that differs, so that unchanged characters keep their runs.
+  const auto& doc = model_.Document();
+  const int modelUnits = doc.utf16Offset(doc.length());
+  const int viewUnits = document()->characterCount() - 1;
+  position = std::clamp(position, 0, std::min(modelUnits, viewUnits));
+  added = std::clamp(added, 0, viewUnits - position);
+  removed = modelUnits - (viewUnits - added);
+  if (removed < 0 || removed > modelUnits - position) {
+    added = viewUnits - position;
+    removed = modelUnits - position;
+  }
+  const int from = doc.pointAtUtf16(position);
+  const QString before =
+      QString::fromStdString(doc.slice(from, doc.pointAtUtf16(position + removed) - from));
+  const QString after = textBetween(document(), position, position + added);
+  const qsizetype shorter = std::min(before.size(), after.size());
+  qsizetype prefix = 0;
   while (prefix < shorter && before.at(prefix) == after.at(prefix))
     ++prefix;
-  int suffix = 0;
+  qsizetype suffix = 0;
   while (suffix < shorter - prefix &&
          before.at(before.size() - 1 - suffix) == after.at(after.size() - 1 - suffix)) {
     ++suffix;
   }
   // Never split a surrogate pair.
-  if (prefix > 0 && before.size() > prefix && before.at(prefix).isLowSurrogate())
+  if (prefix > 0 && before.at(prefix - 1).isHighSurrogate())
     --prefix;
-  const int removedUnits = static_cast<int>(before.size()) - prefix - suffix;
-  const int addedUnits = static_cast<int>(after.size()) - prefix - suffix;
-  if (removedUnits == 0 && addedUnits == 0)
+  if (suffix > 0 && before.at(before.size() - suffix).isLowSurrogate())
+    --suffix;
+  if (before.size() == after.size() && prefix == before.size())
     return;
-  const int start = codePointsBefore(before, prefix);
-  const int removed = codePointsBefore(before, prefix + removedUnits) - start;
-  const std::string added = after.mid(prefix, addedUnits).toStdString();
+  const int start = doc.pointAtUtf16(position + static_cast<int>(prefix));
+  const int end = doc.pointAtUtf16(position + static_cast<int>(before.size() - suffix));
+  const std::string text = after.mid(prefix, after.size() - prefix - suffix).toStdString();
   applying_ = true;
-  dispatch_([&] { model_.userReplace(start, removed, added); });
+  dispatch_([&] { model_.userReplace(start, end - start, text); });
+  if (!text.empty())
+    showModelFormat(position + static_cast<int>(prefix),
+                    static_cast<int>(after.size() - prefix - suffix));
   applying_ = false;
   selectionMovedByUser();
+}
+
+void RichEditView::showModelFormat(int position, int units) {
+  // The view gives typed text the format before the caret, or the one of a
+  // selection's end; the model's rule decides, and a typed text has one format.
+  const auto& runs = model_.Runs();
+  const int point = model_.Document().pointAtUtf16(position);
+  const auto run = std::upper_bound(runs.begin(), runs.end(), point,
+                                    [](int p, const vcl::richtext::Run& r) { return p < r.start; });
+  if (run == runs.begin())
+    return;
+  const QTextCharFormat format = toQt(std::prev(run)->format);
+  QTextCursor cursor(document());
+  cursor.setPosition(position + units);
+  if (cursor.charFormat() == format)
+    return;
+  cursor.setPosition(position, QTextCursor::KeepAnchor);
+  cursor.setCharFormat(format);
 }
 
 void RichEditView::selectionMovedByUser() {
   if (applying_)
     return;
-  const QString text = viewText();
+  const auto& doc = model_.Document();
   const QTextCursor cursor = textCursor();
-  const int anchor = codePointsBefore(text, cursor.anchor());
-  const int position = codePointsBefore(text, cursor.position());
+  const int anchor = doc.pointAtUtf16(cursor.anchor());
+  const int position = doc.pointAtUtf16(cursor.position());
   applying_ = true;
   model_.SetSelection(anchor, position - anchor);
   applying_ = false;
@@ -174,7 +210,7 @@ bool RichEditView::eventFilter(QObject* watched, QEvent* event) {
     contextMenuEvent(static_cast<QContextMenuEvent*>(event));
     return true;
   }
-  return QTextEdit::eventFilter(watched, event);
+  return QPlainTextEdit::eventFilter(watched, event);
 }
 
 void RichEditView::contextMenuEvent(QContextMenuEvent* event) {

@@ -2,7 +2,7 @@
 // runs and passes every edit and selection move to the model at once.
 #pragma once
 
-#include <QTextEdit>
+#include <QPlainTextEdit>
 
 #include <functional>
 
@@ -10,7 +10,9 @@
 
 namespace gui {
 
-class RichEditView : public QTextEdit, public vcl::ComponentObserver {
+// A plain-text editor widget holds character formats too, and lays out only
+// the lines it shows: a text of a million lines opens at once.
+class RichEditView : public QPlainTextEdit, public vcl::ComponentObserver {
   Q_OBJECT
 
  public:
@@ -29,18 +31,14 @@ class RichEditView : public QTextEdit, public vcl::ComponentObserver {
  private:
   void showModelText();
   void showModelSelection();
-  void editedByUser();
+  void editedByUser(int position, int removed, int added);
+  void showModelFormat(int position, int units);
   void selectionMovedByUser();
-  QString viewText() const;
 
   vcl::TRichEdit& model_;
   std::function<void(const std::function<void()>&)> dispatch_;
   std::function<void(const QPoint&)> popupMenu_;
   bool applying_ = false;  // the view is being brought in line with the model
 };
-
-// Code points before UTF-16 position `units` of `text`, and back.
-int codePointsBefore(const QString& text, int units);
-int unitsBefore(const QString& text, int codePoints);
 
 }  // namespace gui
