@@ -6,6 +6,9 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
+
+#include <climits>
 
 namespace gui {
 
@@ -49,6 +52,58 @@ QString textBetween(QTextDocument* document, int from, int to) {
   return text;
 }
 
+// Qt's plain-text layout looks through every line for the widest one when the
+// widest line gets narrower, giving each line a layout object on the way: one
+// deleted character then costs a pass over the whole text. An edit inside one
+// line already laid out, that keeps its height and does not make it the widest,
+// is laid out here instead; the text keeps its width until the next full
+// layout, as the scroll range may stay a little wider than the text.
+class EditorLayout : public QPlainTextDocumentLayout {
+ public:
+  using QPlainTextDocumentLayout::QPlainTextDocumentLayout;
+
+ protected:
+  void documentChanged(int from, int removed, int added) override {
+    QTextDocument* doc = document();
+    const QTextBlock block = doc->findBlock(from);
+    const bool oneLine = doc->blockCount() == blockCount_ && block.isValid() &&
+                         block == doc->findBlock(std::max(0, from + removed + added - 1)) &&
+                         block.layout()->lineCount() == 1;
+    if (!oneLine || !layOutAlone(block)) {
+      QPlainTextDocumentLayout::documentChanged(from, removed, added);
+      blockCount_ = doc->blockCount();
+    }
+  }
+
+ private:
+  // The block laid out on one line as the base layout does; false when it no
+  // longer fits the base layout's figures (taller, or wider than the text).
+  bool layOutAlone(const QTextBlock& block) {
+    const qreal oldHeight = blockBoundingRect(block).height();
+    const qreal margin = document()->documentMargin();
+    QTextLayout* layout = block.layout();
+    layout->setTextOption(document()->defaultTextOption());
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
+    const bool one = line.isValid();
+    if (one) {
+      line.setLeadingIncluded(true);
+      line.setLineWidth(qreal(INT_MAX) - 2 * margin);  // no wrapping
+      line.setPosition(QPointF(margin, 0));
+    }
+    const bool single = one && !layout->createLine().isValid();
+    layout->endLayout();
+    if (!single || line.naturalTextWidth() + 2 * margin > documentSize().width() ||
+        blockBoundingRect(block).height() != oldHeight) {
+      return false;
+    }
+    emit updateBlock(block);
+    return true;
+  }
+
+  int blockCount_ = 0;
+};
+
 }  // namespace
 
 RichEditView::RichEditView(vcl::TRichEdit& model,
@@ -58,6 +113,9 @@ RichEditView::RichEditView(vcl::TRichEdit& model,
       model_(model),
       dispatch_(std::move(dispatch)),
       popupMenu_(std::move(popupMenu)) {
+  auto* text = new QTextDocument(this);
+  text->setDocumentLayout(new EditorLayout(text));
+  setDocument(text);
   setLineWrapMode(QPlainTextEdit::NoWrap);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -7,6 +7,10 @@
 namespace vcl::richtext {
 
 Document::Document(std::string text, CharFormat format) : text_(std::move(text)) {
+  // Room for typing, so that the first typed key does not move a large text
+  // to a new buffer: the copy is made while loading.
+  if (text_.capacity() - text_.size() < text_.size() / 64)
+    text_.reserve(text_.size() + text_.size() / 32 + 64);
   length_ = codePointCount(text_);
   if (length_ > 0)
     runs_.push_back(Run{0, length_, std::move(format)});
