@@ -1,0 +1,258 @@
+// The editor's figures: a large text or RTF file shown in the real editor view
+// on the offscreen platform (time and peak memory), and the work of a typed
+// key in a small and a large text, beside each other.
+// Usage: fm_editor_bench [timeout_s]   every figure, each case in a child
+// process given at most timeout_s seconds (600 by default). With FM_BENCH_KEYS
+// set, the typing children print every key's time on the error output.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "bench/harness.h"
+#include "gui/rich_edit_view.h"
+
+namespace {
+
+using bench::Clock;
+using bench::msSince;
+
+// A log line of exactly 57 bytes, break included.
+std::string logLines(std::size_t count) {
+  std::string out;
+  out.reserve(count * 57);
+  char line[80];
+  for (std::size_t i = 0; i < count; ++i) {
+    std::snprintf(line, sizeof line,
+                  "2026-12-17 %02zu:%02zu:%02zu.%03zu INFO worker-%02zu request %07zu",
+                  i / 3600 % 24, i / 60 % 60, i % 60, i % 1000, i % 16, i);
+    std::string text(line);
+    text.resize(56, ' ');
+    out += text;
+    out += '\n';
+  }
+  return out;
+}
+
+// One paragraph of `runs` runs, bold and plain in turn; or the same runs in
+// `paragraphs` paragraphs.
+std::string rtfRuns(int runs, int paragraphs = 1) {
+  std::string out = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0 ";
+  for (int i = 0; i < runs / 2; ++i) {
+    out += "\\b mot\\b0  mot ";
+    if (paragraphs > 1 && (i + 1) % (runs / 2 / paragraphs) == 0)
+      out += "\\par ";
+  }
+  return out + "}";
+}
+
+std::string content(const std::string& name) {
+  if (name == "lines1m")
+    return std::string(1'000'000, '\n');
+  if (name == "log100k")
+    return logLines(100'000);
+  if (name == "log57m")
+    return logLines(1'000'000);
+  if (name == "log120k")
+    return logLines(120'000 / 57);
+  if (name == "log8m")
+    return logLines(8'400'000 / 57);
+  if (name == "rtf15k")
+    return rtfRuns(15'000);
+  if (name == "rtf15k500")
+    return rtfRuns(15'000, 500);
+  return {};
+}
+
+long peakKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0)
+      return std::stol(line.substr(6));
+  }
+  return 0;
+}
+
+// Shows the case in the editor view: from the bytes to the first painting.
+int showChild(int argc, char** argv, const std::string& name) {
+  QApplication app(argc, argv);
+  vcl::TRichEdit model("RichEdit1", nullptr, 8, 32, 257, 81);
+  gui::RichEditView view(
+      model, [](const std::function<void()>& event) { event(); }, nullptr);
+  view.resize(600, 400);
+  view.show();
+  QApplication::processEvents();
+  std::string bytes = content(name);
+  const std::size_t size = bytes.size();
+  const auto start = Clock::now();
+  model.LoadFromBytes(bytes);
+  bytes = std::string();
+  view.repaint();
+  QApplication::processEvents();
+  std::printf("ms %.1f\npeak_kib %ld\nbytes %zu\nblocks %d\n", msSince(start), peakKiB(), size,
+              view.document()->blockCount());
+  return 0;
+}
+
+// The floor a Qt editor can reach: the same text in a bare plain-text editor.
+int floorChild(int argc, char** argv, const std::string& name) {
+  QApplication app(argc, argv);
+  QPlainTextEdit view;
+  view.setLineWrapMode(QPlainTextEdit::NoWrap);
+  view.resize(600, 400);
+  view.show();
+  QApplication::processEvents();
+  std::string bytes = content(name);
+  const std::size_t size = bytes.size();
+  const auto start = Clock::now();
+  view.setPlainText(QString::fromStdString(bytes));
+  bytes = std::string();
+  view.repaint();
+  QApplication::processEvents();
+  std::printf("ms %.1f\npeak_kib %ld\nbytes %zu\n", msSince(start), peakKiB(), size);
+  return 0;
+}
+
+// Types characters in the middle of the text, then deletes them: the work of
+// each key from its event to the end of its painting.
+int typeChild(int argc, char** argv, const std::string& name) {
+  QApplication app(argc, argv);
+  vcl::TRichEdit model("RichEdit1", nullptr, 8, 32, 257, 81);
+  gui::RichEditView view(
+      model, [](const std::function<void()>& event) { event(); }, nullptr);
+  view.resize(600, 400);
+  view.show();
+  model.LoadFromBytes(content(name));
+  QApplication::processEvents();
+  QTextCursor cursor = view.textCursor();
+  cursor.setPosition(view.document()->characterCount() / 2);
+  view.setTextCursor(cursor);
+  view.setFocus();
+  QApplication::processEvents();
+  const int keys = 20;
+  double total = 0;
+  double worst = 0;
+  auto press = [&](Qt::Key key, const QString& text) {
+    const auto start = Clock::now();
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(&view, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(&view, &up);
+    view.viewport()->repaint();
+    const double ms = msSince(start);
+    total += ms;
+    worst = std::max(worst, ms);
+    if (std::getenv("FM_BENCH_KEYS") != nullptr)
+      std::fprintf(stderr, "%.2f ", ms);
+  };
+  const std::string before = model.Text();
+  for (int i = 0; i < keys; ++i)
+    press(Qt::Key_X, QStringLiteral("x"));
+  for (int i = 0; i < keys; ++i)
+    press(Qt::Key_Backspace, QString());
+  const bool same = model.Text() == before;
+  std::printf("ms %.3f\nworst_ms %.3f\nbytes %zu\nsame %d\n", total / (2 * keys), worst,
+              before.size(), same ? 1 : 0);
+  return same ? 0 : 1;
+}
+
+std::map<std::string, std::string> run(const std::string& self, int timeout, const char* mode,
+                                       const std::string& name) {
+  const bench::Spawned s = bench::spawn({"timeout", std::to_string(timeout), self, mode, name},
+                                        true, {"QT_QPA_PLATFORM=offscreen"});
+  std::map<std::string, std::string> out;
+  std::istringstream lines(s.output);
+  std::string key;
+  std::string value;
+  while (lines >> key >> value)
+    out[key] = value;
+  if (s.status != 0)
+    out["failed"] = s.status == 124 ? "over " + std::to_string(timeout) + " s" : "failed";
+  return out;
+}
+
+double number(const std::map<std::string, std::string>& m, const char* key) {
+  const auto it = m.find(key);
+  return it == m.end() ? 0 : std::stod(it->second);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 2 ? argv[1] : "";
+  if (mode == "show")
+    return showChild(argc, argv, argv[2]);
+  if (mode == "floor")
+    return floorChild(argc, argv, argv[2]);
+  if (mode == "type")
+    return typeChild(argc, argv, argv[2]);
+
+  const std::string self = "/proc/" + std::to_string(getpid()) + "/exe";
+  const int timeout = argc > 1 ? std::stoi(argv[1]) : 600;
+  bench::Table table;
+  struct Shown {
+    const char* name;
+    const char* figure;
+    bool plain;
+  };
+  const Shown shows[] = {
+      {"log100k", "show 100,000-line log (5.7 MB)", true},
+      {"lines1m", "show 1,000,000 empty lines", true},
+      {"log57m", "show 57 MB log of 1,000,000 lines", true},
+      {"rtf15k", "show RTF, 15,000 runs in one paragraph", false},
+      {"rtf15k500", "show RTF, 15,000 runs in 500 paragraphs", false},
+  };
+  for (const Shown& s : shows) {
+    const auto ours = run(self, timeout, "show", s.name);
+    if (ours.count("failed") != 0) {
+      table.note(std::string(s.figure) + ": " + ours.at("failed"));
+      continue;
+    }
+    const double mb = number(ours, "bytes") / 1e6;
+    const double peakMb = number(ours, "peak_kib") / 1024;
+    if (s.plain) {
+      const auto floor = run(self, timeout, "floor", s.name);
+      table.add(s.figure, number(ours, "ms"), "ms", "bare QPlainTextEdit::setPlainText",
+                number(floor, "ms"));
+      table.add(std::string(s.figure) + ", peak memory", peakMb, "MB",
+                "bare QPlainTextEdit::setPlainText", number(floor, "peak_kib") / 1024);
+    } else {
+      table.add(s.figure, number(ours, "ms"), "ms", "", 0);
+      table.add(std::string(s.figure) + ", peak memory", peakMb, "MB", "", 0);
+    }
+    char note[160];
+    std::snprintf(note, sizeof note, "%s: %.1f MB of file, peak %.0f MB", s.name, mb, peakMb);
+    table.note(note);
+  }
+  const auto small = run(self, timeout, "type", "log120k");
+  const auto large = run(self, timeout, "type", "log8m");
+  for (const auto* r : {&small, &large}) {
+    if (r->count("failed") != 0)
+      table.note("typing: " + r->at("failed"));
+  }
+  table.add("typing, 8.4 MB text, work per key", number(large, "ms"), "ms", "same, 120 KB text",
+            number(small, "ms"));
+  table.add("typing, 8.4 MB text, worst key", number(large, "worst_ms"), "ms", "same, 120 KB text",
+            number(small, "worst_ms"));
+  if (large.count("failed") == 0) {
+    char note[160];
+    std::snprintf(note, sizeof note, "typing at 8.4 MB: %.2f ms of work per key (under 10 ms: %s)",
+                  number(large, "ms"), number(large, "ms") < 10 ? "met" : "MISSED");
+    table.note(note);
+  }
+  table.print();
+  return 0;
+}
