@@ -2,92 +2,18 @@
 // that tests build by hand.
 #include "platform/drives.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <stdexcept>
+
+#include "platform/drive_probe.h"
 
 namespace platform {
 namespace {
 
 char upper(char letter) {
   return static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
-}
-
-// Mount table fields escape space, tab, newline and backslash as \ooo.
-std::string unescapeOctal(std::string_view s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\\' && i + 3 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1])) &&
-        std::isdigit(static_cast<unsigned char>(s[i + 2])) &&
-        std::isdigit(static_cast<unsigned char>(s[i + 3]))) {
-      out += static_cast<char>((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0'));
-      i += 3;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
-
-// By-label links escape unusual bytes as \xHH.
-std::string unescapeHex(std::string_view s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x' &&
-        std::isxdigit(static_cast<unsigned char>(s[i + 2])) &&
-        std::isxdigit(static_cast<unsigned char>(s[i + 3]))) {
-      out += static_cast<char>(std::stoi(std::string(s.substr(i + 2, 2)), nullptr, 16));
-      i += 3;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
-
-std::string readFirstLine(const std::string& path) {
-  std::ifstream in(path);
-  std::string line;
-  std::getline(in, line);
-  return line;
-}
-
-// Device path (resolved) -> volume label.
-std::map<std::string, std::string> labelsByDevice() {
-  std::map<std::string, std::string> labels;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/dev/disk/by-label", ec)) {
-    std::error_code ec2;
-    const auto device = std::filesystem::canonical(entry.path(), ec2);
-    if (!ec2) {
-      labels[device.string()] = unescapeHex(entry.path().filename().string());
-    }
-  }
-  return labels;
-}
-
-// The whole disk of a partition's kernel name: sdb1 -> sdb, nvme0n1p2 -> nvme0n1.
-std::string diskOf(const std::string& kernelName) {
-  std::error_code ec;
-  if (std::filesystem::exists("/sys/block/" + kernelName, ec)) {
-    return kernelName;
-  }
-  std::string base = kernelName;
-  while (!base.empty() && std::isdigit(static_cast<unsigned char>(base.back()))) {
-    base.pop_back();
-  }
-  if (!base.empty() && base.back() == 'p' &&
-      std::filesystem::exists("/sys/block/" + base.substr(0, base.size() - 1), ec)) {
-    base.pop_back();
-  }
-  return base;
 }
 
 bool underAny(const std::string& mountPoint, std::initializer_list<std::string_view> prefixes) {
@@ -115,46 +41,11 @@ std::string shareName(std::string source) {
   return slash == std::string::npos ? source : source.substr(slash + 1);
 }
 
-struct Mount {
-  std::string point;
-  std::string fsType;
-  std::string source;
-  std::string root;
-};
-
-std::vector<Mount> parseMountInfo(std::string_view text) {
-  std::vector<Mount> mounts;
-  std::istringstream in{std::string(text)};
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    std::vector<std::string> f;
-    std::string word;
-    while (fields >> word) {
-      f.push_back(word);
-    }
-    const auto dash = std::find(f.begin(), f.end(), "-");
-    if (f.size() < 5 || dash == f.end() || f.end() - dash < 3) {
-      continue;
-    }
-    Mount m;
-    m.root = unescapeOctal(f[3]);
-    m.point = unescapeOctal(f[4]);
-    m.fsType = *(dash + 1);
-    m.source = unescapeOctal(*(dash + 2));
-    mounts.push_back(std::move(m));
-  }
-  return mounts;
-}
-
 }  // namespace
 
 DriveTable DriveTable::fromSystem() {
-  std::ifstream in("/proc/self/mountinfo");
-  std::stringstream text;
-  text << in.rdbuf();
   try {
-    return fromMountInfo(text.str());
+    return fromProbe(SystemDriveProbe());
   } catch (const std::exception&) {
     // An unreadable system record leaves the one drive every machine has.
     DriveTable table;
@@ -163,40 +54,30 @@ DriveTable DriveTable::fromSystem() {
   }
 }
 
-DriveTable DriveTable::fromMountInfo(std::string_view mountinfo) {
+DriveTable DriveTable::fromProbe(const DriveProbe& probe) {
   DriveTable table;
-  const auto labels = labelsByDevice();
-  auto labelOf = [&](const std::string& source) {
-    std::error_code ec;
-    const auto device = std::filesystem::canonical(source, ec);
-    const auto it = labels.find(ec ? source : device.string());
-    return it == labels.end() ? std::string() : it->second;
-  };
-
   // The last mount on a point hides the earlier ones.
-  std::map<std::string, Mount> byPoint;
+  std::map<std::string, MountEntry> byPoint;
   std::string rootSource;
-  for (auto& m : parseMountInfo(mountinfo)) {
-    if (m.point == "/") {
+  for (auto& m : probe.mounts()) {
+    if (m.point == "/")
       rootSource = m.source;
-    }
     byPoint[m.point] = std::move(m);
   }
-  table.map('C', "/", DriveType::Fixed, labelOf(rootSource));
+  const bool rootIsDevice = rootSource.rfind("/dev/", 0) == 0;
+  table.map('C', "/", DriveType::Fixed, rootIsDevice ? probe.volumeLabel(rootSource) : "");
 
   char next = 'D';
   std::vector<std::string> opticalMounted;
   for (const auto& [point, m] : byPoint) {
-    if (next > 'Z') {
+    if (next > 'Z')
       break;
-    }
     // Bind mounts of a folder, the system's own trees and pseudo file systems get no letter.
     const bool systemTree = underAny(point, {"/proc", "/sys", "/dev", "/run", "/boot", "/snap",
                                              "/var/lib", "/etc", "/tmp"}) &&
                             !underAny(point, {"/run/media"});
-    if (point == "/" || m.root != "/" || systemTree) {
+    if (point == "/" || m.root != "/" || systemTree)
       continue;
-    }
     DriveType type;
     std::string label;
     if (isNetwork(m.fsType)) {
@@ -207,20 +88,14 @@ DriveTable DriveTable::fromMountInfo(std::string_view mountinfo) {
       type = DriveType::RamDisk;
     } else if (m.source.rfind("/dev/", 0) == 0 && m.source != rootSource &&
                m.fsType.rfind("fuse", 0) != 0) {
-      std::error_code ec;
-      const auto device = std::filesystem::canonical(m.source, ec);
-      const std::string kernel =
-          (ec ? std::filesystem::path(m.source) : device).filename().string();
-      const std::string disk = diskOf(kernel);
+      const std::string disk = probe.diskOf(m.source);
       if (disk.rfind("sr", 0) == 0) {
         type = DriveType::CDRom;
         opticalMounted.push_back(disk);
-      } else if (readFirstLine("/sys/block/" + disk + "/removable") == "1") {
-        type = DriveType::Removable;
       } else {
-        type = DriveType::Fixed;
+        type = probe.removable(disk) ? DriveType::Removable : DriveType::Fixed;
       }
-      label = labelOf(m.source);
+      label = probe.volumeLabel(m.source);
     } else {
       continue;
     }
@@ -228,13 +103,10 @@ DriveTable DriveTable::fromMountInfo(std::string_view mountinfo) {
   }
 
   // Optical drives without a disc: letters that are not ready.
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/sys/block", ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind("sr", 0) == 0 && next <= 'Z' &&
-        std::find(opticalMounted.begin(), opticalMounted.end(), name) == opticalMounted.end()) {
+  for (const std::string& drive : probe.opticalDrives()) {
+    if (next <= 'Z' &&
+        std::find(opticalMounted.begin(), opticalMounted.end(), drive) == opticalMounted.end())
       table.setNotReady(next++, DriveType::CDRom);
-    }
   }
   return table;
 }

@@ -8,6 +8,8 @@
 
 namespace platform {
 
+class DriveProbe;
+
 enum class DriveType { Unknown, Removable, Fixed, Remote, CDRom, RamDisk };
 
 struct Drive {
@@ -20,15 +22,14 @@ struct Drive {
 
 class DriveTable {
  public:
-  // C: is "/", further letters go to real volumes in mount-point order.
-  // Reads /proc/self/mountinfo; removable and optical drives are told by
-  // /sys/block, labels come from /dev/disk/by-label, a network share's label
-  // is its share name. RAM disks are tmpfs mounted under /media or /mnt;
-  // pseudo file systems and bind mounts get no letter. Optical drives
-  // without a disc follow as letters that are not ready.
+  // C: is "/", further letters go to real volumes in mount-point order:
+  // removable, fixed and optical drives (by their disks), network shares
+  // (labelled with the share's name) and RAM disks (tmpfs mounted under
+  // /media or /mnt); pseudo file systems, the system's own trees and bind
+  // mounts get no letter. Optical drives without a disc follow as letters
+  // that are not ready.
   static DriveTable fromSystem();
-  // The same from a given mount table text (the format of /proc/self/mountinfo).
-  static DriveTable fromMountInfo(std::string_view mountinfo);
+  static DriveTable fromProbe(const DriveProbe& probe);
 
   // Letters are case-insensitive everywhere; adding a letter again replaces it.
   void map(char letter, std::string posixRoot, DriveType type = DriveType::Fixed,
