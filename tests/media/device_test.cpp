@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "media/backend.h"
 #include "tests/media/media_kit.h"
@@ -76,6 +77,12 @@ TEST_P(DevicePlays, SinksReceiveTheWholeFileAndTheEndIsReported) {
   EXPECT_EQ(p.device.state(), State::Stopped);
   EXPECT_EQ(p.device.position(), 0);
   EXPECT_TRUE(p.device.abilities().play);
+  // The length the device reports, which its timestamps follow: playback
+  // that ran on a wrong clock would end early however much media it decoded.
+  // (Wave and AVI headers state it; MPEG streams are only estimated.)
+  if (c.kind == Kind::WaveAudio || c.kind == Kind::AVIVideo) {
+    EXPECT_NEAR(p.device.length(), std::max(c.audioMs, c.videoMs), 120) << c.file;
+  }
 
   ASSERT_TRUE(p.device.play(false)) << p.device.error();
   EXPECT_EQ(p.device.state(), State::Playing);  // returned without waiting
@@ -98,6 +105,25 @@ INSTANTIATE_TEST_SUITE_P(Files, DevicePlays,
                                          PlayCase{"clip.avi", Kind::AVIVideo, 0, 500},
                                          PlayCase{"chanson.mp3", Kind::AutoSelect, 500, 0},
                                          PlayCase{"clip.mpg", Kind::AutoSelect, 0, 520}));
+
+// Wave files as common writers make them, each for its own length.
+std::vector<PlayCase> waveCases() {
+  std::vector<PlayCase> cases;
+  for (const mediatest::WaveForm& f : mediatest::waveForms())
+    cases.push_back({f.name, Kind::WaveAudio, std::int64_t{f.frames} * 1000 / f.rate, 0});
+  return cases;
+}
+
+// AVI files of the common codecs: pictures for the whole second.
+std::vector<PlayCase> aviCases() {
+  std::vector<PlayCase> cases;
+  for (const mediatest::AviCodec& c : mediatest::aviCodecs())
+    cases.push_back({c.name.c_str(), Kind::AVIVideo, 0, 1000});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Waves, DevicePlays, testing::ValuesIn(waveCases()));
+INSTANTIATE_TEST_SUITE_P(AviCodecs, DevicePlays, testing::ValuesIn(aviCases()));
 
 struct RefusalCase {
   const char* file;
