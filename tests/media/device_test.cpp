@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -35,9 +36,16 @@ const char* kindName(Kind kind) {
   return "Generic";
 }
 
+// Fake sinks by the environment (FM_FAKE_SINKS=1), real ones when the tests
+// run on a display of their own (scripts/with-xvfb.sh).
 media::Backend& backend() {
-  static media::Backend b(media::BackendOptions{.fakeSinks = true});
+  static media::Backend b;
   return b;
+}
+
+bool onVirtualDisplay() {
+  const char* v = std::getenv("FM_XVFB");
+  return v != nullptr && std::string(v) == "1";
 }
 
 // A device whose end notices reach it through a stand-in user-interface thread.
@@ -252,6 +260,18 @@ INSTANTIATE_TEST_SUITE_P(Files, ContentType,
                                          TypeCase{"note.rmi", "audio/riff-midi"},
                                          TypeCase{"clip.avi", "video/x-msvideo"},
                                          TypeCase{"vide.wav", ""}, TypeCase{"absent.wav", ""}));
+
+TEST(Outputs, FakeWhenAskedOtherwiseTheBestThatWorks) {
+  media::Backend fake(media::BackendOptions{.fakeSinks = true});
+  EXPECT_EQ(fake.audioSink(), "fakesink");
+  EXPECT_EQ(fake.videoSink(), "fakesink");
+  if (!onVirtualDisplay())
+    GTEST_SKIP() << "runs on a virtual display of its own (scripts/with-xvfb.sh)";
+  // Xvfb has no Xv port: Xv is tried first, refused, and plain X chosen.
+  EXPECT_EQ(backend().videoSink(), "ximagesink");
+  // The same answer for every backend of the process.
+  EXPECT_EQ(media::Backend().videoSink(), backend().videoSink());
+}
 
 TEST(KindForFile, ChosenByTheExtensionInAnyCase) {
   const std::pair<const char*, Kind> cases[] = {
