@@ -136,6 +136,7 @@ INSTANTIATE_TEST_SUITE_P(AviCodecs, DevicePlays, testing::ValuesIn(aviCases()));
 struct RefusalCase {
   const char* file;
   Kind kind;
+  const char* text;
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os) {
@@ -154,19 +155,25 @@ TEST_P(DeviceRefuses, OpeningFailsWithTheDevicesTextAndLeavesItClosed) {
   EXPECT_FALSE(p.device.open(c.kind, SampleMedia::get().path(c.file))) << c.file;
   EXPECT_EQ(p.device.state(), State::Closed);
   EXPECT_FALSE(p.device.error().empty());
+  EXPECT_EQ(p.device.error(), c.text);  // in the user's language
   EXPECT_FALSE(p.device.play(false));
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, DeviceRefuses,
-                         testing::Values(RefusalCase{"texte.wav", Kind::WaveAudio},
-                                         RefusalCase{"texte.wav", Kind::AutoSelect},
-                                         RefusalCase{"note-midi.wav", Kind::WaveAudio},
-                                         RefusalCase{"vide.wav", Kind::WaveAudio},
-                                         RefusalCase{"absent.wav", Kind::WaveAudio},
-                                         RefusalCase{"tone.wav", Kind::Sequencer},
-                                         RefusalCase{"tone.wav", Kind::AVIVideo},
-                                         RefusalCase{"clip.avi", Kind::WaveAudio},
-                                         RefusalCase{"texte.mp3", Kind::AutoSelect}));
+INSTANTIATE_TEST_SUITE_P(
+    Files, DeviceRefuses,
+    testing::Values(RefusalCase{"texte.wav", Kind::WaveAudio, "Le fichier n'est pas un son wave."},
+                    RefusalCase{"texte.wav", Kind::AutoSelect, "Le fichier n'est pas un son wave."},
+                    RefusalCase{"note-midi.wav", Kind::WaveAudio,
+                                "Le fichier n'est pas un son wave (audio/midi)."},
+                    RefusalCase{"vide.wav", Kind::WaveAudio, "Le fichier n'est pas un son wave."},
+                    RefusalCase{"absent.wav", Kind::WaveAudio, "Fichier introuvable."},
+                    RefusalCase{"tone.wav", Kind::Sequencer,
+                                "Le fichier n'est pas une musique MIDI (audio/x-wav)."},
+                    RefusalCase{"tone.wav", Kind::AVIVideo,
+                                "Le fichier n'est pas une vidéo AVI (audio/x-wav)."},
+                    RefusalCase{"clip.avi", Kind::WaveAudio,
+                                "Le fichier n'est pas un son wave (video/x-msvideo)."},
+                    RefusalCase{"texte.mp3", Kind::AutoSelect, "Format de fichier non reconnu."}));
 
 TEST(DeviceAlone, OpensWithoutAFileWhenItsElementsExist) {
   for (Kind kind : {Kind::WaveAudio, Kind::Sequencer, Kind::AVIVideo}) {
