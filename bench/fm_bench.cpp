@@ -105,13 +105,18 @@ int playerChild(const Fixture& fx) {
   auto start = bench::Clock::now();
   { Window w(fx.drives, "C:\\empty"); }
   const double without = bench::msSince(start);
+  // The framework alone, then the outputs tried one by one (done once a process).
+  start = bench::Clock::now();
+  media::Backend silent(media::BackendOptions{.fakeSinks = true});
+  const double init = bench::msSince(start);
   start = bench::Clock::now();
   media::Backend backend;
-  const double init = bench::msSince(start);
+  const double probe = bench::msSince(start);
   start = bench::Clock::now();
   { Window w(fx.drives, "C:\\empty", backend.ready() ? &backend : nullptr); }
   const double with = bench::msSince(start);
-  std::printf("player_ms %.3f\ninit_ms %.3f\n", init + std::max(0.0, with - without), init);
+  std::printf("player_ms %.3f\ninit_ms %.3f\nprobe_ms %.3f\n",
+              init + probe + std::max(0.0, with - without), init, probe);
   return 0;
 }
 
@@ -418,16 +423,24 @@ void Bench::qtView() {
 
 void Bench::player() {
   std::vector<double> ours;
+  std::vector<double> probes;
   for (int run = 0; run <= runs_; ++run) {
     const auto out = bench::spawn({selfPath(), "--player", fx_.root}, true);
     const auto f = readFigures(out.output);
-    if (run > 0 && f.count("player_ms") != 0)
+    if (run > 0 && f.count("player_ms") != 0) {
       ours.push_back(f.at("player_ms"));
+      probes.push_back(f.at("probe_ms"));
+    }
   }
   const double gst = bench::commandMs(
       runs_, {"gst-launch-1.0", "-q", "fakesrc", "num-buffers=1", "!", "fakesink"});
   table_.add("player start-up (apart from the listing)", bench::median(ours), "ms",
              "gst-launch-1.0 fakesrc ! fakesink", gst);
+  // Each output tried to READY, as gst-launch does with the one it is given.
+  const double sinks = bench::commandMs(
+      runs_, {"gst-launch-1.0", "-q", "fakesrc", "num-buffers=1", "!", "autoaudiosink"});
+  table_.add("  of which the output probe", bench::median(probes), "ms",
+             "gst-launch-1.0 fakesrc ! autoaudiosink", sinks);
 }
 
 }  // namespace

@@ -157,6 +157,65 @@ QPixmap drawnAppIcon(int side) {
   return pixmap;
 }
 
+// The symbol of a media player's button, in a 16 x 12 box: triangles,
+// bars, a square, a dot. Drawn rather than taken from a font, since few
+// fonts have the skip, step and eject symbols.
+QPixmap drawnMediaGlyph(vcl::TMPBtnType button) {
+  QPixmap pixmap(16, 12);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(30, 30, 30));
+  // A triangle pointing right (dir 1) or left (dir -1), its flat side at x.
+  auto triangle = [&p](qreal x, qreal width, int dir) {
+    const QPointF points[] = {{x, 1.5}, {x, 10.5}, {x + dir * width, 6}};
+    p.drawPolygon(points, 3);
+  };
+  auto bar = [&p](qreal x) { p.drawRect(QRectF(x, 1.5, 2, 9)); };
+  switch (button) {
+    case vcl::btPlay:
+      triangle(4, 8, 1);
+      break;
+    case vcl::btPause:
+      p.drawRect(QRectF(4, 1.5, 3, 9));
+      p.drawRect(QRectF(9, 1.5, 3, 9));
+      break;
+    case vcl::btStop:
+      p.drawRect(QRectF(3.5, 1.5, 9, 9));
+      break;
+    case vcl::btNext:  // ▶▶|
+      triangle(1, 6, 1);
+      triangle(7, 6, 1);
+      bar(13);
+      break;
+    case vcl::btPrev:  // |◀◀
+      bar(1);
+      triangle(9, 6, -1);
+      triangle(15, 6, -1);
+      break;
+    case vcl::btStep:  // ▶| : one frame on
+      triangle(4, 6, 1);
+      bar(11);
+      break;
+    case vcl::btBack:  // |◀ : one frame back
+      bar(3);
+      triangle(12, 6, -1);
+      break;
+    case vcl::btRecord:
+      p.setBrush(QColor(200, 30, 30));
+      p.drawEllipse(QRectF(3.5, 1.5, 9, 9));
+      break;
+    case vcl::btEject: {
+      const QPointF points[] = {{2.5, 7}, {13.5, 7}, {8, 1}};
+      p.drawPolygon(points, 3);
+      p.drawRect(QRectF(2.5, 8.5, 11, 2.5));
+      break;
+    }
+  }
+  return pixmap;
+}
+
 // Pixmaps live in Qt's own cache, which goes away with the application.
 QPixmap cached(const QString& key, const std::function<QPixmap()>& draw) {
   QPixmap pixmap;
@@ -209,6 +268,11 @@ QPixmap driveGlyph(platform::DriveType type) {
 QPixmap fileGlyph() {
   return cached(QStringLiteral("fm-file"),
                 [] { return themedOr(QStringLiteral("text-x-generic"), drawnFile); });
+}
+
+QPixmap mediaGlyph(vcl::TMPBtnType button) {
+  return cached(QStringLiteral("fm-media-%1").arg(static_cast<int>(button)),
+                [button] { return drawnMediaGlyph(button); });
 }
 
 QPixmap folderGlyph(bool open) {

@@ -2,13 +2,16 @@
 
 #include <QToolButton>
 
+#include "gui/glyphs.h"
+
 namespace gui {
 
 namespace {
 
 // Play, Pause, Stop, Next, Prev, Step, Back, Record, Eject.
-const char16_t* const kSymbols[vcl::kMediaButtonCount] = {u"▶", u"❚❚", u"■", u"⏭", u"⏮",
-                                                          u"⏩", u"⏪",  u"●", u"⏏"};
+const char* const kTips[vcl::kMediaButtonCount] = {"Lecture", "Pause",       "Arrêt",
+                                                   "Suivant", "Précédent",   "Pas à pas",
+                                                   "Retour",  "Enregistrer", "Éjecter"};
 
 }  // namespace
 
@@ -17,9 +20,12 @@ MediaBar::MediaBar(vcl::TMediaPlayer& player,
     : QWidget(parent), player_(player) {
   for (int i = 0; i < vcl::kMediaButtonCount; ++i) {
     auto* b = new QToolButton(this);
-    b->setText(QString::fromUtf16(kSymbols[i]));
-    b->setFocusPolicy(Qt::NoFocus);
     const auto type = static_cast<vcl::TMPBtnType>(i);
+    const QPixmap glyph = mediaGlyph(type);
+    b->setIcon(QIcon(glyph));
+    b->setIconSize(glyph.size());
+    b->setToolTip(QString::fromUtf8(kTips[i]));
+    b->setFocusPolicy(Qt::NoFocus);
     connect(b, &QToolButton::clicked, this,
             [this, dispatch, type] { dispatch([this, type] { player_.userButton(type); }); });
     buttons_[static_cast<std::size_t>(i)] = b;

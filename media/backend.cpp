@@ -30,47 +30,50 @@ bool factoryExists(const char* name) {
   return true;
 }
 
-// A sound server to talk to: its socket in the user's runtime folder, or an
-// address given in the environment.
-bool pulseAvailable() {
-  if (envSet("PULSE_SERVER"))
-    return true;
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  std::error_code ec;
-  return runtime != nullptr && fs::exists(fs::path(runtime) / "pulse" / "native", ec);
+// Whether an output of this factory works here: it must reach the READY
+// state, where a sound output connects to its server or card and a video
+// output to the display (an X server without an Xv port refuses Xv there).
+bool sinkWorks(const char* factory) {
+  GstElement* sink = gst_element_factory_make(factory, nullptr);
+  if (sink == nullptr)
+    return false;
+  gst_object_ref_sink(sink);
+  const bool ok = gst_element_set_state(sink, GST_STATE_READY) == GST_STATE_CHANGE_SUCCESS;
+  gst_element_set_state(sink, GST_STATE_NULL);
+  gst_object_unref(sink);
+  return ok;
 }
 
-// A sound card with a playback device.
-bool alsaAvailable() {
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator("/dev/snd", ec)) {
-    std::string name = entry.path().filename().string();
-    if (name.starts_with("pcmC") && name.ends_with("p"))
-      return true;
-  }
-  return false;
-}
-
-std::string chooseAudioSink() {
-  if (factoryExists("pulsesink") && pulseAvailable())
-    return "pulsesink";
-  if (factoryExists("alsasink") && alsaAvailable())
-    return "alsasink";
-  return "fakesink";
-}
-
-// The automatic video sink crashes without a display, so a window sink is
-// chosen only when a display is there.
-std::string chooseVideoSink() {
-  if (envSet("WAYLAND_DISPLAY") && factoryExists("waylandsink"))
-    return "waylandsink";
-  if (envSet("DISPLAY")) {
-    for (const char* name : {"xvimagesink", "ximagesink", "glimagesink"}) {
-      if (factoryExists(name))
-        return name;
-    }
+std::string firstWorking(std::initializer_list<const char*> candidates) {
+  for (const char* name : candidates) {
+    if (sinkWorks(name))
+      return name;
   }
   return "fakesink";
+}
+
+struct Outputs {
+  std::string audio;
+  std::string video;
+};
+
+// Probed once per process, best first: opening a display or a sound server
+// again for every player would only repeat the same answer.
+const Outputs& probedOutputs() {
+  static const Outputs outputs = [] {
+    Outputs o;
+    o.audio = firstWorking({"pulsesink", "alsasink"});
+    // Without a display the window sinks are not even tried: some of them
+    // abort instead of failing.
+    if (envSet("WAYLAND_DISPLAY"))
+      o.video = firstWorking({"waylandsink"});
+    if ((o.video.empty() || o.video == "fakesink") && envSet("DISPLAY"))
+      o.video = firstWorking({"xvimagesink", "ximagesink", "glimagesink"});
+    if (o.video.empty())
+      o.video = "fakesink";
+    return o;
+  }();
+  return outputs;
 }
 
 }  // namespace
@@ -82,7 +85,7 @@ Backend::Backend(BackendOptions options) {
 #endif
   GError* err = nullptr;
   if (!gst_init_check(nullptr, nullptr, &err)) {
-    initError_ = err != nullptr ? err->message : "Code d'erreur inconnu";
+    initError_ = "Le système multimédia n'a pas pu démarrer.";
     if (err != nullptr)
       g_error_free(err);
     return;
@@ -90,8 +93,13 @@ Backend::Backend(BackendOptions options) {
   ready_ = true;
   const char* force = std::getenv("FM_FAKE_SINKS");
   bool fake = options.fakeSinks || (force != nullptr && std::string_view(force) == "1");
-  audioSink_ = fake ? "fakesink" : chooseAudioSink();
-  videoSink_ = fake ? "fakesink" : chooseVideoSink();
+  if (fake) {
+    audioSink_ = videoSink_ = "fakesink";
+  } else {
+    const Outputs& outputs = probedOutputs();
+    audioSink_ = outputs.audio;
+    videoSink_ = outputs.video;
+  }
   for (const char* path : kSoundFonts) {
     std::error_code ec;
     if (fs::is_regular_file(path, ec)) {

@@ -1,6 +1,7 @@
 #include "media/device.h"
 
 #include <fcntl.h>
+#include <gst/app/gstappsrc.h>
 #include <gst/audio/audio.h>
 #include <gst/base/gsttypefindhelper.h>
 #include <gst/gst.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "media/backend.h"
+#include "media/wave.h"
 
 namespace media {
 namespace {
@@ -32,12 +34,53 @@ std::string lowerAscii(std::string s) {
   return s;
 }
 
+// The user's words for a framework error: its own messages are English
+// unless a translation happens to be installed and the locale French.
+std::string errorText(const GError* err) {
+  if (err == nullptr)
+    return kUnknownError;
+  if (err->domain == GST_CORE_ERROR) {
+    if (err->code == GST_CORE_ERROR_MISSING_PLUGIN)
+      return "Aucun décodeur disponible pour ce fichier.";
+  } else if (err->domain == GST_STREAM_ERROR) {
+    switch (err->code) {
+      case GST_STREAM_ERROR_CODEC_NOT_FOUND:
+        return "Aucun décodeur disponible pour ce fichier.";
+      case GST_STREAM_ERROR_TYPE_NOT_FOUND:
+      case GST_STREAM_ERROR_WRONG_TYPE:
+        return "Format de fichier non reconnu.";
+      case GST_STREAM_ERROR_DECODE:
+      case GST_STREAM_ERROR_DEMUX:
+      case GST_STREAM_ERROR_FORMAT:
+        return "Le fichier est endommagé ou son format n'est pas pris en charge.";
+      default:
+        break;
+    }
+  } else if (err->domain == GST_RESOURCE_ERROR) {
+    switch (err->code) {
+      case GST_RESOURCE_ERROR_NOT_FOUND:
+        return "Fichier introuvable.";
+      case GST_RESOURCE_ERROR_OPEN_READ:
+      case GST_RESOURCE_ERROR_READ:
+      case GST_RESOURCE_ERROR_NOT_AUTHORIZED:
+        return "Lecture du fichier impossible.";
+      case GST_RESOURCE_ERROR_BUSY:
+      case GST_RESOURCE_ERROR_OPEN_WRITE:
+      case GST_RESOURCE_ERROR_OPEN_READ_WRITE:
+      case GST_RESOURCE_ERROR_WRITE:
+      case GST_RESOURCE_ERROR_SETTINGS:
+        return "Sortie son ou vidéo indisponible.";
+      default:
+        break;
+    }
+  }
+  return "Erreur du périphérique multimédia.";
+}
+
 std::string takeError(GstMessage* msg) {
   GError* err = nullptr;
   gst_message_parse_error(msg, &err, nullptr);
-  std::string text = (err != nullptr && err->message != nullptr && *err->message != '\0')
-                         ? err->message
-                         : kUnknownError;
+  std::string text = errorText(err);
   if (err != nullptr)
     g_error_free(err);
   return text;
@@ -82,14 +125,25 @@ GstPadProbeReturn countBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer count
 const char* kindLabel(Kind kind) {
   switch (kind) {
     case Kind::WaveAudio:
-      return "wave audio";
+      return "un son wave";
     case Kind::Sequencer:
-      return "MIDI";
+      return "une musique MIDI";
     case Kind::AVIVideo:
-      return "AVI video";
+      return "une vidéo AVI";
     default:
-      return "media";
+      return "un fichier multimédia";
   }
+}
+
+std::string missingText(const std::string& factory) {
+  return "Élément multimédia manquant : " + factory;
+}
+
+// Sound without pictures, by the content: MPEG audio (an ID3 or APE tag in
+// front of it included) and every "audio/" type.
+bool soundOnly(const std::string& type) {
+  return type.starts_with("audio/") || type == "application/x-id3" ||
+         type == "application/x-apetag";
 }
 
 bool acceptsType(Kind kind, const std::string& type) {
@@ -104,6 +158,151 @@ bool acceptsType(Kind kind, const std::string& type) {
       return true;
   }
 }
+
+// The caps of a wave file's samples, for the formats this program lays out
+// itself; nullptr for any other.
+GstCaps* waveCaps(const WaveLayout& w) {
+  const auto ch = static_cast<gint>(w.channels);
+  const auto rate = static_cast<gint>(w.rate);
+  if (w.framesPerBlock() == 0)
+    return nullptr;
+  switch (w.format) {
+    case WaveLayout::kPcm:
+    case WaveLayout::kFloat: {
+      const bool isFloat = w.format == WaveLayout::kFloat;
+      if (isFloat && w.bits != 32 && w.bits != 64)
+        return nullptr;
+      if (!isFloat && w.bits > 32)
+        return nullptr;
+      // 8-bit samples are unsigned, wider ones signed.
+      const GstAudioFormat format =
+          isFloat ? (w.bits == 32 ? GST_AUDIO_FORMAT_F32LE : GST_AUDIO_FORMAT_F64LE)
+                  : gst_audio_format_build_integer(w.bits != 8, G_LITTLE_ENDIAN,
+                                                   static_cast<gint>(w.bits),
+                                                   static_cast<gint>(w.bits));
+      if (format == GST_AUDIO_FORMAT_UNKNOWN)
+        return nullptr;
+      GstCaps* caps = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING,
+                                          gst_audio_format_to_string(format), "layout",
+                                          G_TYPE_STRING, "interleaved", "rate", G_TYPE_INT, rate,
+                                          "channels", G_TYPE_INT, ch, nullptr);
+      if (ch > 2) {
+        guint64 mask = w.channelMask;
+        if (__builtin_popcount(w.channelMask) != ch)
+          mask = gst_audio_channel_get_fallback_mask(ch);
+        gst_caps_set_simple(caps, "channel-mask", GST_TYPE_BITMASK, mask, nullptr);
+      }
+      return caps;
+    }
+    case WaveLayout::kALaw:
+    case WaveLayout::kMuLaw:
+      return gst_caps_new_simple(w.format == WaveLayout::kALaw ? "audio/x-alaw" : "audio/x-mulaw",
+                                 "rate", G_TYPE_INT, rate, "channels", G_TYPE_INT, ch, nullptr);
+    case WaveLayout::kImaAdpcm:
+    case WaveLayout::kMsAdpcm: {
+      GstCaps* caps =
+          gst_caps_new_simple("audio/x-adpcm", "layout", G_TYPE_STRING,
+                              w.format == WaveLayout::kImaAdpcm ? "dvi" : "microsoft",
+                              "block_align", G_TYPE_INT, static_cast<gint>(w.blockAlign), "rate",
+                              G_TYPE_INT, rate, "channels", G_TYPE_INT, ch, nullptr);
+      if (!w.extra.empty()) {
+        GstBuffer* data = gst_buffer_new_memdup(w.extra.data(), w.extra.size());
+        gst_caps_set_simple(caps, "codec_data", GST_TYPE_BUFFER, data, nullptr);
+        gst_buffer_unref(data);
+      }
+      return caps;
+    }
+    case WaveLayout::kGsm610:
+      return gst_caps_new_simple("audio/ms-gsm", "rate", G_TYPE_INT, rate, "channels", G_TYPE_INT,
+                                 ch, nullptr);
+    default:
+      return nullptr;
+  }
+}
+
+// Hands the data chunk of a wave file to the player block by block, with
+// timestamps counted in frames.
+//
+// The framework's own parser (wavparse, as of GStreamer 1.22) gets common
+// files wrong: after a data chunk of odd size it looks for the next chunk
+// without skipping the pad byte RIFF puts there, and when only that byte is
+// left it takes the short read for the end of the stream before playing
+// anything (8-bit, mu-law, A-law, odd 24-bit mono files end at once); and its
+// format table reckons the bit rate of IMA and Microsoft ADPCM from the bytes
+// of a block instead of its samples, about twice too high, so both the
+// timestamps and the duration come out short and the file stops near half
+// way. Reading the header here and feeding the samples with the right caps
+// avoids both; other formats still go through wavparse.
+class WaveFeeder {
+ public:
+  WaveFeeder(const WaveLayout& layout, int fd) : w_(layout), fd_(fd) {}
+  ~WaveFeeder() { ::close(fd_); }
+
+  void attach(GstAppSrc* src, GstCaps* caps) {
+    g_object_set(src, "format", GST_FORMAT_TIME, "stream-type", GST_APP_STREAM_TYPE_SEEKABLE,
+                 nullptr);
+    gst_app_src_set_caps(src, caps);
+    gst_app_src_set_duration(src, timeOf(w_.frames()));
+    GstAppSrcCallbacks callbacks{};
+    callbacks.need_data = [](GstAppSrc* s, guint, gpointer self) {
+      static_cast<WaveFeeder*>(self)->feed(s);
+    };
+    callbacks.seek_data = [](GstAppSrc*, guint64 position, gpointer self) -> gboolean {
+      static_cast<WaveFeeder*>(self)->seek(position);
+      return TRUE;
+    };
+    gst_app_src_set_callbacks(src, &callbacks, this,
+                              [](gpointer self) { delete static_cast<WaveFeeder*>(self); });
+  }
+
+ private:
+  GstClockTime timeOf(std::uint64_t frames) const {
+    return gst_util_uint64_scale(frames, GST_SECOND, w_.rate);
+  }
+
+  void seek(guint64 position) {
+    std::lock_guard lock(mutex_);
+    block_ = gst_util_uint64_scale(position, w_.rate, GST_SECOND) / w_.framesPerBlock();
+  }
+
+  void feed(GstAppSrc* src) {
+    std::lock_guard lock(mutex_);
+    const std::uint64_t perBlock = w_.framesPerBlock();
+    const std::uint64_t total = w_.frames();
+    const std::uint64_t first = block_ * perBlock;
+    const std::uint64_t blocks = std::max<std::uint64_t>(1, kChunkBytes / w_.blockAlign);
+    const std::uint64_t offset = block_ * w_.blockAlign;
+    const std::uint64_t bytes = std::min<std::uint64_t>(
+        blocks * w_.blockAlign, w_.dataSize - std::min(offset, w_.dataSize));
+    // Whole blocks only: a partial one at the end cannot be decoded.
+    const std::uint64_t whole = bytes / w_.blockAlign * w_.blockAlign;
+    if (first >= total || whole == 0) {
+      gst_app_src_end_of_stream(src);
+      return;
+    }
+    GstBuffer* buf = gst_buffer_new_allocate(nullptr, whole, nullptr);
+    GstMapInfo map;
+    gst_buffer_map(buf, &map, GST_MAP_WRITE);
+    const ssize_t got = ::pread(fd_, map.data, whole, static_cast<off_t>(w_.dataOffset + offset));
+    gst_buffer_unmap(buf, &map);
+    if (got != static_cast<ssize_t>(whole)) {
+      gst_buffer_unref(buf);
+      gst_app_src_end_of_stream(src);
+      return;
+    }
+    const std::uint64_t last = std::min(total, first + whole / w_.blockAlign * perBlock);
+    GST_BUFFER_PTS(buf) = timeOf(first);
+    GST_BUFFER_DURATION(buf) = timeOf(last) - timeOf(first);
+    block_ += whole / w_.blockAlign;
+    gst_app_src_push_buffer(src, buf);
+  }
+
+  static constexpr std::uint64_t kChunkBytes = 8192;
+  const WaveLayout w_;
+  const int fd_;
+  std::mutex mutex_;
+  std::uint64_t block_ = 0;
+};
 
 }  // namespace
 
@@ -123,6 +322,8 @@ struct Device::Impl {
   std::atomic<std::int64_t> videoNs{0};
   std::mutex endMutex;
   std::string endError;  // set by a streaming thread, read by finish()
+  WaveLayout wave;       // the wave file that the source hands out
+  std::string waveFile;
 
   bool fail(std::string text) {
     error = text.empty() ? kUnknownError : std::move(text);
@@ -150,22 +351,63 @@ struct Device::Impl {
     return e;
   }
 
-  // playbin with both outputs chosen here, never the automatic ones.
+  // playbin with its outputs chosen here, never the automatic ones. Without
+  // `video` it plays sound only and has no video output at all, so that a
+  // picture in a sound file (a cover) opens no window.
   GstElement* buildPlaybin(const std::string& uri, bool video) {
     std::string missing;
     GstElement* p = make("playbin", missing);
     GstElement* as = makeSink(backend.audioSink(), audioNs);
-    GstElement* vs = makeSink(video ? backend.videoSink() : "fakesink", videoNs);
-    if (p == nullptr || as == nullptr || vs == nullptr) {
+    GstElement* vs = video ? makeSink(backend.videoSink(), videoNs) : nullptr;
+    if (p == nullptr || as == nullptr || (video && vs == nullptr)) {
       for (GstElement* e : {p, as, vs}) {
         if (e != nullptr)
           gst_object_unref(gst_object_ref_sink(e));
       }
-      fail("Missing element: " + (missing.empty() ? std::string("sink") : missing));
+      fail(missingText(missing.empty() ? backend.audioSink() : missing));
       return nullptr;
     }
-    g_object_set(p, "uri", uri.c_str(), "audio-sink", as, "video-sink", vs, nullptr);
+    g_object_set(p, "uri", uri.c_str(), "audio-sink", as, nullptr);
+    if (video) {
+      g_object_set(p, "video-sink", vs, nullptr);
+    } else {
+      // GST_PLAY_FLAG_AUDIO | GST_PLAY_FLAG_SOFT_VOLUME
+      g_object_set(p, "flags", 0x2 | 0x10, nullptr);
+    }
     return p;
+  }
+
+  // A wave file whose header this program reads: playbin on a source that
+  // hands it the samples (see WaveFeeder). nullptr when the format is not one
+  // laid out here, or the file cannot be opened; wavparse then plays it.
+  GstElement* buildWave(const std::string& fileName) {
+    std::optional<WaveLayout> layout = readWaveLayout(fileName);
+    if (!layout)
+      return nullptr;
+    GstCaps* caps = waveCaps(*layout);
+    if (caps == nullptr)
+      return nullptr;
+    gst_caps_unref(caps);
+    GstElement* p = buildPlaybin("appsrc://", false);
+    if (p == nullptr)
+      return nullptr;
+    wave = *layout;
+    waveFile = fileName;
+    g_signal_connect(p, "source-setup",
+                     G_CALLBACK(+[](GstElement*, GstElement* src, gpointer self) {
+                       static_cast<Impl*>(self)->setUpWaveSource(src);
+                     }),
+                     this);
+    return p;
+  }
+
+  void setUpWaveSource(GstElement* src) {
+    const int fd = ::open(waveFile.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+      return;  // the source then fails, and the opening with it
+    GstCaps* caps = waveCaps(wave);
+    (new WaveFeeder(wave, fd))->attach(GST_APP_SRC(src), caps);
+    gst_caps_unref(caps);
   }
 
   // A chain of elements ending in the audio output.
@@ -185,7 +427,7 @@ struct Device::Impl {
         if (e != nullptr)
           gst_object_unref(gst_object_ref_sink(e));
       }
-      fail("Missing element: " + (missing.empty() ? std::string("sink") : missing));
+      fail(missingText(missing.empty() ? backend.audioSink() : missing));
       return nullptr;
     }
     GstElement* p = gst_pipeline_new(nullptr);
@@ -217,7 +459,7 @@ struct Device::Impl {
     GError* err = nullptr;
     GstElement* src = gst_element_make_from_uri(GST_URI_SRC, "cdda://1", nullptr, &err);
     if (src == nullptr) {
-      fail(err != nullptr ? err->message : kUnknownError);
+      fail("Aucun lecteur de CD audio disponible.");
       if (err != nullptr)
         g_error_free(err);
       return nullptr;
@@ -365,9 +607,9 @@ bool Device::open(Kind kind, const std::string& fileName) {
         break;
     }
     if (!missing.empty())
-      return d.fail("Missing element: " + missing);
+      return d.fail(missingText(missing));
     if (k == Kind::Sequencer && d.backend.soundFont().empty()) {
-      return d.fail("No General MIDI soundfont is installed.");
+      return d.fail("Aucune banque de sons General MIDI n'est installée.");
     }
     if (fileName.empty()) {
       d.kind = k;
@@ -375,25 +617,25 @@ bool Device::open(Kind kind, const std::string& fileName) {
       return true;
     }
     std::ifstream probe(fileName, std::ios::binary);
-    if (probe && k != Kind::Generic) {
-      std::string type = contentType(d.backend, fileName);
-      if (!acceptsType(k, type)) {
-        return d.fail(std::string("The file is not ") + kindLabel(k) +
-                      (type.empty() ? "." : " (" + type + ")."));
-      }
+    const std::string type = probe ? contentType(d.backend, fileName) : std::string();
+    if (probe && k != Kind::Generic && !acceptsType(k, type)) {
+      return d.fail(std::string("Le fichier n'est pas ") + kindLabel(k) +
+                    (type.empty() ? "." : " (" + type + ")."));
     }
     if (k == Kind::Sequencer) {
       d.pipeline = d.buildSequencer(fileName);
-    } else {
+    } else if (k == Kind::WaveAudio && (d.pipeline = d.buildWave(fileName)) != nullptr) {
+      // played from the header read here
+    } else if (d.error.empty()) {
       GError* err = nullptr;
       gchar* uri = gst_filename_to_uri(fileName.c_str(), &err);
       if (uri == nullptr) {
-        d.fail(err != nullptr ? err->message : kUnknownError);
         if (err != nullptr)
           g_error_free(err);
-        return false;
+        return d.fail("Nom de fichier incorrect : " + fileName);
       }
-      d.pipeline = d.buildPlaybin(uri, k != Kind::WaveAudio);
+      d.pipeline =
+          d.buildPlaybin(uri, k == Kind::AVIVideo || (k == Kind::Generic && !soundOnly(type)));
       g_free(uri);
     }
   }

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "media/backend.h"
 #include "tests/media/media_kit.h"
@@ -34,9 +36,16 @@ const char* kindName(Kind kind) {
   return "Generic";
 }
 
+// Fake sinks by the environment (FM_FAKE_SINKS=1), real ones when the tests
+// run on a display of their own (scripts/with-xvfb.sh).
 media::Backend& backend() {
-  static media::Backend b(media::BackendOptions{.fakeSinks = true});
+  static media::Backend b;
   return b;
+}
+
+bool onVirtualDisplay() {
+  const char* v = std::getenv("FM_XVFB");
+  return v != nullptr && std::string(v) == "1";
 }
 
 // A device whose end notices reach it through a stand-in user-interface thread.
@@ -76,6 +85,12 @@ TEST_P(DevicePlays, SinksReceiveTheWholeFileAndTheEndIsReported) {
   EXPECT_EQ(p.device.state(), State::Stopped);
   EXPECT_EQ(p.device.position(), 0);
   EXPECT_TRUE(p.device.abilities().play);
+  // The length the device reports, which its timestamps follow: playback
+  // that ran on a wrong clock would end early however much media it decoded.
+  // (Wave and AVI headers state it; MPEG streams are only estimated.)
+  if (c.kind == Kind::WaveAudio || c.kind == Kind::AVIVideo) {
+    EXPECT_NEAR(p.device.length(), std::max(c.audioMs, c.videoMs), 120) << c.file;
+  }
 
   ASSERT_TRUE(p.device.play(false)) << p.device.error();
   EXPECT_EQ(p.device.state(), State::Playing);  // returned without waiting
@@ -99,9 +114,29 @@ INSTANTIATE_TEST_SUITE_P(Files, DevicePlays,
                                          PlayCase{"chanson.mp3", Kind::AutoSelect, 500, 0},
                                          PlayCase{"clip.mpg", Kind::AutoSelect, 0, 520}));
 
+// Wave files as common writers make them, each for its own length.
+std::vector<PlayCase> waveCases() {
+  std::vector<PlayCase> cases;
+  for (const mediatest::WaveForm& f : mediatest::waveForms())
+    cases.push_back({f.name, Kind::WaveAudio, std::int64_t{f.frames} * 1000 / f.rate, 0});
+  return cases;
+}
+
+// AVI files of the common codecs: pictures for the whole second.
+std::vector<PlayCase> aviCases() {
+  std::vector<PlayCase> cases;
+  for (const mediatest::AviCodec& c : mediatest::aviCodecs())
+    cases.push_back({c.name.c_str(), Kind::AVIVideo, 0, 1000});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Waves, DevicePlays, testing::ValuesIn(waveCases()));
+INSTANTIATE_TEST_SUITE_P(AviCodecs, DevicePlays, testing::ValuesIn(aviCases()));
+
 struct RefusalCase {
   const char* file;
   Kind kind;
+  const char* text;
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os) {
@@ -120,19 +155,25 @@ TEST_P(DeviceRefuses, OpeningFailsWithTheDevicesTextAndLeavesItClosed) {
   EXPECT_FALSE(p.device.open(c.kind, SampleMedia::get().path(c.file))) << c.file;
   EXPECT_EQ(p.device.state(), State::Closed);
   EXPECT_FALSE(p.device.error().empty());
+  EXPECT_EQ(p.device.error(), c.text);  // in the user's language
   EXPECT_FALSE(p.device.play(false));
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, DeviceRefuses,
-                         testing::Values(RefusalCase{"texte.wav", Kind::WaveAudio},
-                                         RefusalCase{"texte.wav", Kind::AutoSelect},
-                                         RefusalCase{"note-midi.wav", Kind::WaveAudio},
-                                         RefusalCase{"vide.wav", Kind::WaveAudio},
-                                         RefusalCase{"absent.wav", Kind::WaveAudio},
-                                         RefusalCase{"tone.wav", Kind::Sequencer},
-                                         RefusalCase{"tone.wav", Kind::AVIVideo},
-                                         RefusalCase{"clip.avi", Kind::WaveAudio},
-                                         RefusalCase{"texte.mp3", Kind::AutoSelect}));
+INSTANTIATE_TEST_SUITE_P(
+    Files, DeviceRefuses,
+    testing::Values(RefusalCase{"texte.wav", Kind::WaveAudio, "Le fichier n'est pas un son wave."},
+                    RefusalCase{"texte.wav", Kind::AutoSelect, "Le fichier n'est pas un son wave."},
+                    RefusalCase{"note-midi.wav", Kind::WaveAudio,
+                                "Le fichier n'est pas un son wave (audio/midi)."},
+                    RefusalCase{"vide.wav", Kind::WaveAudio, "Le fichier n'est pas un son wave."},
+                    RefusalCase{"absent.wav", Kind::WaveAudio, "Fichier introuvable."},
+                    RefusalCase{"tone.wav", Kind::Sequencer,
+                                "Le fichier n'est pas une musique MIDI (audio/x-wav)."},
+                    RefusalCase{"tone.wav", Kind::AVIVideo,
+                                "Le fichier n'est pas une vidéo AVI (audio/x-wav)."},
+                    RefusalCase{"clip.avi", Kind::WaveAudio,
+                                "Le fichier n'est pas un son wave (video/x-msvideo)."},
+                    RefusalCase{"texte.mp3", Kind::AutoSelect, "Format de fichier non reconnu."}));
 
 TEST(DeviceAlone, OpensWithoutAFileWhenItsElementsExist) {
   for (Kind kind : {Kind::WaveAudio, Kind::Sequencer, Kind::AVIVideo}) {
@@ -226,6 +267,18 @@ INSTANTIATE_TEST_SUITE_P(Files, ContentType,
                                          TypeCase{"note.rmi", "audio/riff-midi"},
                                          TypeCase{"clip.avi", "video/x-msvideo"},
                                          TypeCase{"vide.wav", ""}, TypeCase{"absent.wav", ""}));
+
+TEST(Outputs, FakeWhenAskedOtherwiseTheBestThatWorks) {
+  media::Backend fake(media::BackendOptions{.fakeSinks = true});
+  EXPECT_EQ(fake.audioSink(), "fakesink");
+  EXPECT_EQ(fake.videoSink(), "fakesink");
+  if (!onVirtualDisplay())
+    GTEST_SKIP() << "runs on a virtual display of its own (scripts/with-xvfb.sh)";
+  // Xvfb has no Xv port: Xv is tried first, refused, and plain X chosen.
+  EXPECT_EQ(backend().videoSink(), "ximagesink");
+  // The same answer for every backend of the process.
+  EXPECT_EQ(media::Backend().videoSink(), backend().videoSink());
+}
 
 TEST(KindForFile, ChosenByTheExtensionInAnyCase) {
   const std::pair<const char*, Kind> cases[] = {

@@ -2,6 +2,7 @@
 
 #include <gst/gst.h>
 
+#include <cmath>
 #include <fstream>
 
 namespace mediatest {
@@ -87,7 +88,153 @@ std::string bytes(std::initializer_list<unsigned char> list) {
   return std::string(list.begin(), list.end());
 }
 
+std::string le16(std::uint32_t v) {
+  return {static_cast<char>(v), static_cast<char>(v >> 8)};
+}
+
+std::string chunk(const std::string& id, const std::string& body) {
+  std::string c = id + le32(static_cast<std::uint32_t>(body.size())) + body;
+  if (body.size() % 2 != 0)
+    c += '\0';  // RIFF pads every odd-sized chunk
+  return c;
+}
+
+// A tone, as a value in [-1, 1] at frame i.
+double tone(std::uint32_t i, std::uint32_t rate) {
+  return 0.5 * std::sin(2 * M_PI * 440.0 * i / rate);
+}
+
+// The block size and frames per block of the compressed forms; 0 for PCM-like ones.
+struct Blocks {
+  std::uint32_t align = 0;
+  std::uint32_t frames = 0;
+};
+
+Blocks blocksOf(std::uint16_t format, std::uint16_t channels) {
+  switch (format) {
+    case 0x11:
+      return {256u * channels, (256u * channels - 4u * channels) * 2 / channels + 1};
+    case 0x02:
+      return {256u * channels, (256u * channels - 7u * channels) * 2 / channels + 2};
+    case 0x31:
+      return {65, 320};
+    default:
+      return {};
+  }
+}
+
+// The sample data of a form: a tone for linear and companded samples; for
+// compressed ones valid block headers and arbitrary code words, which every
+// decoder takes (the sound is noise, the length is what counts).
+std::string samples(const WaveForm& f, std::uint16_t format, std::uint16_t bits) {
+  std::string out;
+  const Blocks blocks = blocksOf(format, f.channels);
+  if (blocks.align != 0) {
+    const std::uint32_t count = (f.frames + blocks.frames - 1) / blocks.frames;
+    for (std::uint32_t b = 0; b < count; ++b) {
+      std::string block;
+      for (std::uint16_t c = 0; c < f.channels && format == 0x11; ++c)
+        block += le16(0) + bytes({20, 0});  // first sample, step index
+      if (format == 0x02) {
+        for (std::uint16_t c = 0; c < f.channels; ++c)
+          block += bytes({0});  // predictor
+        for (int field = 0; field < 3; ++field) {
+          for (std::uint16_t c = 0; c < f.channels; ++c)
+            block += le16(field == 0 ? 64 : 0);  // delta, then the two first samples
+        }
+      }
+      while (block.size() < blocks.align)
+        block += static_cast<char>((block.size() * 37 + b) & 0xFF);
+      out += block;
+    }
+    return out;
+  }
+  for (std::uint32_t i = 0; i < f.frames; ++i) {
+    const double v = tone(i, f.rate);
+    for (std::uint16_t c = 0; c < f.channels; ++c) {
+      if (format == 3 && bits == 32) {
+        float x = static_cast<float>(v);
+        out.append(reinterpret_cast<const char*>(&x), 4);
+      } else if (format == 6 || format == 7) {
+        out += static_cast<char>(static_cast<int>((v + 1) * 100));
+      } else if (bits == 8) {
+        out += static_cast<char>(static_cast<int>(128 + v * 127));
+      } else {
+        const auto s = static_cast<std::int32_t>(v * 2147483647.0);
+        const std::string word = le32(static_cast<std::uint32_t>(s));
+        out += word.substr(4 - bits / 8);  // the top bytes, little-endian
+      }
+    }
+  }
+  return out;
+}
+
 }  // namespace
+
+std::string waveFile(const WaveForm& f) {
+  const std::uint16_t format = f.format == 0xFFFE ? f.sub : f.format;
+  const Blocks blocks = blocksOf(format, f.channels);
+  const std::uint32_t align = blocks.align != 0 ? blocks.align : f.channels * f.bits / 8u;
+  const std::uint32_t perSecond =
+      blocks.align != 0 ? f.rate * blocks.align / blocks.frames : f.rate * align;
+  std::string fmt = le16(f.format) + le16(f.channels) + le32(f.rate) + le32(perSecond) +
+                    le16(align) + le16(f.bits);
+  if (f.format == 0xFFFE) {
+    fmt +=
+        le16(22) + le16(f.bits) + le32(f.channels == 1 ? 0x4 : 0x3) + le16(f.sub) +
+        bytes({0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71});
+  } else if (format == 0x11 || format == 0x31) {
+    fmt += le16(2) + le16(blocks.frames);
+  } else if (format == 0x02) {
+    fmt += le16(32) + le16(blocks.frames) + le16(7);
+    for (auto [a, b] :
+         {std::pair{256, 0}, {512, -256}, {0, 0}, {192, 64}, {240, 0}, {460, -208}, {392, -232}})
+      fmt += le16(static_cast<std::uint16_t>(a)) + le16(static_cast<std::uint16_t>(b));
+  }
+  std::string body = "WAVE" + chunk("fmt ", fmt);
+  if (blocks.align != 0)
+    body += chunk("fact", le32(f.frames));
+  body += chunk("data", samples(f, format, f.bits));
+  if (f.listAfterData)
+    body += chunk("LIST", "INFO" + chunk("ISFT", std::string("Lavf58.76.100") + '\0'));
+  return "RIFF" + le32(static_cast<std::uint32_t>(body.size())) + body;
+}
+
+const std::vector<WaveForm>& waveForms() {
+  // 1.5 s each; an odd number of 1-byte frames makes an odd data chunk.
+  static const std::vector<WaveForm> forms = {
+      {"u8-impair.wav", 1, 1, 8000, 8, 12001},
+      {"u8-impair-list.wav", 1, 1, 8000, 8, 12001, 0, true},
+      {"mulaw-impair.wav", 7, 1, 8000, 8, 12001},
+      {"alaw-impair.wav", 6, 1, 8000, 8, 12001},
+      {"s24-mono-impair.wav", 1, 1, 8000, 24, 12001},
+      {"s16-stereo.wav", 1, 2, 22050, 16, 33075},
+      {"s32.wav", 1, 1, 16000, 32, 24000},
+      {"float32.wav", 3, 2, 16000, 32, 24000},
+      {"ima-adpcm.wav", 0x11, 1, 8000, 4, 12000},
+      {"ima-adpcm-stereo.wav", 0x11, 2, 11025, 4, 16538},
+      {"ms-adpcm.wav", 0x02, 1, 8000, 4, 12000},
+      {"gsm610.wav", 0x31, 1, 8000, 0, 12000},
+      {"extensible-s24.wav", 0xFFFE, 2, 16000, 24, 24000, 1},
+      {"extensible-float.wav", 0xFFFE, 1, 16000, 32, 24000, 3},
+  };
+  return forms;
+}
+
+const std::vector<AviCodec>& aviCodecs() {
+  // The muxer knows neither Cinepak nor MS Video 1, and writes MPEG-4 part 2
+  // under DivX's code: those streams are muxed as if they were Huffyuv, whose
+  // code is then overwritten with theirs, as their own writers set it.
+  static const std::vector<AviCodec> codecs = {
+      {"xvid.avi", "avenc_mpeg4", "XVID"},
+      {"divx.avi", "avenc_mpeg4 ! video/x-divx,divxversion=5", ""},
+      {"cinepak.avi", "avenc_cinepak", "cvid"},
+      {"msvideo1.avi", "videoconvert ! video/x-raw,format=RGB15 ! avenc_msvideo1", "CRAM"},
+      {"mjpeg.avi", "jpegenc", ""},
+      {"h264.avi", "x264enc ! video/x-h264,stream-format=byte-stream", ""},
+  };
+  return codecs;
+}
 
 const SampleMedia& SampleMedia::get() {
   static const SampleMedia media;
@@ -115,6 +262,25 @@ SampleMedia::SampleMedia() {
   make("clip.avi",
        "videotestsrc num-buffers=10 ! video/x-raw,width=64,height=48,framerate=20/1 ! "
        "jpegenc ! avimux");
+  for (const AviCodec& codec : aviCodecs()) {
+    const bool relabel = !codec.fourcc.empty();
+    make(codec.name,
+         "videotestsrc num-buffers=10 ! video/x-raw,width=64,height=48,framerate=10/1 ! " +
+             codec.encoder +
+             (relabel ? " ! capssetter join=false caps=video/x-huffyuv" : std::string()) +
+             " ! avimux");
+    if (relabel && missing(codec.name).empty()) {
+      std::ifstream in(path(codec.name), std::ios::binary);
+      std::string avi(std::istreambuf_iterator<char>(in), {});
+      for (const char* code : {"HFYU", "hfyu"}) {
+        for (auto at = avi.find(code); at != std::string::npos; at = avi.find(code, at))
+          avi.replace(at, 4, codec.fourcc);
+      }
+      folder_.write(codec.name, avi);
+    }
+  }
+  for (const WaveForm& form : waveForms())
+    folder_.write(form.name, waveFile(form));
   make("clip.mpg",
        "videotestsrc num-buffers=13 ! video/x-raw,width=64,height=48,framerate=25/1 ! "
        "mpeg2enc ! mpegpsmux");

@@ -2,7 +2,10 @@
 // sinks discard what they play, with media files the tests make themselves.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "media/backend.h"
 #include "media/device.h"
@@ -15,9 +18,29 @@ using mediatest::SampleMedia;
 using vcl::TMPModes;
 using viewertest::Window;
 
+// Fake sinks by the environment (FM_FAKE_SINKS=1), real ones when the tests
+// run on a display of their own (scripts/with-xvfb.sh).
 media::Backend& backend() {
-  static media::Backend b(media::BackendOptions{.fakeSinks = true});
+  static media::Backend b;
   return b;
+}
+
+bool onVirtualDisplay() {
+  const char* v = std::getenv("FM_XVFB");
+  return v != nullptr && std::string(v) == "1";
+}
+
+// The windows the video output has opened on the display (its class is the
+// framework's name), by xdotool; -1 when xdotool cannot say.
+int videoWindows() {
+  FILE* out = popen("xdotool search --onlyvisible --class GStreamer 2>/dev/null", "r");
+  if (out == nullptr)
+    return -1;
+  int count = 0;
+  char line[64];
+  while (std::fgets(line, sizeof line, out) != nullptr)
+    ++count;
+  return pclose(out) == -1 ? -1 : count;
 }
 
 // The window with drive C: on the folder of sample media, started at its root.
@@ -85,6 +108,18 @@ TEST_P(EachPlayer, PlaysTheFileToItsEnd) {
   EXPECT_LE(rendered, r.milliseconds * 12 / 10);
 }
 
+// Wave files as common writers make them, and AVI files of the common codecs.
+std::vector<Row> commonFiles() {
+  std::vector<Row> rows;
+  for (const mediatest::WaveForm& f : mediatest::waveForms())
+    rows.push_back({f.name, &TForm1::mpw, false, static_cast<int>(f.frames * 1000 / f.rate)});
+  for (const mediatest::AviCodec& c : mediatest::aviCodecs())
+    rows.push_back({c.name.c_str(), &TForm1::mpavi, true, 1000});
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Common, EachPlayer, testing::ValuesIn(commonFiles()));
+
 INSTANTIATE_TEST_SUITE_P(Files, EachPlayer,
                          testing::Values(Row{"tone.wav", &TForm1::mpw, false, 500},
                                          Row{"chanson.mp3", &TForm1::mpmp3, false, 500},
@@ -132,6 +167,37 @@ TEST_F(Players, TheBasketClickClosesTheFilePlayers) {
     EXPECT_EQ(p->Mode(), TMPModes::mpNotReady) << p->Name();
   EXPECT_FALSE(form.MPcd.Visible());
   EXPECT_TRUE(w.takeShown().empty());
+}
+
+// On a display without an Xv port: the video shows in a window of its own,
+// the sound-only file opens none.
+TEST_F(Players, AnAviGetsAWindowOfItsOwnAndAnMp3None) {
+  if (!onVirtualDisplay())
+    GTEST_SKIP() << "runs on a virtual display of its own (scripts/with-xvfb.sh)";
+  if (videoWindows() < 0)
+    GTEST_SKIP() << "xdotool absent";
+  ASSERT_EQ(videoWindows(), 0);
+  int most = 0;
+  auto watch = [&](const vcl::TMediaPlayer& p) {
+    return w.ui().pumpUntil([&] {
+      most = std::max(most, videoWindows());
+      return p.Mode() == TMPModes::mpStopped;
+    });
+  };
+  show("chanson.mp3");
+  ASSERT_EQ(form.mpmp3.Mode(), TMPModes::mpPlaying);
+  ASSERT_TRUE(watch(form.mpmp3));
+  EXPECT_EQ(most, 0);
+  EXPECT_GE(form.mpmp3.device()->renderedAudio(), 400 * 1000000LL);
+
+  show("clip.avi");
+  ASSERT_EQ(form.mpavi.Mode(), TMPModes::mpPlaying);
+  ASSERT_TRUE(watch(form.mpavi));
+  EXPECT_EQ(most, 1);
+  EXPECT_GE(form.mpavi.device()->renderedVideo(), 400 * 1000000LL);
+  // Closing the player closes its window.
+  form.ListBox1.userClick(0);
+  EXPECT_EQ(videoWindows(), 0);
 }
 
 }  // namespace
