@@ -28,14 +28,27 @@ void PrintTo(const SaveFault& f, std::ostream* os) {
   *os << f.name;
 }
 
-struct InterruptedSave : testing::TestWithParam<SaveFault> {};
+struct InterruptedSave : testing::TestWithParam<SaveFault> {
+  void leavesTheFormerContent(bool inPlace);
+};
 
 // A save that fails part-way shows the I/O message, skips the rest of the
-// command, leaves the former content and nothing beside it, and releases the file.
+// command, leaves the former content and nothing beside it, and releases the
+// file; both for a file replaced by a new one and for one written in place
+// (a second hard link to it).
 TEST_P(InterruptedSave, LeavesTheFormerContent) {
+  for (const bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "written in place" : "replaced");
+    leavesTheFormerContent(inPlace);
+  }
+}
+
+void InterruptedSave::leavesTheFormerContent(bool inPlace) {
   const SaveFault& f = GetParam();
   TempFolder folder;
   folder.write("docs/lettre.txt", "ancien\r\n");
+  if (inPlace)
+    std::filesystem::create_hard_link(folder.path("docs/lettre.txt"), folder.path("lien.txt"));
   Window w(folder.path(), "C:\\docs");
   TForm1& form = w.form();
   w.pick("lettre.txt");
@@ -53,6 +66,9 @@ TEST_P(InterruptedSave, LeavesTheFormerContent) {
                                                      kError + f.message}));
   EXPECT_EQ(folder.read("docs/lettre.txt"), "ancien\r\n");
   EXPECT_EQ(folder.names("docs"), std::vector<std::string>{"lettre.txt"});
+  if (inPlace) {
+    EXPECT_EQ(std::filesystem::hard_link_count(folder.path("lien.txt")), 2u);
+  }
   EXPECT_EQ(form.SaveFile.writer, nullptr);
   EXPECT_TRUE(form.Panel1.Visible());
   EXPECT_EQ(form.ListBox1.Count(), 1);
@@ -62,6 +78,9 @@ TEST_P(InterruptedSave, LeavesTheFormerContent) {
   w.dialogs().queue(Answer::Yes);
   w.menu(form.Enregistrer2);
   EXPECT_EQ(folder.read("docs/lettre.txt"), "un\r\ndeux\r\ntrois\r\n");
+  if (inPlace) {
+    EXPECT_EQ(folder.read("lien.txt"), "un\r\ndeux\r\ntrois\r\n");
+  }
   EXPECT_FALSE(form.Panel1.Visible());
   EXPECT_EQ(form.ListBox1.Count(), 0);
 }
