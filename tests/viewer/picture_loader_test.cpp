@@ -12,6 +12,7 @@
 
 #include "gui/pictures.h"
 #include "platform/errors.h"
+#include "tests/support/picture_bombs.h"
 #include "tests/viewer/window_fixture.h"
 
 namespace {
@@ -153,55 +154,6 @@ std::string png(int width, int height) {
   return bytes.toStdString();
 }
 
-std::uint32_t crc32(std::string_view bytes) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (const char c : bytes) {
-    crc ^= static_cast<unsigned char>(c);
-    for (int k = 0; k < 8; ++k)
-      crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
-
-void putBig32(std::string& s, std::uint32_t v) {
-  for (int i = 3; i >= 0; --i)
-    s += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-std::string pngChunk(const std::string& type, const std::string& data) {
-  std::string s;
-  putBig32(s, static_cast<std::uint32_t>(data.size()));
-  s += type + data;
-  putBig32(s, crc32(type + data));
-  return s;
-}
-
-// A well-formed grey PNG that declares its size but holds one row of data.
-std::string pngDeclaring(std::uint32_t width, std::uint32_t height) {
-  std::string header;
-  putBig32(header, width);
-  putBig32(header, height);
-  header += std::string{8, 0, 0, 0, 0};
-  const QByteArray row = qCompress(QByteArray(static_cast<qsizetype>(width) + 1, '\0'), 9);
-  return "\x89PNG\r\n\x1A\n" + pngChunk("IHDR", header) +
-         pngChunk("IDAT", row.mid(4).toStdString()) + pngChunk("IEND", "");
-}
-
-// Pictures of 16384 x 16384 pixels (a gigabyte decoded) in a few bytes: an
-// RLE bitmap that ends at once, a bitmap of its headers alone, icons holding
-// a PNG or a bitmap header that declare that size.
-std::string rleBomb() {
-  std::string file = bmp(1, 1, 8, 1);
-  file.replace(14, 40, infoHeader(16384, 16384, 8, 1, 2, 256));
-  return file.substr(0, 14 + 40 + 1024) + std::string{'\0', '\x01'};
-}
-
-std::string headerOnlyBomb() {
-  std::string file = bmp(1, 1, 4);
-  file.replace(14, 40, infoHeader(16384, 16384, 4, 0, 0, 16));
-  return file.substr(0, 14 + 40 + 64);
-}
-
 struct Loader : testing::Test {
   viewertest::TempFolder folder;
   platform::FileSystem fs{[this] {
@@ -313,11 +265,10 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"texte.bmp", "pas une image", "Image bitmap incorrecte"},
         Failure{"tronque.bmp", bmp(5, 3, 24).substr(0, 40), "Image bitmap incorrecte"},
         Failure{"immense.bmp", withSize(bmp(5, 3, 24), 100000, 100000), "Image bitmap incorrecte"},
-        Failure{"bombe-rle.bmp", rleBomb(), "Image bitmap incorrecte"},
-        Failure{"bombe-entete.bmp", headerOnlyBomb(), "Image bitmap incorrecte"},
-        Failure{"bombe-png.ico", ico(0, 0, pngDeclaring(16384, 16384)), "Image icône incorrecte"},
-        Failure{"bombe-bitmap.ico", ico(0, 0, infoHeader(16384, 32768, 32, 0, 0, 0)),
-                "Image icône incorrecte"},
+        Failure{"bombe-rle.bmp", fmtest::bombs::rleBitmap(), "Image bitmap incorrecte"},
+        Failure{"bombe-entete.bmp", fmtest::bombs::headerOnlyBitmap(), "Image bitmap incorrecte"},
+        Failure{"bombe-png.ico", fmtest::bombs::pngIcon(), "Image icône incorrecte"},
+        Failure{"bombe-bitmap.ico", fmtest::bombs::bitmapIcon(), "Image icône incorrecte"},
         Failure{"negatif.bmp", withSize(bmp(5, 3, 24), 5, -2147483647), "Image bitmap incorrecte"},
         Failure{"bitmap.ico", bmp(5, 3, 24), "Image icône incorrecte"},
         Failure{"vide.ico", std::string("\0\0\1\0\0\0", 6), "Image icône incorrecte"},
