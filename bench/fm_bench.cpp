@@ -8,10 +8,11 @@
 //
 // Usage: fm_bench ROOT [runs [groups]] every figure (or the groups named:
 //                                      startup,basket,resolve,copy,move,erase,
-//                                      memory,qt,player), then the table
+//                                      memory,qt,player,pictures), then the table
 //        fm_bench --peak ROOT FOLDER   (child) peak memory of the started window
 //        fm_bench --qt ROOT FOLDER     (child) the Qt list view, offscreen
 //        fm_bench --player ROOT        (child) start-up of the players
+//        fm_bench --picture ROOT NAME  (child) shows C:\pictures\NAME: time, peak memory
 #include <unistd.h>
 #include <functional>
 
@@ -25,8 +26,11 @@
 
 #include "bench/harness.h"
 #include "bench/qt_view.h"
+#include "gui/pictures.h"
 #include "media/backend.h"
 #include "platform/text.h"
+#include "tests/support/picture_bombs.h"
+#include "viewer/picture_loader.h"
 
 namespace {
 
@@ -120,6 +124,26 @@ int playerChild(const Fixture& fx) {
   return 0;
 }
 
+int pictureChild(const Fixture& fx, const std::string& name) {
+  platform::FileSystem fs(fx.drives);
+  gui::QtPictures pictures;
+  vcl::TImage image("Image1", nullptr, 0, 0, 100, 100);
+  const std::string path = "C:\\pictures\\" + name;
+  std::string message = "shown";
+  const long before = vmHwmKiB();
+  const auto start = bench::Clock::now();
+  try {
+    viewer::loadPicture(fs, pictures, path, path, image);
+  } catch (const platform::Exception& e) {
+    message = e.what();
+  }
+  const double ms = bench::msSince(start);
+  std::printf("picture_ms %.3f\npeak_kib %ld\nadded_kib %ld\n", ms, vmHwmKiB(),
+              vmHwmKiB() - before);
+  std::fprintf(stderr, "%s: %s\n", name.c_str(), message.c_str());
+  return 0;
+}
+
 // --- Figures ----------------------------------------------------------------
 
 class Bench {
@@ -144,6 +168,7 @@ class Bench {
   void peakMemory();
   void qtView();
   void player();
+  void pictures();
   double lsl(const std::string& folder) {
     return bench::commandMs(runs_, {"ls", "-l", fx_.posix("C", folder)});
   }
@@ -189,6 +214,8 @@ void Bench::all(const std::string& only) {
     qtView();
   if (wanted("player"))
     player();
+  if (wanted("pictures"))
+    pictures();
   table_.print();
 }
 
@@ -443,6 +470,43 @@ void Bench::player() {
              "gst-launch-1.0 fakesrc ! autoaudiosink", sinks);
 }
 
+// Picture bombs of 16384 x 16384 pixels refused from their headers, beside
+// ImageMagick reading the same headers (identify -ping); peak memory is the
+// whole child's, start-up included, and what the load added to it.
+void Bench::pictures() {
+  namespace bombs = fmtest::bombs;
+  const std::string folder = fx_.posix("C", "pictures");
+  std::filesystem::create_directories(folder);
+  const std::pair<const char*, std::string> files[] = {{"rle.bmp", bombs::rleBitmap()},
+                                                       {"headers.bmp", bombs::headerOnlyBitmap()},
+                                                       {"png.ico", bombs::pngIcon()},
+                                                       {"bitmap.ico", bombs::bitmapIcon()}};
+  for (const auto& [name, bytes] : files) {
+    std::ofstream(folder + "/" + name, std::ios::binary) << bytes;
+    std::vector<double> ms;
+    double peak = 0;
+    double added = 0;
+    for (int run = 0; run <= runs_; ++run) {
+      const auto out = bench::spawn({selfPath(), "--picture", fx_.root, name}, true,
+                                    {"QT_QPA_PLATFORM=offscreen"});
+      const auto f = readFigures(out.output);
+      if (run > 0 && f.count("picture_ms") != 0) {
+        ms.push_back(f.at("picture_ms"));
+        peak = std::max(peak, f.at("peak_kib"));
+        added = std::max(added, f.at("added_kib"));
+      }
+    }
+    const std::string label = std::string("picture bomb ") + name + " (" +
+                              count(static_cast<int>(bytes.size())) + " bytes) refused";
+    const double identify = bench::commandMs(runs_, {"identify", "-ping", folder + "/" + name});
+    table_.add(label, bench::median(ms), "ms", "identify -ping", identify);
+    const auto im = bench::spawn({"identify", "-ping", folder + "/" + name});
+    table_.add("  peak memory of the whole process", peak / 1024, "MB", "identify -ping (max RSS)",
+               static_cast<double>(im.maxRssKiB) / 1024);
+    table_.add("  of which the load itself", added / 1024, "MB", "", 0);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -453,6 +517,8 @@ int main(int argc, char** argv) {
     return bench::qtViewChild(argc, argv, openFixture(argv[2]).drives, argv[3]);
   if (mode == "--player" && argc == 3)
     return playerChild(openFixture(argv[2]));
+  if (mode == "--picture" && argc == 4)
+    return pictureChild(openFixture(argv[2]), argv[3]);
   if (argc < 2 || mode.rfind("--", 0) == 0) {
     std::cerr << "usage: fm_bench ROOT [runs [groups]]   (bench/run.sh prepares ROOT)\n";
     return 2;

@@ -15,17 +15,6 @@ std::string typedText(std::string_view text) {
   return richtext::normalizeLineBreaks(richtext::toValidUtf8(text));
 }
 
-// Where every character has a Windows-1252 byte, an RTF document is saved as
-// one byte per character; otherwise as UTF-8, so that nothing is lost.
-TextEncoding encodingFor(const std::string& utf8) {
-  for (std::size_t pos = 0; pos < utf8.size();) {
-    if (richtext::codePointToWindows1252(richtext::nextCodePoint(utf8, pos)) < 0) {
-      return TextEncoding::Utf8;
-    }
-  }
-  return TextEncoding::Windows1252;
-}
-
 }  // namespace
 
 int TRichEditLines::Count() const {
@@ -113,9 +102,9 @@ bool TRichEdit::LoadFromBytes(std::string_view bytes) {
   if (bytes.size() > kMaxRichEditFileSize)
     return false;
   if (richtext::looksLikeRtf(bytes)) {
-    richtext::Document doc = richtext::readRtf(bytes).document;
-    encoding_ = encodingFor(doc.text());
-    replaceDocument(std::move(doc));
+    // Saved as plain lines, one byte per character where that loses none.
+    encoding_ = TextEncoding::Windows1252;
+    replaceDocument(richtext::readRtf(bytes).document);
   } else {
     richtext::DecodedText decoded = richtext::decodeText(bytes);
     encoding_ = decoded.encoding;
@@ -141,14 +130,17 @@ void TRichEdit::notifyEdit(int oldLineCount, int oldStart, int oldLength) {
     notifyProperty("Selection");
 }
 
+TextEncoding TRichEdit::Encoding() const {
+  return richtext::encodingToSave(doc_.text(), encoding_);
+}
+
 std::string TRichEdit::EncodeLines() const {
-  std::string out;
+  const TextEncoding encoding = Encoding();
+  std::string out(richtext::byteOrderMark(encoding));
   out.reserve(doc_.text().size() + static_cast<std::size_t>(doc_.lineCount()) + 2);
   const int count = doc_.lineCount();
-  for (int i = 0; i < count; ++i) {
-    out += richtext::encodeText(doc_.line(i), encoding_);
-    out += "\r\n";
-  }
+  for (int i = 0; i < count; ++i)
+    out += richtext::encodeLine(doc_.line(i), encoding);
   return out;
 }
 

@@ -68,17 +68,19 @@ class TRichEdit : public TControl {
   void CutToClipboard(ClipboardPort& clipboard);
 
   // Takes a whole file's content: "{\rtf" at the start is read as RTF, anything
-  // else as plain text (UTF-8 when valid, else Windows-1252). False, with the
+  // else as plain text (see richtext::decodeText). False, with the
   // content unchanged, when the bytes exceed kMaxRichEditFileSize.
   bool LoadFromBytes(std::string_view bytes);
-  // The encoding the text will be saved in: the one it was read in.
-  richtext::TextEncoding Encoding() const { return encoding_; }
+  // The encoding a save writes: the one the text was read in (Windows-1252
+  // for RTF), or UTF-8 once it holds a character that encoding lacks.
+  richtext::TextEncoding Encoding() const;
 
   // Formatting for the view: contiguous runs covering the whole text.
   const std::vector<richtext::Run>& Runs() const { return doc_.runs(); }
   const richtext::Document& Document() const { return doc_; }
 
-  // The bytes a save writes: each counted line followed by CR LF, in Encoding().
+  // The bytes a save writes: the encoding's byte-order mark, then each counted
+  // line followed by CR LF, in Encoding().
   std::string EncodeLines() const;
 
   // Invariants, for tests after every change.

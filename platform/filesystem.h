@@ -124,9 +124,15 @@ class FileSystem {
   // gives kReadPastEnd-free kIoError so callers can refuse it).
   ErrorCode readFile(std::string_view path, std::string& bytes, std::size_t maxBytes);
 
-  // Writes a file beside the target and replaces the target only on commit,
-  // keeping the target's mode and attributes; the target's on-disk name wins
-  // over a case variant. Dropping the writer without commit leaves the target as it was.
+  // Writes a file's new content and changes nothing else of it: through a
+  // symbolic link the target is written; hard links, owner, group, mode and
+  // every extended attribute (access lists included) stay. The new content
+  // goes beside the target and is renamed over it on commit where that loses
+  // nothing; otherwise the target is written in place, its former content
+  // kept aside and put back on any failure. The target's on-disk name wins
+  // over a case variant. A failed write or commit, or dropping the writer
+  // without commit, leaves the target as it was. A full disk is reported as
+  // kRuntimeDiskFull, whatever the system called it.
   class Writer {
    public:
     ~Writer();
@@ -139,7 +145,8 @@ class FileSystem {
     explicit Writer(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;
   };
-  // Fails with kAccessDenied for a read-only, hidden or system target. A writer
+  // Fails with kAccessDenied for a read-only, hidden or system target, or one
+  // that is not a regular file (a folder, a pipe, a device). A writer
   // must not outlive its FileSystem.
   ErrorCode openWriter(std::string_view path, std::unique_ptr<Writer>& writer);
 

@@ -103,6 +103,11 @@ namespace detail {
 int openTemp(const std::string& dir, std::string& path, int& fd, mode_t mode);
 // Renames without replacing an existing name; errno on failure (EEXIST).
 int placeNoReplace(const std::string& from, const std::string& to);
+// Writes the whole buffer; errno on failure.
+int writeAll(int fd, const char* data, std::size_t size);
+// Copies an open file's data into another from their current offsets (the
+// kernel's copy where it can); errno on failure.
+int copyData(int in, int out, off_t size);
 }  // namespace detail
 
 }  // namespace platform

@@ -56,14 +56,6 @@ int placeNoReplace(const std::string& from, const std::string& to) {
   return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
-}  // namespace detail
-
-namespace {
-
-bool writable(const struct stat& st) {
-  return (st.st_mode & S_IWUSR) != 0;
-}
-
 // Whole-buffer write; errno on failure.
 int writeAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
@@ -120,6 +112,14 @@ int copyData(int in, int out, off_t size) {
       return err;
     }
   }
+}
+
+}  // namespace detail
+
+namespace {
+
+bool writable(const struct stat& st) {
+  return (st.st_mode & S_IWUSR) != 0;
 }
 
 // Files up to this size are copied under their final name (see copyToTemp).
@@ -208,7 +208,7 @@ ErrorCode FileSystem::Impl::copyToTemp(int srcFd, const struct stat& srcSt, cons
     }
     return code;
   };
-  if (const int err = copyData(srcFd, out.get(), srcSt.st_size)) {
+  if (const int err = detail::copyData(srcFd, out.get(), srcSt.st_size)) {
     return fail(detail::errorFromErrno(err));
   }
   if (const ErrorCode code = injected(FaultOp::Write)) {
@@ -584,133 +584,6 @@ ErrorCode FileSystem::Impl::readFile(std::string_view path, std::string& bytes,
     }
     bytes.append(buf.data(), static_cast<std::size_t>(n));
   }
-}
-
-// --- Writer ------------------------------------------------------------------
-
-struct FileSystem::Writer::State {
-  FileSystem::Impl* fs = nullptr;
-  std::string winPath;  // as given, for the trace
-  std::string dir;
-  std::string target;
-  std::string temp;
-  int fd = -1;
-  bool existed = false;
-  mode_t mode = 0;
-  std::optional<std::string> dosBlob;
-  bool committed = false;
-  ErrorCode error = kOk;
-};
-
-FileSystem::Writer::Writer(std::unique_ptr<State> state) : state_(std::move(state)) {}
-
-FileSystem::Writer::~Writer() {
-  if (state_->fd >= 0) {
-    close(state_->fd);
-  }
-  if (!state_->committed) {
-    unlink(state_->temp.c_str());
-    state_->fs->changed(state_->dir);
-  }
-}
-
-ErrorCode FileSystem::Writer::write(std::string_view bytes) {
-  State& s = *state_;
-  ErrorCode code = s.error;
-  if (code == kOk && s.committed) {
-    code = kAccessDenied;
-  }
-  if (code == kOk) {
-    code = s.fs->injected(FaultOp::Write);
-  }
-  if (code == kOk) {
-    if (const int err = writeAll(s.fd, bytes.data(), bytes.size())) {
-      code = detail::errorFromErrno(err);
-    }
-  }
-  if (code != kOk) {
-    s.error = code;
-  }
-  s.fs->trace("WriteFile", {s.winPath, std::to_string(bytes.size())}, std::to_string(code));
-  return code;
-}
-
-ErrorCode FileSystem::Writer::commit() {
-  State& s = *state_;
-  ErrorCode code = s.error;
-  if (code == kOk && s.committed) {
-    code = kAccessDenied;
-  }
-  if (code == kOk) {
-    code = s.fs->injected(FaultOp::Rename);
-  }
-  if (code == kOk && s.existed) {
-    if (s.dosBlob) {
-      detail::writeDosBlob(s.fd, *s.dosBlob);
-    }
-    if (fchmod(s.fd, s.mode) != 0) {
-      code = detail::errorFromErrno(errno);
-    }
-  }
-  if (code == kOk && fsync(s.fd) != 0) {
-    code = detail::errorFromErrno(errno);
-  }
-  if (code == kOk) {
-    const int rc = close(s.fd);
-    s.fd = -1;
-    if (rc != 0) {
-      code = detail::errorFromErrno(errno);
-    }
-  }
-  if (code == kOk && rename(s.temp.c_str(), s.target.c_str()) != 0) {
-    code = detail::errorFromErrno(errno);
-  }
-  if (code == kOk) {
-    s.committed = true;
-    s.fs->changed(s.dir);
-  } else {
-    s.error = code;
-  }
-  s.fs->trace("CloseWrite", {s.winPath}, std::to_string(code));
-  return code;
-}
-
-ErrorCode FileSystem::Impl::openWriter(std::string_view path, std::unique_ptr<Writer>& writer) {
-  Located at;
-  if (const ErrorCode code = locate(path, at)) {
-    return code;
-  }
-  if (at.isRoot) {
-    return kAccessDenied;
-  }
-  auto state = std::make_unique<Writer::State>();
-  state->fs = this;
-  state->winPath = std::string(path);
-  state->dir = at.parent;
-  state->target = at.posix;  // the on-disk name when a case variant exists
-  if (at.exists) {
-    std::uint32_t attrs = 0;
-    getAttributes(at.full, attrs);
-    if ((attrs & (kAttrDirectory | kAttrReadOnly | kAttrHidden | kAttrSystem)) != 0) {
-      return kAccessDenied;
-    }
-    state->existed = true;
-    state->mode = at.st.st_mode & 07777;
-    std::string blob(4096, '\0');
-    const ssize_t n = getxattr(at.posix.c_str(), detail::kDosAttribName, blob.data(), blob.size());
-    if (n >= 0) {
-      blob.resize(static_cast<std::size_t>(n));
-      state->dosBlob = std::move(blob);
-    }
-  }
-  if (const ErrorCode code = injected(FaultOp::Create)) {
-    return code;
-  }
-  if (const int err = detail::openTemp(at.parent, state->temp, state->fd, 0666)) {
-    return detail::errorFromErrno(err, false);
-  }
-  writer.reset(new Writer(std::move(state)));
-  return kOk;
 }
 
 }  // namespace platform

@@ -13,10 +13,9 @@ std::string saveName(const TForm1& form) {
 }
 
 // Writes the editor's lines through the save file, each followed by CR LF, in
-// the encoding the text was read in, with the I/O check after every step.
-// The file is written beside its target and replaces it only once complete,
-// so a failure part-way leaves the former content; the save file is released
-// whatever happens.
+// the editor's save encoding (after its byte-order mark, if any), with the I/O
+// check after every step. A failure part-way leaves the former content (see
+// FileSystem::Writer); the save file is released whatever happens.
 void writeLines(TForm1& form, const std::string& path) {
   TTextFile& file = form.SaveFile;
   struct Release {
@@ -27,12 +26,12 @@ void writeLines(TForm1& form, const std::string& path) {
   platform::ioCheck(form.Fs().openWriter(path, file.writer));
   const vcl::TRichEditLines lines = form.RichEdit1.Lines();
   const vcl::richtext::TextEncoding encoding = form.RichEdit1.Encoding();
+  if (const std::string_view mark = vcl::richtext::byteOrderMark(encoding); !mark.empty())
+    platform::ioCheck(file.writer->write(mark));
   const int count = lines.Count();
-  for (form.Scratch.Index = 0; form.Scratch.Index < count; ++form.Scratch.Index) {
-    std::string bytes = vcl::richtext::encodeText(lines[form.Scratch.Index], encoding);
-    bytes += "\r\n";
-    platform::ioCheck(file.writer->write(bytes));
-  }
+  for (form.Scratch.Index = 0; form.Scratch.Index < count; ++form.Scratch.Index)
+    platform::ioCheck(
+        file.writer->write(vcl::richtext::encodeLine(lines[form.Scratch.Index], encoding)));
   platform::ioCheck(file.writer->commit());
 }
 

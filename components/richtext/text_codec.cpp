@@ -42,6 +42,54 @@ std::size_t validSequenceLength(std::string_view s, std::size_t pos) {
   return len;
 }
 
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LEMark = "\xFF\xFE";
+constexpr std::string_view kUtf16BEMark = "\xFE\xFF";
+
+// UTF-16 bytes in the given order to UTF-8; false when they are not valid
+// UTF-16 (an odd length, a lone surrogate), which then is read otherwise.
+bool utf16ToUtf8(std::string_view bytes, bool bigEndian, std::string& out) {
+  if (bytes.size() % 2 != 0)
+    return false;
+  out.reserve(bytes.size() + bytes.size() / 2);
+  auto unit = [&](std::size_t i) {
+    const auto a = static_cast<unsigned char>(bytes[i]);
+    const auto b = static_cast<unsigned char>(bytes[i + 1]);
+    return static_cast<char32_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
+  };
+  for (std::size_t i = 0; i < bytes.size(); i += 2) {
+    char32_t cp = unit(i);
+    if (cp >= 0xDC00 && cp <= 0xDFFF)
+      return false;
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+      if (i + 3 >= bytes.size())
+        return false;
+      const char32_t low = unit(i + 2);
+      if (low < 0xDC00 || low > 0xDFFF)
+        return false;
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+      i += 2;
+    }
+    appendUtf8(out, cp);
+  }
+  return true;
+}
+
+void appendUtf16(std::string& out, char32_t cp, bool bigEndian) {
+  auto unit = [&](char32_t u) {
+    const char hi = static_cast<char>((u >> 8) & 0xFF);
+    const char lo = static_cast<char>(u & 0xFF);
+    out += bigEndian ? hi : lo;
+    out += bigEndian ? lo : hi;
+  };
+  if (cp >= 0x10000) {
+    unit(0xD800 + ((cp - 0x10000) >> 10));
+    unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+  } else {
+    unit(cp);
+  }
+}
+
 }  // namespace
 
 bool isValidUtf8(std::string_view bytes) {
@@ -163,6 +211,20 @@ std::string normalizeLineBreaks(std::string_view text) {
 
 DecodedText decodeText(std::string_view bytes) {
   DecodedText result;
+  for (const TextEncoding marked : {TextEncoding::Utf16LE, TextEncoding::Utf16BE}) {
+    std::string utf8;
+    if (bytes.substr(0, 2) == byteOrderMark(marked) &&
+        utf16ToUtf8(bytes.substr(2), marked == TextEncoding::Utf16BE, utf8)) {
+      result.encoding = marked;
+      result.text = normalizeLineBreaks(utf8);
+      return result;
+    }
+  }
+  if (bytes.substr(0, 3) == kUtf8Mark && isValidUtf8(bytes.substr(3))) {
+    result.encoding = TextEncoding::Utf8Bom;
+    result.text = normalizeLineBreaks(bytes.substr(3));
+    return result;
+  }
   if (isValidUtf8(bytes)) {
     result.text = normalizeLineBreaks(bytes);
     return result;
@@ -176,15 +238,55 @@ DecodedText decodeText(std::string_view bytes) {
   return result;
 }
 
+TextEncoding encodingToSave(std::string_view utf8, TextEncoding readIn) {
+  if (readIn != TextEncoding::Windows1252)
+    return readIn;
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    if (static_cast<unsigned char>(utf8[pos]) < 0x80) {
+      ++pos;
+    } else if (codePointToWindows1252(nextCodePoint(utf8, pos)) < 0) {
+      return TextEncoding::Utf8;
+    }
+  }
+  return readIn;
+}
+
+std::string_view byteOrderMark(TextEncoding encoding) {
+  switch (encoding) {
+    case TextEncoding::Utf8Bom:
+      return kUtf8Mark;
+    case TextEncoding::Utf16LE:
+      return kUtf16LEMark;
+    case TextEncoding::Utf16BE:
+      return kUtf16BEMark;
+    case TextEncoding::Utf8:
+    case TextEncoding::Windows1252:
+      break;
+  }
+  return {};
+}
+
 std::string encodeText(std::string_view utf8, TextEncoding encoding) {
-  if (encoding == TextEncoding::Utf8)
+  if (encoding == TextEncoding::Utf8 || encoding == TextEncoding::Utf8Bom)
     return std::string(utf8);
   std::string out;
-  out.reserve(utf8.size());
+  const bool wide = encoding != TextEncoding::Windows1252;
+  out.reserve(wide ? utf8.size() * 2 : utf8.size());
   for (std::size_t pos = 0; pos < utf8.size();) {
-    const int byte = codePointToWindows1252(nextCodePoint(utf8, pos));
-    out += byte < 0 ? '?' : static_cast<char>(byte);
+    const char32_t cp = nextCodePoint(utf8, pos);
+    if (wide) {
+      appendUtf16(out, cp, encoding == TextEncoding::Utf16BE);
+    } else {
+      const int byte = codePointToWindows1252(cp);
+      out += byte < 0 ? '?' : static_cast<char>(byte);
+    }
   }
+  return out;
+}
+
+std::string encodeLine(std::string_view utf8, TextEncoding encoding) {
+  std::string out = encodeText(utf8, encoding);
+  out += encodeText("\r\n", encoding);
   return out;
 }
 

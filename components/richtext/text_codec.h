@@ -1,6 +1,8 @@
-// Bytes of a text file to UTF-8 text and back. Text that is valid UTF-8 is
-// taken as such; any other is Windows-1252, whose every byte has a character,
-// so a file read and written back unchanged keeps every byte.
+// Bytes of a text file to UTF-8 text and back. A byte-order mark followed by
+// valid UTF-16 (either order) or UTF-8 is read as such and written back with
+// it; other text that is valid UTF-8 is taken as such; any other is
+// Windows-1252, whose every byte has a character, so a file read and written
+// back unchanged keeps every byte.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +11,7 @@
 
 namespace vcl::richtext {
 
-enum class TextEncoding { Utf8, Windows1252 };
+enum class TextEncoding { Utf8, Windows1252, Utf8Bom, Utf16LE, Utf16BE };
 
 bool isValidUtf8(std::string_view bytes);
 // The same text with each invalid sequence replaced by U+FFFD.
@@ -38,7 +40,17 @@ struct DecodedText {
 };
 DecodedText decodeText(std::string_view bytes);
 
-// UTF-8 text to bytes; a character Windows-1252 lacks is written as '?'.
+// The encoding a text is saved in: the one it was read in, or UTF-8 when the
+// text holds a character that encoding lacks, so that none is ever lost.
+TextEncoding encodingToSave(std::string_view utf8, TextEncoding readIn);
+
+// The byte-order mark a file in that encoding starts with ("" for none).
+std::string_view byteOrderMark(TextEncoding encoding);
+
+// UTF-8 text to bytes; a character Windows-1252 lacks is written as '?' (see
+// encodingToSave).
 std::string encodeText(std::string_view utf8, TextEncoding encoding);
+// One saved line: the text followed by CR LF, both in the encoding.
+std::string encodeLine(std::string_view utf8, TextEncoding encoding);
 
 }  // namespace vcl::richtext

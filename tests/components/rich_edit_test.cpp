@@ -105,7 +105,57 @@ INSTANTIATE_TEST_SUITE_P(
                     RoundTripCase{"Ascii", "Lettre\r\n", TextEncoding::Utf8},
                     RoundTripCase{"Empty", "", TextEncoding::Utf8},
                     RoundTripCase{"BinaryBytes", std::string("\0\x01\xff\xfe\r\n", 6),
+                                  TextEncoding::Windows1252},
+                    RoundTripCase{"Utf8WithMark", "\xEF\xBB\xBFÉté\r\n", TextEncoding::Utf8Bom},
+                    // "Aé€😀" and a line break, each order, after its mark.
+                    RoundTripCase{"Utf16LE",
+                                  std::string("\xFF\xFE"
+                                              "A\0\xE9\0\xAC\x20\x3D\xD8\x00\xDE\r\0\n\0",
+                                              16),
+                                  TextEncoding::Utf16LE},
+                    RoundTripCase{"Utf16BE",
+                                  std::string("\xFE\xFF"
+                                              "\0A\0\xE9\x20\xAC\xD8\x3D\xDE\x00\0\r\0\n",
+                                              16),
+                                  TextEncoding::Utf16BE},
+                    // A mark before what is not UTF-16 (odd length, lone
+                    // surrogate) or not UTF-8: each byte kept as Windows-1252.
+                    RoundTripCase{"MarkThenOddLength",
+                                  std::string("\xFF\xFE"
+                                              "A\0B\r\n",
+                                              7),
+                                  TextEncoding::Windows1252},
+                    RoundTripCase{"MarkThenLoneSurrogate",
+                                  std::string("\xFF\xFE\x3D\xD8"
+                                              "A\0\r\n",
+                                              8),
+                                  TextEncoding::Windows1252},
+                    RoundTripCase{"Utf8MarkThenLatin1",
+                                  "\xEF\xBB\xBF"
+                                  "caf\xe9\r\n",
                                   TextEncoding::Windows1252}));
+
+TEST_F(RichEditTest, Utf16IsShownAsItsCharacters) {
+  ASSERT_TRUE(
+      edit.LoadFromBytes(std::string("\xFF\xFE"
+                                     "A\0\r\0\n\0\xE9\0",
+                                     10)));
+  EXPECT_EQ(edit.Text(), "A\né");
+}
+
+// A character the text's encoding lacks, typed into a Windows-1252 text or
+// an RTF document, saves the whole text in UTF-8 instead of as '?'; one the
+// code page has keeps it.
+TEST_F(RichEditTest, TypedCharactersTheEncodingLacksSaveTheTextInUtf8) {
+  for (const std::string loaded : {"caf\xe9\r\n", R"({\rtf1\ansi caf\'e9\par})"}) {
+    ASSERT_TRUE(edit.LoadFromBytes(loaded));
+    edit.userReplace(4, 0, " \xe2\x82\xac");  // " €"
+    EXPECT_EQ(edit.EncodeLines(), "caf\xe9 \x80\r\n") << loaded;
+    edit.userReplace(6, 0, " Ω → ł ✓");
+    EXPECT_EQ(edit.Encoding(), TextEncoding::Utf8);
+    EXPECT_EQ(edit.EncodeLines(), "café € Ω → ł ✓\r\n") << loaded;
+  }
+}
 
 TEST_F(RichEditTest, LoadsPlainTextLineEndsOfEveryKind) {
   ASSERT_TRUE(edit.LoadFromBytes("un\r\ndeux\ntrois\rquatre"));

@@ -394,8 +394,9 @@ TEST_F(Writing, RefusesReadOnlyHiddenSystemAndFolders) {
 
 TEST_F(Writing, FailedOrAbandonedWritesLeaveTheFormerContent) {
   const auto before = tree.snapshot();
+  // A full disk is told as the text-file runtime tells it.
   fs.failNth(FaultOp::Write, 1, kDiskFull);
-  EXPECT_EQ(save("T:\\a.txt", "lost"), kDiskFull);
+  EXPECT_EQ(save("T:\\a.txt", "lost"), kRuntimeDiskFull);
   fs.failNth(FaultOp::Rename, 1, kIoError);
   EXPECT_EQ(save("T:\\a.txt", "lost"), kIoError);
   fs.failNth(FaultOp::Create, 1, kAccessDenied);

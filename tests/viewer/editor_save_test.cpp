@@ -3,7 +3,15 @@
 // differ only in letter case.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "tests/viewer/window_fixture.h"
 
@@ -28,14 +36,27 @@ void PrintTo(const SaveFault& f, std::ostream* os) {
   *os << f.name;
 }
 
-struct InterruptedSave : testing::TestWithParam<SaveFault> {};
+struct InterruptedSave : testing::TestWithParam<SaveFault> {
+  void leavesTheFormerContent(bool inPlace);
+};
 
 // A save that fails part-way shows the I/O message, skips the rest of the
-// command, leaves the former content and nothing beside it, and releases the file.
+// command, leaves the former content and nothing beside it, and releases the
+// file; both for a file replaced by a new one and for one written in place
+// (a second hard link to it).
 TEST_P(InterruptedSave, LeavesTheFormerContent) {
+  for (const bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "written in place" : "replaced");
+    leavesTheFormerContent(inPlace);
+  }
+}
+
+void InterruptedSave::leavesTheFormerContent(bool inPlace) {
   const SaveFault& f = GetParam();
   TempFolder folder;
   folder.write("docs/lettre.txt", "ancien\r\n");
+  if (inPlace)
+    std::filesystem::create_hard_link(folder.path("docs/lettre.txt"), folder.path("lien.txt"));
   Window w(folder.path(), "C:\\docs");
   TForm1& form = w.form();
   w.pick("lettre.txt");
@@ -53,6 +74,9 @@ TEST_P(InterruptedSave, LeavesTheFormerContent) {
                                                      kError + f.message}));
   EXPECT_EQ(folder.read("docs/lettre.txt"), "ancien\r\n");
   EXPECT_EQ(folder.names("docs"), std::vector<std::string>{"lettre.txt"});
+  if (inPlace) {
+    EXPECT_EQ(std::filesystem::hard_link_count(folder.path("lien.txt")), 2u);
+  }
   EXPECT_EQ(form.SaveFile.writer, nullptr);
   EXPECT_TRUE(form.Panel1.Visible());
   EXPECT_EQ(form.ListBox1.Count(), 1);
@@ -62,6 +86,9 @@ TEST_P(InterruptedSave, LeavesTheFormerContent) {
   w.dialogs().queue(Answer::Yes);
   w.menu(form.Enregistrer2);
   EXPECT_EQ(folder.read("docs/lettre.txt"), "un\r\ndeux\r\ntrois\r\n");
+  if (inPlace) {
+    EXPECT_EQ(folder.read("lien.txt"), "un\r\ndeux\r\ntrois\r\n");
+  }
   EXPECT_FALSE(form.Panel1.Visible());
   EXPECT_EQ(form.ListBox1.Count(), 0);
 }
@@ -135,6 +162,150 @@ TEST(ShownText, BinaryContentGoesBackByteForByte) {
   w.dialogs().queue(Answer::Yes);
   w.menu(w.form().Enregistrer2);
   EXPECT_EQ(folder.read("docs/binaire.dat"), bytes + "\r\n");
+}
+
+struct EncodedText {
+  const char* name;
+  std::string bytes;   // "Été\r\n" in the encoding, after its mark
+  std::string marked;  // what a save starts with after Ω is typed
+};
+
+void PrintTo(const EncodedText& t, std::ostream* os) {
+  *os << t.name;
+}
+
+struct TextEncodings : testing::TestWithParam<EncodedText> {};
+
+// An unchanged load and save changes no byte; a typed Ω survives a save and
+// a new load, in the file's own encoding where it holds Ω, else in UTF-8.
+TEST_P(TextEncodings, SavedBackByteForByteAndTypedCharactersSurvive) {
+  const EncodedText& t = GetParam();
+  TempFolder folder;
+  folder.write("docs/texte.txt", t.bytes);
+  Window w(folder.path(), "C:\\docs");
+  TForm1& form = w.form();
+  w.show();
+  ASSERT_EQ(form.RichEdit1.Text(), "Été\n");
+  w.dialogs().queue(Answer::Yes);
+  w.menu(form.Enregistrer2);
+  EXPECT_EQ(folder.read("docs/texte.txt"), t.bytes);
+
+  w.show();
+  form.RichEdit1.userReplace(3, 0, " Ω");
+  w.dialogs().queue(Answer::Yes);
+  w.menu(form.Enregistrer2);
+  EXPECT_EQ(folder.read("docs/texte.txt").substr(0, t.marked.size()), t.marked);
+  w.show();
+  EXPECT_EQ(form.RichEdit1.Text(), "Été Ω\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TextEncodings,
+    testing::Values(EncodedText{"Utf16LE", std::string("\xFF\xFE\xC9\0t\0\xE9\0\r\0\n\0", 12),
+                                std::string("\xFF\xFE\xC9\0", 4)},
+                    EncodedText{"Utf16BE", std::string("\xFE\xFF\0\xC9\0t\0\xE9\0\r\0\n", 12),
+                                std::string("\xFE\xFF\0\xC9", 4)},
+                    EncodedText{"Utf8WithMark", "\xEF\xBB\xBF\xC3\x89t\xC3\xA9\r\n",
+                                "\xEF\xBB\xBF\xC3\x89"},
+                    EncodedText{"Utf8", "\xC3\x89t\xC3\xA9\r\n", "\xC3\x89"},
+                    EncodedText{"Windows1252", "\xC9t\xE9\r\n", "\xC3\x89"}),
+    [](const testing::TestParamInfo<EncodedText>& p) { return std::string(p.param.name); });
+
+// A small volume of its own, mounted for the test and filled to the last block.
+class FullVolume {
+ public:
+  explicit FullVolume(std::string path) : path_(std::move(path)) {
+    std::filesystem::create_directories(path_);
+    if (geteuid() != 0) {
+      reason_ = "mounting a volume needs root";
+    } else if (mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=256k") != 0) {
+      reason_ = std::string("mounting a tmpfs was refused: ") + std::strerror(errno);
+    } else {
+      mounted_ = true;
+    }
+  }
+  ~FullVolume() {
+    if (mounted_)
+      umount2(path_.c_str(), MNT_DETACH);
+  }
+  const std::string& skipReason() const { return reason_; }
+  // Takes every free block with a file of its own.
+  void fill() const {
+    std::ofstream out(path_ + "/plein.bin", std::ios::binary);
+    const std::string block(4096, 'x');
+    while (out.write(block.data(), static_cast<std::streamsize>(block.size())) && out.flush()) {
+    }
+  }
+
+ private:
+  std::string path_;
+  std::string reason_;
+  bool mounted_ = false;
+};
+
+// A real full disk: "Disque plein" whatever the system called it, and the
+// former content stays, both for a file replaced by a new one and for one
+// written in place (a second hard link to it).
+TEST(FullDisk, SaveShowsDisquePleinAndKeepsTheFormerContent) {
+  for (const bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "written in place" : "replaced");
+    TempFolder folder;
+    FullVolume volume(folder.path("docs"));
+    if (!volume.skipReason().empty())
+      GTEST_SKIP() << volume.skipReason();
+    folder.write("docs/lettre.txt", "ancien\r\n");
+    if (inPlace)
+      std::filesystem::create_hard_link(folder.path("docs/lettre.txt"),
+                                        folder.path("docs/lien.txt"));
+    volume.fill();
+    Window w(folder.path(), "C:\\docs");
+    TForm1& form = w.form();
+    w.pick("lettre.txt");
+    w.show();
+    form.RichEdit1.userReplace(0, form.RichEdit1.TextLength(), std::string(100000, 'a'));
+    w.takeShown();
+    w.dialogs().queue(Answer::Yes);
+    w.menu(form.Enregistrer2);
+    EXPECT_EQ(w.takeShown(), (std::vector<std::string>{"dialog confirmation Confirmation | "
+                                                       "Ecraser<CR>lettre.txt",
+                                                       kError + "Disque plein."}));
+    EXPECT_EQ(folder.read("docs/lettre.txt"), "ancien\r\n");
+    EXPECT_EQ(form.SaveFile.writer, nullptr);
+    EXPECT_TRUE(form.Panel1.Visible());
+  }
+}
+
+// An ordinary user saves a file they may write in a folder they may not:
+// the file is written in place and keeps its owner; nothing is left beside
+// it. Run through the scenario driver as the user "nobody".
+TEST(OrdinaryUser, SavesAWritableFileInAReadOnlyFolder) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "running the save as another user needs root";
+  TempFolder folder;
+  std::filesystem::permissions(folder.path(), std::filesystem::perms(0755));
+  folder.write("root/docs/lettre.txt", "ancien\r\n");
+  ASSERT_EQ(chown(folder.path("root/docs/lettre.txt").c_str(), 65534, 65534), 0);
+  std::filesystem::permissions(folder.path("root/docs"), std::filesystem::perms(0555));
+  folder.write(
+      "save.scn",
+      "drive C at " + folder.path("root") +
+          "\n"
+          "start C:\\docs\n"
+          "button BitBtn2\n"
+          "edit RichEdit1 nouveau<CR>texte\n"
+          "answer yes\n"
+          "menu Enregistrer2\n"
+          "expect-no-output dialog error Gestionnaire de fichiers | Accès au fichier refusé.\n"
+          "expect Panel1.Visible False\n");
+  const std::string command = "setpriv --reuid=65534 --regid=65534 --clear-groups " +
+                              std::string(FM_SCENARIO_PROGRAM) + " " + folder.path("save.scn") +
+                              " > " + folder.path("out.txt") + " 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << folder.read("out.txt");
+  EXPECT_EQ(folder.read("root/docs/lettre.txt"), "nouveau\r\ntexte\r\n");
+  EXPECT_EQ(folder.names("root/docs"), std::vector<std::string>{"lettre.txt"});
+  struct stat st {};
+  ASSERT_EQ(stat(folder.path("root/docs/lettre.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
 }
 
 // Where a folder holds Note.txt and note.txt, the show command and

@@ -12,6 +12,7 @@
 
 #include "gui/pictures.h"
 #include "platform/errors.h"
+#include "tests/support/picture_bombs.h"
 #include "tests/viewer/window_fixture.h"
 
 namespace {
@@ -215,7 +216,8 @@ INSTANTIATE_TEST_SUITE_P(Pictures, Variants,
                                          Variant{"rle4.bmp", bmp(5, 3, 4, 2), 5, 3},
                                          Variant{"haut-en-bas.bmp", bmp(5, -3, 24), 5, 3},
                                          Variant{"icone.ico", ico(4, 2, icoBitmap(4, 2)), 4, 2},
-                                         Variant{"png.Ico", ico(6, 4, png(6, 4)), 6, 4}));
+                                         Variant{"png.Ico", ico(6, 4, png(6, 4)), 6, 4},
+                                         Variant{"long.bmp", bmp(17000, 4, 24), 17000, 4}));
 
 struct Failure {
   const char* name;
@@ -263,6 +265,10 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"texte.bmp", "pas une image", "Image bitmap incorrecte"},
         Failure{"tronque.bmp", bmp(5, 3, 24).substr(0, 40), "Image bitmap incorrecte"},
         Failure{"immense.bmp", withSize(bmp(5, 3, 24), 100000, 100000), "Image bitmap incorrecte"},
+        Failure{"bombe-rle.bmp", fmtest::bombs::rleBitmap(), "Image bitmap incorrecte"},
+        Failure{"bombe-entete.bmp", fmtest::bombs::headerOnlyBitmap(), "Image bitmap incorrecte"},
+        Failure{"bombe-png.ico", fmtest::bombs::pngIcon(), "Image icône incorrecte"},
+        Failure{"bombe-bitmap.ico", fmtest::bombs::bitmapIcon(), "Image icône incorrecte"},
         Failure{"negatif.bmp", withSize(bmp(5, 3, 24), 5, -2147483647), "Image bitmap incorrecte"},
         Failure{"bitmap.ico", bmp(5, 3, 24), "Image icône incorrecte"},
         Failure{"vide.ico", std::string("\0\0\1\0\0\0", 6), "Image icône incorrecte"},

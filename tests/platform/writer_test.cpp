@@ -1,0 +1,213 @@
+// The save's writer on real files: whatever the file is (a symbolic link, one
+// of several hard links, another user's, carrying extended attributes and an
+// access list), a save changes its content and nothing else; a failed or
+// abandoned save, by either way of writing, leaves it as it was.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+
+#include "temp_tree.h"
+
+namespace {
+
+using namespace platform;
+using fmtest::FsFixture;
+using fmtest::TempTree;
+
+// What a save must keep of a file, read through its name.
+struct Identity {
+  bool link = false;
+  nlink_t links = 0;
+  uid_t uid = 0;
+  gid_t gid = 0;
+  mode_t mode = 0;
+  std::map<std::string, std::string> attributes;
+  bool operator==(const Identity&) const = default;
+};
+
+void PrintTo(const Identity& i, std::ostream* os) {
+  *os << (i.link ? "link " : "") << i.links << " links, " << i.uid << ":" << i.gid << " "
+      << std::oct << i.mode << std::dec;
+  for (const auto& [name, value] : i.attributes)
+    *os << ", " << name << "(" << value.size() << ")";
+}
+
+Identity identityOf(const std::string& path) {
+  Identity id;
+  struct stat st {};
+  lstat(path.c_str(), &st);
+  id.link = S_ISLNK(st.st_mode);
+  stat(path.c_str(), &st);
+  id.links = st.st_nlink;
+  id.uid = st.st_uid;
+  id.gid = st.st_gid;
+  id.mode = st.st_mode & 07777;
+  char names[4096];
+  const ssize_t n = listxattr(path.c_str(), names, sizeof names);
+  for (ssize_t pos = 0; pos < n;) {
+    const std::string name(names + pos);
+    pos += static_cast<ssize_t>(name.size()) + 1;
+    char value[4096];
+    const ssize_t m = getxattr(path.c_str(), name.c_str(), value, sizeof value);
+    id.attributes[name] = std::string(value, static_cast<std::size_t>(m < 0 ? 0 : m));
+  }
+  return id;
+}
+
+bool run(const std::string& command) {
+  return std::system((command + " 2>/dev/null").c_str()) == 0;
+}
+
+// A file named f.txt in the tree's root, in one of the forms a save meets.
+struct FileKind {
+  const char* name;
+  bool needsRoot;
+  std::function<bool(const TempTree&)> make;  // false: the system cannot make it here
+  std::vector<const char*> otherNames;        // names that must read the new content too
+};
+
+void PrintTo(const FileKind& k, std::ostream* os) {
+  *os << k.name;
+}
+
+std::vector<FileKind> fileKinds() {
+  return {
+      {"Plain",
+       false,
+       [](const TempTree& t) {
+         t.createFile("f.txt", "ancien\r\n", 0640);
+         t.setDosAttrib("f.txt", "0x20");
+         return true;
+       },
+       {}},
+      {"SymbolicLink",
+       false,
+       [](const TempTree& t) {
+         t.createDir("real");
+         t.createFile("real/target.txt", "ancien\r\n", 0600);
+         return symlink("real/target.txt", t.path("f.txt").c_str()) == 0;
+       },
+       {"real/target.txt"}},
+      {"HardLink",
+       false,
+       [](const TempTree& t) {
+         t.createFile("other.txt", "ancien\r\n");
+         return link(t.path("other.txt").c_str(), t.path("f.txt").c_str()) == 0;
+       },
+       {"other.txt"}},
+      {"AnotherUsersFile",
+       true,
+       [](const TempTree& t) {
+         t.createFile("f.txt", "ancien\r\n", 0664);
+         return chown(t.path("f.txt").c_str(), 65534, 65534) == 0;
+       },
+       {}},
+      {"UserAttributeAndAccessList",
+       false,
+       [](const TempTree& t) {
+         t.createFile("f.txt", "ancien\r\n", 0640);
+         return setxattr(t.path("f.txt").c_str(), "user.tag", "valeur", 6, 0) == 0 &&
+                run("setfacl -m u:nobody:rw,g:nogroup:r " + t.path("f.txt"));
+       },
+       {}},
+      // A file without an access list, in a folder whose default list new
+      // files inherit: the new content must not bring one.
+      {"FolderWithDefaultAccessList",
+       false,
+       [](const TempTree& t) {
+         t.createFile("f.txt", "ancien\r\n", 0644);
+         return run("setfacl -d -m u:nobody:rwx " + t.root()) &&
+                run("setfacl -b " + t.path("f.txt"));
+       },
+       {}},
+  };
+}
+
+struct SaveKeepsTheFile : FsFixture, testing::TestWithParam<FileKind> {
+  void SetUp() override {
+    if (GetParam().needsRoot && geteuid() != 0)
+      GTEST_SKIP() << "changing a file's owner needs root";
+    if (!GetParam().make(tree))
+      GTEST_SKIP() << "this file system cannot make a " << GetParam().name;
+  }
+  ErrorCode save(std::string_view text, std::function<void()> beforeCommit = nullptr) {
+    std::unique_ptr<FileSystem::Writer> w;
+    if (const ErrorCode c = fs.openWriter("T:\\F.TXT", w))
+      return c;
+    for (const std::string_view line :
+         {text.substr(0, text.size() / 2), text.substr(text.size() / 2)}) {
+      if (const ErrorCode c = w->write(line))
+        return c;
+    }
+    if (beforeCommit)
+      beforeCommit();
+    return w->commit();
+  }
+};
+
+TEST_P(SaveKeepsTheFile, ChangesTheContentOnly) {
+  const Identity before = identityOf(tree.path("f.txt"));
+  const auto names = tree.snapshot();
+  ASSERT_EQ(save("nouveau\r\ntexte\r\n"), kOk);
+  EXPECT_EQ(identityOf(tree.path("f.txt")), before);
+  EXPECT_EQ(tree.read("f.txt"), "nouveau\r\ntexte\r\n");
+  for (const char* other : GetParam().otherNames)
+    EXPECT_EQ(tree.read(other), "nouveau\r\ntexte\r\n") << other;
+  // Nothing left beside it.
+  std::vector<std::string> namesBefore;
+  std::vector<std::string> namesAfter;
+  for (const auto& [name, entry] : names)
+    namesBefore.push_back(name);
+  for (const auto& [name, entry] : tree.snapshot())
+    namesAfter.push_back(name);
+  EXPECT_EQ(namesAfter, namesBefore);
+}
+
+// Every way a save can fail, by both ways of writing (beside and renamed,
+// or in place with the former content kept aside): nothing changes.
+TEST_P(SaveKeepsTheFile, FailedSavesLeaveItAsItWas) {
+  const auto tree0 = tree.snapshot();
+  const Identity id0 = identityOf(tree.path("f.txt"));
+  const std::tuple<FaultOp, int, ErrorCode> faults[] = {{FaultOp::Create, 1, kTooManyOpenFiles},
+                                                        {FaultOp::Write, 1, kRuntimeDiskFull},
+                                                        {FaultOp::Write, 2, kIoError},
+                                                        {FaultOp::Rename, 1, kAccessDenied}};
+  for (const auto& [op, nth, code] : faults) {
+    fs.failNth(op, nth, code);
+    EXPECT_EQ(save("nouveau contenu plus long que l'ancien\r\n"), code);
+    EXPECT_EQ(tree.snapshot(), tree0) << static_cast<int>(op) << " " << nth;
+    EXPECT_EQ(identityOf(tree.path("f.txt")), id0);
+  }
+  {
+    std::unique_ptr<FileSystem::Writer> abandoned;
+    ASSERT_EQ(fs.openWriter("T:\\f.txt", abandoned), kOk);
+    ASSERT_EQ(abandoned->write("abandonné"), kOk);
+  }
+  EXPECT_EQ(tree.snapshot(), tree0);
+  EXPECT_EQ(identityOf(tree.path("f.txt")), id0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SaveKeepsTheFile, testing::ValuesIn(fileKinds()),
+                         [](const testing::TestParamInfo<FileKind>& p) {
+                           return std::string(p.param.name);
+                         });
+
+// A save through a link that names no file yet creates the file it names.
+TEST(SaveThroughLink, DanglingLinkCreatesItsTarget) {
+  FsFixture f;
+  f.tree.createDir("real");
+  ASSERT_EQ(symlink("real/new.txt", f.tree.path("lien.txt").c_str()), 0);
+  std::unique_ptr<FileSystem::Writer> w;
+  ASSERT_EQ(f.fs.openWriter("T:\\lien.txt", w), kOk);
+  ASSERT_EQ(w->write("neuf"), kOk);
+  ASSERT_EQ(w->commit(), kOk);
+  EXPECT_EQ(identityOf(f.tree.path("lien.txt")).link, true);
+  EXPECT_EQ(f.tree.read("real/new.txt"), "neuf");
+}
+
+}  // namespace
