@@ -20,11 +20,12 @@ runtime=(
 # A window on a machine without a display: Xvfb, and xdotool and ImageMagick's
 # import for the screenshot.
 virtual_display=(xvfb xdotool imagemagick)
-# The tests (sanitizers, fuzzing, formatting, the Debian package's checks)
-# and the benchmark.
+# The tests (sanitizers, fuzzing, formatting, the Debian package's checks,
+# the file layer against the Win32 API under Wine) and the benchmark.
 tests=(
   libgtest-dev clang-14 libclang-rt-14-dev clang-format gstreamer1.0-tools
   dpkg-dev file lintian desktop-file-utils appstream
+  g++-mingw-w64-x86-64-posix wine64
 )
 # The real sound and video outputs of a desktop.
 desktop=(gstreamer1.0-alsa gstreamer1.0-pulseaudio gstreamer1.0-x)
