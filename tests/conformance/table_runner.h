@@ -80,12 +80,15 @@ inline std::uint32_t parseAttributes(const std::string& letters) {
   return a;
 }
 
-// "{x*N}" in a table argument stands for N times the character x.
+// "{x*N}" in a table argument stands for N times the character x, "{sp}" for a space.
 inline std::string expand(const std::string& arg) {
   std::string out;
   for (std::size_t i = 0; i < arg.size();) {
     const std::size_t close = arg.find('}', i);
-    if (arg[i] == '{' && close != std::string::npos && close >= i + 4 && arg[i + 2] == '*') {
+    if (arg.compare(i, 4, "{sp}") == 0) {
+      out += ' ';
+      i += 4;
+    } else if (arg[i] == '{' && close != std::string::npos && close >= i + 4 && arg[i + 2] == '*') {
       out.append(std::stoul(arg.substr(i + 3, close - i - 3)), arg[i + 1]);
       i = close + 1;
     } else {
