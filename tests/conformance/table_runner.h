@@ -1,0 +1,266 @@
+// The conformance table's engine, shared by the runner on our file layer and
+// the one on the Win32 API: it reads the table, calls one back end, and prints
+// each step as "ID OP ARGS = CODE" followed by the state of the folders the
+// step touched, so that two back ends can be compared line by line.
+// Portable C++ only: it is also built by the MinGW cross compiler.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace conformance {
+
+struct Entry {
+  std::string name;  // UTF-8
+  std::uint32_t attributes = 0;
+};
+
+// What a back end offers: the platform's calls, with its own error codes (0 = success).
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual std::uint32_t createFile(const std::string& path, const std::string& bytes) = 0;
+  virtual std::uint32_t readFile(const std::string& path, std::string& bytes) = 0;
+  virtual std::uint32_t copy(const std::string& from, const std::string& to, bool failIfExists) = 0;
+  virtual std::uint32_t move(const std::string& from, const std::string& to) = 0;
+  virtual std::uint32_t remove(const std::string& path) = 0;
+  virtual std::uint32_t setAttributes(const std::string& path, std::uint32_t attributes) = 0;
+  virtual std::uint32_t getAttributes(const std::string& path, std::uint32_t& attributes) = 0;
+  virtual std::uint32_t createDirectory(const std::string& path) = 0;
+  virtual std::uint32_t removeDirectory(const std::string& path) = 0;
+  virtual std::uint32_t setCurrentDirectory(const std::string& path) = 0;
+  virtual std::string currentDirectory() = 0;
+  // Every entry of `directory` matching `mask` ("." and ".." left out).
+  virtual std::uint32_t find(const std::string& directory, const std::string& mask,
+                             std::vector<Entry>& out) = 0;
+};
+
+// The code a search that matches nothing fails with.
+constexpr std::uint32_t kNoMatch = 2;
+
+constexpr std::uint32_t kReadOnly = 0x01, kHidden = 0x02, kSystem = 0x04, kDirectory = 0x10,
+                        kArchive = 0x20, kNormal = 0x80;
+
+// "RHSDA" letters in that order, "N" for normal, any other bit in hex.
+inline std::string attributeText(std::uint32_t a) {
+  std::string s;
+  const std::pair<std::uint32_t, char> letters[] = {{kReadOnly, 'R'}, {kHidden, 'H'},
+                                                    {kSystem, 'S'},   {kDirectory, 'D'},
+                                                    {kArchive, 'A'},  {kNormal, 'N'}};
+  for (const auto& [bit, letter] : letters) {
+    if ((a & bit) != 0) {
+      s += letter;
+      a &= ~bit;
+    }
+  }
+  if (a != 0) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "+%x", static_cast<unsigned>(a));
+    s += buf;
+  }
+  return s;
+}
+
+inline std::uint32_t parseAttributes(const std::string& letters) {
+  std::uint32_t a = 0;
+  for (char c : letters) {
+    a |= c == 'R'   ? kReadOnly
+         : c == 'H' ? kHidden
+         : c == 'S' ? kSystem
+         : c == 'A' ? kArchive
+         : c == 'N' ? kNormal
+                    : 0;
+  }
+  return a;
+}
+
+// "{x*N}" in a table argument stands for N times the character x, "{sp}" for a space.
+inline std::string expand(const std::string& arg) {
+  std::string out;
+  for (std::size_t i = 0; i < arg.size();) {
+    const std::size_t close = arg.find('}', i);
+    if (arg.compare(i, 4, "{sp}") == 0) {
+      out += ' ';
+      i += 4;
+    } else if (arg[i] == '{' && close != std::string::npos && close >= i + 4 && arg[i + 2] == '*') {
+      out.append(std::stoul(arg.substr(i + 3, close - i - 3)), arg[i + 1]);
+      i = close + 1;
+    } else {
+      out += arg[i++];
+    }
+  }
+  return out;
+}
+
+inline std::string parentOf(const std::string& path) {
+  const std::size_t slash = path.rfind('\\');
+  if (slash == std::string::npos) {
+    return path;
+  }
+  return slash == 2 ? path.substr(0, 3) : path.substr(0, slash);
+}
+
+inline std::string join(const std::string& dir, const std::string& name) {
+  return dir.back() == '\\' ? dir + name : dir + "\\" + name;
+}
+
+class Runner {
+ public:
+  Runner(Backend& backend, std::FILE* out) : b_(backend), out_(out) {}
+
+  // Runs every step of the table; false when the table itself is malformed.
+  bool run(const std::string& tablePath) {
+    std::ifstream in(tablePath, std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "cannot read %s\n", tablePath.c_str());
+      return false;
+    }
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+      }
+      std::istringstream words(line);
+      std::vector<std::string> w;
+      for (std::string word; words >> word;) {
+        w.push_back(word);
+      }
+      if (w.empty() || w[0][0] == '#') {
+        continue;
+      }
+      if (w.size() < 2 || !step(w)) {
+        std::fprintf(stderr, "bad table line: %s\n", line.c_str());
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  bool step(const std::vector<std::string>& w) {
+    const std::string& op = w[1];
+    std::vector<std::string> a;
+    for (std::size_t i = 2; i < w.size(); ++i) {
+      a.push_back(expand(w[i]));
+    }
+    auto need = [&](std::size_t n) { return a.size() == n; };
+    std::uint32_t code = 0;
+    std::string detail;
+    std::vector<std::string> shown;  // folders whose state follows
+    if (op == "file" && need(2)) {
+      code = b_.createFile(a[0], a[1]);
+      shown = {parentOf(a[0])};
+    } else if (op == "copy" && need(3)) {
+      code = b_.copy(a[0], a[1], a[2] == "1");
+      shown = {parentOf(a[0]), parentOf(a[1])};
+    } else if (op == "move" && need(2)) {
+      code = b_.move(a[0], a[1]);
+      shown = {parentOf(a[0]), parentOf(a[1])};
+    } else if (op == "del" && need(1)) {
+      code = b_.remove(a[0]);
+      shown = {parentOf(a[0])};
+    } else if (op == "setattr" && need(2)) {
+      code = b_.setAttributes(a[0], parseAttributes(a[1]));
+      shown = {parentOf(a[0])};
+    } else if (op == "getattr" && need(1)) {
+      std::uint32_t attrs = 0;
+      code = b_.getAttributes(a[0], attrs);
+      detail = code == 0 ? " [" + attributeText(attrs) + "]" : "";
+    } else if (op == "mkdir" && need(1)) {
+      code = b_.createDirectory(a[0]);
+      shown = {parentOf(a[0])};
+    } else if (op == "rmdir" && need(1)) {
+      code = b_.removeDirectory(a[0]);
+      shown = {parentOf(a[0])};
+    } else if (op == "cd" && need(1)) {
+      code = b_.setCurrentDirectory(a[0]);
+      detail = " now " + b_.currentDirectory();
+    } else if (op == "find" && need(1)) {
+      std::vector<Entry> found;
+      code = b_.find(parentOf(a[0]), a[0].substr(a[0].rfind('\\') + 1), found);
+      for (const Entry& e : found) {
+        detail += " " + e.name;
+      }
+    } else if (op == "dump") {
+      std::fprintf(out_, "%s dump\n", w[0].c_str());
+      for (const std::string& root : a) {
+        dump(root);
+      }
+      return true;
+    } else {
+      return false;
+    }
+    std::fprintf(out_, "%s %s", w[0].c_str(), op.c_str());
+    for (const std::string& arg : w) {
+      if (&arg != &w[0] && &arg != &w[1]) {
+        std::fprintf(out_, " %s", arg.c_str());
+      }
+    }
+    std::fprintf(out_, " = %u%s\n", static_cast<unsigned>(code), detail.c_str());
+    std::set<std::string> once;
+    for (const std::string& dir : shown) {
+      if (once.insert(dir).second) {
+        std::fprintf(out_, "  %s:%s\n", dir.c_str(), state(dir).c_str());
+      }
+    }
+    return true;
+  }
+
+  std::vector<Entry> sorted(const std::string& dir, std::uint32_t& code) {
+    std::vector<Entry> entries;
+    code = b_.find(dir, "*", entries);
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& x, const Entry& y) { return x.name < y.name; });
+    return entries;
+  }
+
+  // One folder's entries in byte order: name, attributes, a file's content.
+  // The archive flag (and so "normal") is left out here: the attribute steps and the dump show
+  // it, once per file, rather than in every state of the folder holding it.
+  std::string state(const std::string& dir) {
+    std::uint32_t code = 0;
+    const std::vector<Entry> entries = sorted(dir, code);
+    if (code != 0 && code != kNoMatch) {
+      return " error " + std::to_string(code);
+    }
+    std::string s;
+    for (const Entry& e : entries) {
+      s += " " + e.name + "[" + attributeText(e.attributes & ~(kArchive | kNormal)) + "]" +
+           content(join(dir, e.name), e);
+    }
+    return s;
+  }
+
+  std::string content(const std::string& path, const Entry& e) {
+    if ((e.attributes & kDirectory) != 0) {
+      return "";
+    }
+    std::string bytes;
+    const std::uint32_t code = b_.readFile(path, bytes);
+    return code == 0 ? "=" + bytes : "=error" + std::to_string(code);
+  }
+
+  // Every entry below a folder, one line each, keyed by its path.
+  void dump(const std::string& dir) {
+    std::uint32_t code = 0;
+    for (const Entry& e : sorted(dir, code)) {
+      const std::string path = join(dir, e.name);
+      std::fprintf(out_, "%s [%s]%s\n", path.c_str(), attributeText(e.attributes).c_str(),
+                   content(path, e).c_str());
+      if ((e.attributes & kDirectory) != 0) {
+        dump(path);
+      }
+    }
+  }
+
+  Backend& b_;
+  std::FILE* out_;
+};
+
+}  // namespace conformance
