@@ -198,8 +198,68 @@ void MainWindow::bind(vcl::TControl& control, QWidget* widget,
 }
 
 void MainWindow::dispatch(const std::function<void()>& event) {
+  if (pumping_) {
+    waiting_.push_back(event);
+    return;
+  }
+  if (depth_++ == 0) {
+    commandClock_.start();
+    sincePaint_.start();
+  }
   form_.App().Dispatch(event);
   afterEvent();
+  if (--depth_ == 0)
+    endCommand();
+}
+
+void MainWindow::endCommand() {
+  for (auto [widget, bar] : staleBars_)
+    widget->setValue(bar->Position());
+  staleBars_.clear();
+  if (busyCursor_) {
+    QGuiApplication::restoreOverrideCursor();
+    busyCursor_ = false;
+  }
+  // What came meanwhile, in its order, each as an event of its own.
+  std::vector<std::function<void()>> waiting;
+  waiting.swap(waiting_);
+  for (const auto& event : waiting)
+    dispatch(event);
+}
+
+void MainWindow::keepPainting() {
+  if (depth_ == 0 || pumping_ || sincePaint_.elapsed() < kPaintIntervalMs)
+    return;
+  if (!busyCursor_) {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    busyCursor_ = true;
+  }
+  // Input and timers stay queued; window-system events such as exposures and
+  // the widgets' pending updates are handled, so the window is drawn again.
+  pumping_ = true;
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                  QEventLoop::ExcludeSocketNotifiers |
+                                  QEventLoop::X11ExcludeTimers);
+  pumping_ = false;
+  sincePaint_.start();
+}
+
+void MainWindow::progressed(QProgressBar* widget, const vcl::TProgressBar& bar) {
+  if (depth_ == 0) {
+    widget->setValue(bar.Position());
+    return;
+  }
+  const QScreen* screen = this->screen();
+  const double rate = screen != nullptr && screen->refreshRate() > 1 ? screen->refreshRate() : 60;
+  if (!sinceBar_.isValid() || sinceBar_.elapsed() >= static_cast<qint64>(1000 / rate)) {
+    // QProgressBar draws at once when the change shows.
+    widget->setValue(bar.Position());
+    sinceBar_.start();
+  } else if (std::find(staleBars_.begin(), staleBars_.end(), std::pair{widget, &bar}) ==
+             staleBars_.end()) {
+    staleBars_.emplace_back(widget, &bar);
+  }
+  keepPainting();
 }
 
 void MainWindow::afterEvent() {
@@ -264,14 +324,11 @@ QWidget* MainWindow::makeWidget(vcl::TControl& control, QWidget* parent) {
     w->setTextVisible(false);
     w->setRange(bar->Min(), bar->Max());
     w->setValue(bar->Position());
-    bind(control, w, [w, bar](std::string_view p) {
+    bind(control, w, [this, w, bar](std::string_view p) {
       if (p == "Min" || p == "Max")
         w->setRange(bar->Min(), bar->Max());
       if (p == "Position")
-        w->setValue(bar->Position());
-      // A batch runs inside one handler: paint now, as the loop goes.
-      if (w->isVisible())
-        w->repaint();
+        progressed(w, *bar);
     });
     return w;
   }
@@ -303,7 +360,12 @@ QWidget* MainWindow::makeWidget(vcl::TControl& control, QWidget* parent) {
       dispatch([files, row] { files->userCtrlClick(row); });
     };
     input.dblClick = [this, files](int) { dispatch([files] { files->userDblClick(); }); };
-    input.key = [this, files](int delta) { dispatch([files, delta] { files->userKey(delta); }); };
+    input.key = [this, files](vcl::ListKey key, int page) {
+      dispatch([files, key, page] { files->userKey(key, page); });
+    };
+    input.typed = [this, files](const QString& typed) {
+      dispatch([files, typed = typed.toStdString()] { files->userType(typed); });
+    };
     input.popupMenu = menuOpener;
     auto* w = new ComponentListView(model, 16, std::move(input), parent);
     setBackground(w, QPalette::Base, scrollBarColour());
@@ -315,12 +377,11 @@ QWidget* MainWindow::makeWidget(vcl::TControl& control, QWidget* parent) {
     ListInput input;
     input.click = [this, dir](int row) { dispatch([dir, row] { dir->userClick(row); }); };
     input.dblClick = [this, dir](int row) { dispatch([dir, row] { dir->userOpen(row); }); };
-    input.key = [this, dir](int delta) {
-      dispatch([dir, delta] {
-        const int row = dir->ItemIndex() + delta;
-        if (row >= 0 && row < dir->Count())
-          dir->userClick(row);
-      });
+    input.key = [this, dir](vcl::ListKey key, int page) {
+      dispatch([dir, key, page] { dir->userKey(key, page); });
+    };
+    input.typed = [this, dir](const QString& typed) {
+      dispatch([dir, typed = typed.toStdString()] { dir->userType(typed); });
     };
     input.enter = [this, dir] { dispatch([dir] { dir->userOpen(dir->ItemIndex()); }); };
     input.popupMenu = menuOpener;
@@ -334,7 +395,12 @@ QWidget* MainWindow::makeWidget(vcl::TControl& control, QWidget* parent) {
     ListInput input;
     input.click = [this, list](int row) { dispatch([list, row] { list->userClick(row); }); };
     input.dblClick = [this, list](int) { dispatch([list] { list->userDblClick(); }); };
-    input.key = [this, list](int delta) { dispatch([list, delta] { list->userKey(delta); }); };
+    input.key = [this, list](vcl::ListKey key, int page) {
+      dispatch([list, key, page] { list->userKey(key, page); });
+    };
+    input.typed = [this, list](const QString& typed) {
+      dispatch([list, typed = typed.toStdString()] { list->userType(typed); });
+    };
     input.popupMenu = menuOpener;
     auto* w = new ComponentListView(model, 13, std::move(input), parent);
     setBackground(w, QPalette::Base, buttonFaceColour());
@@ -486,6 +552,12 @@ void MainWindow::adoptFrame() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  if (pumping_) {
+    // Asked to close in the middle of a command: once it has ended.
+    event->ignore();
+    waiting_.push_back([this] { close(); });
+    return;
+  }
   closing_ = true;
   if (!form_.Closed())
     dispatch([this] { form_.Close(); });

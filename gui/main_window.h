@@ -4,6 +4,7 @@
 // through the application's dispatch.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <functional>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "app/form.h"
+
+class QProgressBar;
 
 namespace gui {
 
@@ -30,7 +33,13 @@ class MainWindow : public QWidget, public vcl::ComponentObserver {
   void showCentred();
 
   // Runs a user event through the application (errors go to the error box).
+  // An event that arrives while a command keeps the window painted waits and
+  // runs once that command has ended.
   void dispatch(const std::function<void()>& event);
+  // Inside a long command: paints what waits to be painted (never handling
+  // input) at most every kPaintIntervalMs, and shows the busy cursor.
+  void keepPainting();
+  static constexpr int kPaintIntervalMs = 100;
   // Opens the menu that `control` carries, if any, at a screen position.
   void openMenuOf(const vcl::TControl& control, const QPoint& globalPos);
 
@@ -52,6 +61,9 @@ class MainWindow : public QWidget, public vcl::ComponentObserver {
   // Gives the model the frame the window system draws, when it draws one.
   void adoptFrame();
   void afterEvent();
+  // A progress bar's new position: drawn at most once a frame during a command.
+  void progressed(QProgressBar* widget, const vcl::TProgressBar& bar);
+  void endCommand();
 
   TForm1& form_;
   std::map<const vcl::TComponent*, QWidget*> widgets_;
@@ -59,6 +71,12 @@ class MainWindow : public QWidget, public vcl::ComponentObserver {
   std::vector<std::function<void()>> resyncs_;  // selectors brought back in line after events
   bool closing_ = false;
   bool watchingHandle_ = false;
+  int depth_ = 0;         // dispatches under way
+  bool pumping_ = false;  // painting inside a command
+  bool busyCursor_ = false;
+  QElapsedTimer commandClock_, sincePaint_, sinceBar_;
+  std::vector<std::function<void()>> waiting_;  // events that came while painting
+  std::vector<std::pair<QProgressBar*, const vcl::TProgressBar*>> staleBars_;
 };
 
 }  // namespace gui
