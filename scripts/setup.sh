@@ -11,20 +11,22 @@ build=(
   cmake g++ make pkg-config qt6-base-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   libblkid-dev libmount-dev
 )
-# What the program loads at run time: media plugins, the MIDI soundfont.
+# What the program loads at run time: Qt's French texts, the font metric-
+# compatible with the design's, media plugins, the MIDI soundfont.
 runtime=(
-  qt6-translations-l10n
+  qt6-translations-l10n fonts-liberation2
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   gstreamer1.0-plugins-ugly timgm6mb-soundfont
 )
 # A window on a machine without a display: Xvfb, and xdotool and ImageMagick's
 # import for the screenshot.
 virtual_display=(xvfb xdotool imagemagick)
-# The tests (sanitizers, fuzzing, formatting, the Debian package's checks)
-# and the benchmark.
+# The tests (sanitizers, fuzzing, formatting, the Debian package's checks,
+# the window under a window manager: openbox, xprop) and the benchmark.
 tests=(
   libgtest-dev clang-14 libclang-rt-14-dev clang-format gstreamer1.0-tools
   dpkg-dev file lintian desktop-file-utils appstream
+  openbox x11-utils
 )
 # The real sound and video outputs of a desktop.
 desktop=(gstreamer1.0-alsa gstreamer1.0-pulseaudio gstreamer1.0-x)
