@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include <algorithm>
 #include <utility>
@@ -130,6 +132,34 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     painter->drawRect(opt.rect.adjusted(0, 0, -1, -1));
     painter->restore();
   }
+}
+
+bool RowDelegate::textCut(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  QStyleOptionViewItem opt(option);
+  initStyleOption(&opt, index);
+  opt.rect.setLeft(opt.rect.left() + 10 * index.data(ComponentListModel::IndentRole).toInt());
+  opt.decorationSize = QSize(16, 16);
+  const QWidget* widget = opt.widget;
+  QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+  QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
+  // A row is as wide as its text; the visible part ends with the view.
+  if (const auto* view = qobject_cast<const QAbstractItemView*>(widget))
+    textRect.setRight(std::min(textRect.right(), view->viewport()->width() - 1));
+  // The style keeps a margin each side of the text.
+  const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+  return opt.fontMetrics.horizontalAdvance(opt.text) > textRect.width() - 2 * margin;
+}
+
+bool RowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                            const QStyleOptionViewItem& option, const QModelIndex& index) {
+  if (event == nullptr || view == nullptr || event->type() != QEvent::ToolTip)
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+  if (index.isValid() && textCut(option, index)) {
+    QToolTip::showText(event->globalPos(), index.data(Qt::DisplayRole).toString(), view);
+  } else {
+    QToolTip::hideText();
+  }
+  return true;
 }
 
 ComponentListView::ComponentListView(ComponentListModel* model, int rowHeight, ListInput input,

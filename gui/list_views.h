@@ -67,6 +67,11 @@ class RowDelegate : public QStyledItemDelegate {
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;
+  // A row whose text is cut shows it whole in a tooltip.
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override;
+  // Whether the row's text is wider than the room the row gives it.
+  bool textCut(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
  private:
   int height_;

@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QWindow>
 
 #include <algorithm>
@@ -106,6 +107,15 @@ QPixmap toPixmap(const vcl::Picture& picture) {
 
 }  // namespace
 
+int captionWidth(const QPushButton& button) {
+  const QString caption = button.text().remove(QLatin1Char('&'));
+  int width = button.fontMetrics().horizontalAdvance(caption) +
+              2 * button.style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, &button);
+  if (!button.icon().isNull())
+    width += button.iconSize().width() + 4;
+  return width;
+}
+
 // Keeps one widget in step with its control: place, visibility, and what the
 // control's kind adds (captions, positions, rows of a selector).
 class MainWindow::Binding : public vcl::ComponentObserver {
@@ -146,6 +156,23 @@ class MainWindow::Binding : public vcl::ComponentObserver {
     if (auto* label = dynamic_cast<vcl::TLabel*>(&control_); label && label->AutoSize())
       width = widget_->sizeHint().width();
     widget_->setGeometry(control_.Left(), control_.Top(), width, std::max(0, control_.Height()));
+    showWholeCaptionIfCut();
+  }
+
+  // A caption wider than its box is shown whole in a tooltip.
+  void showWholeCaptionIfCut() {
+    bool cut = false;
+    QString caption;
+    if (auto* label = qobject_cast<QLabel*>(widget_); label && label->pixmap().isNull()) {
+      caption = label->text();
+      cut = label->fontMetrics().horizontalAdvance(caption) > label->contentsRect().width();
+    } else if (auto* button = qobject_cast<QPushButton*>(widget_)) {
+      caption = button->text().remove(QLatin1Char('&'));
+      cut = captionWidth(*button) > button->width();
+    } else {
+      return;
+    }
+    widget_->setToolTip(cut ? caption : QString());
   }
 
   vcl::TControl& control_;
