@@ -513,7 +513,7 @@ void MainWindow::applyFormSize() {
 }
 
 void MainWindow::propertyChanged(vcl::TComponent&, std::string_view property) {
-  if (property == "Width" || property == "Height") {
+  if (property == "Width" || property == "Height" || property == "Frame") {
     applyFormSize();
   } else if (property == "Caption") {
     setWindowTitle(q(form_.Caption()));
@@ -522,11 +522,18 @@ void MainWindow::propertyChanged(vcl::TComponent&, std::string_view property) {
 
 void MainWindow::showCentred() {
   applyFormSize();
+  centre();
+  show();
+}
+
+void MainWindow::centre() {
+  // A top-level widget's position is its frame's: centre the outer size,
+  // which is the client area alone where no frame is drawn.
+  const QSize outer = unframed_ ? size() : QSize(form_.Width(), form_.Height());
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
-    move(area.center() - QPoint(width() / 2, height() / 2));
+    move(area.center() - QPoint(outer.width() / 2, outer.height() / 2));
   }
-  show();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
@@ -557,8 +564,10 @@ bool MainWindow::event(QEvent* event) {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   // The window manager decorates the window around the time it is exposed;
   // look once that event has been handled.
-  if (watched == windowHandle() && event->type() == QEvent::Expose)
+  if (watched == windowHandle() && event->type() == QEvent::Expose) {
+    exposed_ = true;
     QMetaObject::invokeMethod(this, &MainWindow::adoptFrame, Qt::QueuedConnection);
+  }
   return QWidget::eventFilter(watched, event);
 }
 
@@ -572,10 +581,22 @@ void MainWindow::adoptFrame() {
   // Without a window manager there is no frame: the model keeps its own.
   const int frameWidth = frameGeometry().width() - geometry().width();
   const int frameHeight = frameGeometry().height() - geometry().height();
-  if (frameWidth < 0 || frameHeight < 0 || (frameWidth == 0 && frameHeight == 0))
+  if (frameWidth < 0 || frameHeight < 0 || (frameWidth == 0 && frameHeight == 0)) {
+    // Shown and still without a frame: no window manager draws one.
+    if (exposed_ && !framed_ && !unframed_) {
+      unframed_ = true;
+      centre();
+    }
     return;
-  if (frameWidth != form_.FrameWidth() || frameHeight != form_.FrameHeight())
+  }
+  unframed_ = false;
+  if (frameWidth != form_.FrameWidth() || frameHeight != form_.FrameHeight()) {
     dispatch([this, frameWidth, frameHeight] { form_.SetFrame(frameWidth, frameHeight); });
+    // The first frame known: the window is centred with it.
+    if (!framed_)
+      centre();
+  }
+  framed_ = true;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

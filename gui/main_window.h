@@ -62,6 +62,8 @@ class MainWindow : public QWidget, public vcl::ComponentObserver {
             std::function<void(std::string_view)> onProperty = {},
             std::function<void()> onRows = {});
   void applyFormSize();
+  // Moves the window's outer size to the middle of the screen.
+  void centre();
   // Gives the model the frame the window system draws, when it draws one.
   void adoptFrame();
   void afterEvent();
@@ -75,8 +77,11 @@ class MainWindow : public QWidget, public vcl::ComponentObserver {
   std::vector<std::function<void()>> resyncs_;  // selectors brought back in line after events
   bool closing_ = false;
   bool watchingHandle_ = false;
-  int depth_ = 0;         // dispatches under way
-  bool pumping_ = false;  // painting inside a command
+  bool framed_ = false;    // the window system's frame has been seen
+  bool exposed_ = false;   // the window has been exposed once
+  bool unframed_ = false;  // exposed without a frame: no window manager
+  int depth_ = 0;          // dispatches under way
+  bool pumping_ = false;   // painting inside a command
   bool busyCursor_ = false;
   QElapsedTimer commandClock_, sincePaint_, sinceBar_;
   std::vector<std::function<void()>> waiting_;  // events that came while painting

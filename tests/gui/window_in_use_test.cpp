@@ -65,7 +65,13 @@ QString x11Title(const QWidget& window) {
   // _NET_WM_NAME(UTF8_STRING) = "..."
   const QString out = QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
   const qsizetype first = out.indexOf(QLatin1Char('"'));
-  return first < 0 ? out : out.mid(first + 1, out.lastIndexOf(QLatin1Char('"')) - first - 1);
+  if (first < 0)
+    return out;
+  QString title = out.mid(first + 1, out.lastIndexOf(QLatin1Char('"')) - first - 1);
+  // xprop escapes backslashes and quotes.
+  title.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+  title.replace(QStringLiteral("\\\""), QStringLiteral("\""));
+  return title;
 }
 
 class LongCopyTest : public WindowTest {
@@ -104,9 +110,18 @@ TEST_F(LongCopyTest, PaintsDuringTheCopyAndRunsInputThatCameMeanwhileAfterIt) {
     window_->update();
     QWidget* rows = files->viewport();
     const QPoint at = files->visualRect(files->model()->index(0, 0)).center();
+    const QPoint global = rows->mapToGlobal(at);
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+      // A real click, sent to the display and waiting there.
+      QProcess::execute(
+          QStringLiteral("xdotool"),
+          {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
+           QStringLiteral("click"), QStringLiteral("1")});
+      return;
+    }
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-      QCoreApplication::postEvent(rows, new QMouseEvent(type, at, rows->mapToGlobal(at),
-                                                        Qt::LeftButton, Qt::LeftButton, {}));
+      QCoreApplication::postEvent(
+          rows, new QMouseEvent(type, at, global, Qt::LeftButton, Qt::LeftButton, {}));
     }
   };
   form_->ProgressBar1.addObserver(&watch);
@@ -132,7 +147,7 @@ TEST_F(LongCopyTest, PaintsDuringTheCopyAndRunsInputThatCameMeanwhileAfterIt) {
   EXPECT_TRUE(busy);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   // The click ran once the copy had emptied the basket: its entry is the only one.
-  ASSERT_EQ(form_->ListBox1.Count(), 1);
+  QTRY_COMPARE_WITH_TIMEOUT(form_->ListBox1.Count(), 1, 5000);
   EXPECT_EQ(form_->ListBox1.Item(0), "c:\\many\\f0.dat");
   EXPECT_EQ(form_->file1.ItemIndex(), 0);
   // At most one paint of the bar a frame (one more for the first).

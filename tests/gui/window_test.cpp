@@ -190,9 +190,9 @@ TEST_F(WindowTest, TakesTheFrameTheWindowSystemDraws) {
   }
   const QSize frame = drawn == QSize(0, 0) ? QSize(10, 27) : drawn;
   QTRY_COMPARE(QSize(form_->FrameWidth(), form_->FrameHeight()), frame);
-  EXPECT_EQ(window_->size(), QSize(533, 374));
-  EXPECT_EQ(form_->Width(), 533 + frame.width());
-  EXPECT_EQ(form_->Height(), 374 + frame.height());
+  QTRY_COMPARE(window_->size(), QSize(543, 401) - frame);
+  EXPECT_EQ(form_->Width(), 543);
+  EXPECT_EQ(form_->Height(), 401);
 
   window_->resize(window_->width(), window_->height() + 60);
   QTRY_COMPARE(form_->Height(), 401);
