@@ -8,9 +8,10 @@
 //
 // Usage: fm_bench ROOT [runs [groups]] every figure (or the groups named:
 //                                      startup,basket,resolve,copy,move,erase,
-//                                      memory,qt,player,pictures), then the table
+//                                      memory,qt,qtcopy,player,pictures), then the table
 //        fm_bench --peak ROOT FOLDER   (child) peak memory of the started window
 //        fm_bench --qt ROOT FOLDER     (child) the Qt list view, offscreen
+//        fm_bench --qtcopy ROOT FOLDER RUNS  (child) the copy through the window
 //        fm_bench --player ROOT        (child) start-up of the players
 //        fm_bench --picture ROOT NAME  (child) shows C:\pictures\NAME: time, peak memory
 #include <unistd.h>
@@ -167,6 +168,7 @@ class Bench {
   void resolution(int n);
   void peakMemory();
   void qtView();
+  void qtCopy();
   void player();
   void pictures();
   double lsl(const std::string& folder) {
@@ -212,6 +214,8 @@ void Bench::all(const std::string& only) {
     peakMemory();
   if (wanted("qt"))
     qtView();
+  if (wanted("qtcopy"))
+    qtCopy();
   if (wanted("player"))
     player();
   if (wanted("pictures"))
@@ -448,6 +452,27 @@ void Bench::qtView() {
              1000.0 / 60, 1.0);
 }
 
+// The basket copy of 10,000 small files through the real window (offscreen,
+// progress drawn) beside the same copy headless, in the same process, and cp.
+void Bench::qtCopy() {
+  const auto out = bench::spawn(
+      {selfPath(), "--qtcopy", fx_.root, "C:\\small10000", std::to_string(runs_)}, true,
+      {"QT_QPA_PLATFORM=offscreen"});
+  const auto f = readFigures(out.output);
+  if (out.status != 0 || f.count("window_ms") == 0) {
+    table_.note("warning: the window copy figures failed");
+    return;
+  }
+  const std::string src = fx_.posix("C", "small10000");
+  const std::string dst = fx_.posix("D", "qtcopy-cp");
+  const double cp = bench::commandMs(
+      runs_, {"sh", "-c", "cp \"$0\"/* \"$1\"/", src, dst},
+      [&] { bench::makeSettledFolder(dst); }, [&] { bench::removeTree(dst); });
+  const std::string label = "window copy of 10,000 small files (progress drawn)";
+  table_.add(label, f.at("window_ms"), "ms", "the same copy headless", f.at("headless_ms"), 1.1);
+  table_.add(label, f.at("window_ms"), "ms", "cp", cp, 1.3);
+}
+
 void Bench::player() {
   std::vector<double> ours;
   std::vector<double> probes;
@@ -515,6 +540,11 @@ int main(int argc, char** argv) {
     return peakChild(openFixture(argv[2]), argv[3]);
   if (mode == "--qt" && argc == 4)
     return bench::qtViewChild(argc, argv, openFixture(argv[2]).drives, argv[3]);
+  if (mode == "--qtcopy" && argc == 5) {
+    const Fixture fx = openFixture(argv[2]);
+    return bench::qtCopyChild(argc, argv, fx.drives, argv[3], fx.posix("D", ""),
+                              std::max(1, std::atoi(argv[4])));
+  }
   if (mode == "--player" && argc == 3)
     return playerChild(openFixture(argv[2]));
   if (mode == "--picture" && argc == 4)

@@ -48,4 +48,36 @@ int qtViewChild(int argc, char** argv, const platform::DriveTable& drives,
   return 0;
 }
 
+int qtCopyChild(int argc, char** argv, const platform::DriveTable& drives,
+                const std::string& folder, const std::string& destinationRoot, int runs) {
+  QApplication app(argc, argv);
+  std::vector<double> headless, shown;
+  for (int run = 0; run <= runs; ++run) {
+    for (bool window : {false, true}) {
+      const std::string name = "qtcopy" + std::to_string(run) + (window ? "w" : "h");
+      makeSettledFolder(destinationRoot + "/" + name);
+      Window w(drives, folder);
+      w.destination("D:\\" + name);
+      double ms = 0;
+      if (window) {
+        gui::MainWindow view(w.form());
+        view.showCentred();
+        QApplication::processEvents();
+        const auto start = Clock::now();
+        view.dispatch([&w] { w.form().Copierdans1.Click(); });
+        ms = msSince(start);
+      } else {
+        const auto start = Clock::now();
+        w.user([&w] { w.form().Copierdans1.Click(); });
+        ms = msSince(start);
+      }
+      if (run > 0)
+        (window ? shown : headless).push_back(ms);
+      removeTree(destinationRoot + "/" + name);
+    }
+  }
+  std::printf("headless_ms %.3f\nwindow_ms %.3f\n", median(headless), median(shown));
+  return 0;
+}
+
 }  // namespace bench

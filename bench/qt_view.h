@@ -13,4 +13,11 @@ namespace bench {
 int qtViewChild(int argc, char** argv, const platform::DriveTable& drives,
                 const std::string& folder);
 
+// The basket copy of `folder` (a lettered path on C:) into a fresh folder of
+// D: (the POSIX folder `destinationRoot`), "runs" times after a warm-up, by
+// turns headless and through the real window shown offscreen with its
+// progress bar drawn. Prints "headless_ms" and "window_ms" (medians).
+int qtCopyChild(int argc, char** argv, const platform::DriveTable& drives,
+                const std::string& folder, const std::string& destinationRoot, int runs);
+
 }  // namespace bench

@@ -157,6 +157,17 @@ void TDirectoryListBox::userClick(int index) {
     OnClick(this);
 }
 
+void TDirectoryListBox::userKey(ListKey key, int pageRows) {
+  userClick(rowForKey(key, itemIndex_, Count(), pageRows));
+}
+
+void TDirectoryListBox::userType(std::string_view typed) {
+  userClick(rowForTyped(typed, itemIndex_, Count(), [this](int i) -> std::string_view {
+    const std::string& path = items_[static_cast<std::size_t>(i)];
+    return i == 0 ? std::string_view(path) : std::string_view(path).substr(path.rfind('\\') + 1);
+  }));
+}
+
 void TDirectoryListBox::userOpen(int index) {
   if (index < 0 || index >= Count())
     return;

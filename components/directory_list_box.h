@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "components/control.h"
+#include "components/list_keys.h"
 #include "components/ports.h"
 #include "platform/filesystem.h"
 
@@ -59,6 +60,10 @@ class TDirectoryListBox : public TControl {
 
   // A single click highlights the entry and only raises the click event.
   void userClick(int index);
+  // Arrows, Home, End, the page keys and typed letters (matched against the
+  // last part of each path): the entry reached, as by a single click.
+  void userKey(ListKey key, int pageRows);
+  void userType(std::string_view typed);
   // A double click's second half, or Enter: opens the entry.
   void userOpen(int index);
 

@@ -152,6 +152,16 @@ void TFileListBox::userKey(int delta) {
   userClick(next);
 }
 
+void TFileListBox::userKey(ListKey key, int pageRows) {
+  userClick(rowForKey(key, itemIndex_, Count(), pageRows));
+}
+
+void TFileListBox::userType(std::string_view typed) {
+  userClick(rowForTyped(typed, itemIndex_, Count(), [this](int i) -> std::string_view {
+    return items_[static_cast<std::size_t>(i)];
+  }));
+}
+
 void TFileListBox::userDblClick() {
   if (OnDblClick)
     OnDblClick(this);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "components/control.h"
+#include "components/list_keys.h"
 #include "platform/filesystem.h"
 
 namespace vcl {
@@ -82,7 +83,10 @@ class TFileListBox : public TControl {
   void userClick(int index);      // the only selected entry, and current
   void userCtrlClick(int index);  // toggles the entry (multiple selection), current
   void userKey(int delta);        // one entry down (+1) or up (-1), selected alone
-  void userDblClick();            // the double-click event (after the clicks)
+  // Home, End, the page keys and typed letters: the entry reached, as by a click.
+  void userKey(ListKey key, int pageRows);
+  void userType(std::string_view typed);
+  void userDblClick();  // the double-click event (after the clicks)
 
   bool isConsistent() const;
 

@@ -25,16 +25,15 @@ class TForm : public TCaptionedControl {
   // The frame around the client area, in all (both borders, title bar).
   int FrameWidth() const { return frameWidth_; }
   int FrameHeight() const { return frameHeight_; }
-  // The window system tells the frame it really draws. The client area keeps
-  // its size and the outer size follows, with the size notice that brings.
+  // The window system tells the frame it really draws. The outer size stays
+  // the window's own; the client area follows, with a size notice.
   void SetFrame(int width, int height) {
     if (width == frameWidth_ && height == frameHeight_)
       return;
-    const int clientWidth = ClientWidth();
-    const int clientHeight = ClientHeight();
     frameWidth_ = width;
     frameHeight_ = height;
-    SetBounds(Left(), Top(), clientWidth + width, clientHeight + height);
+    notifyProperty("Frame");
+    Resized();
   }
 
   // Runs on every size notice once the window has been shown.

@@ -124,6 +124,15 @@ void TListBox::userKey(int delta) {
     OnClick(this);
 }
 
+void TListBox::userKey(ListKey key, int pageRows) {
+  userClick(rowForKey(key, itemIndex_, Count(), pageRows));
+}
+
+void TListBox::userType(std::string_view typed) {
+  userClick(rowForTyped(typed, itemIndex_, Count(),
+                        [this](int i) -> std::string_view { return Item(i); }));
+}
+
 void TListBox::userDblClick() {
   if (OnDblClick)
     OnDblClick(this);

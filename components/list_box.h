@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "components/control.h"
+#include "components/list_keys.h"
 
 namespace vcl {
 
@@ -57,6 +58,9 @@ class TListBox : public TControl {
   void userClick(int index);
   // Arrow key: the selection moves one item; nothing at either end.
   void userKey(int delta);
+  // Home, End, the page keys and typed letters: a move as by a click.
+  void userKey(ListKey key, int pageRows);
+  void userType(std::string_view typed);
   void userDblClick();
 
   // Invariants, for tests.

@@ -28,6 +28,11 @@ void QtUiPoster::post(std::function<void()> task) {
   QCoreApplication* app = QCoreApplication::instance();
   if (app == nullptr || !task)
     return;
+  if (runner_) {
+    QMetaObject::invokeMethod(
+        app, [runner = runner_, task = std::move(task)] { runner(task); }, Qt::QueuedConnection);
+    return;
+  }
   QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
 }
 

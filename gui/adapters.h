@@ -4,6 +4,8 @@
 
 #include <QFont>
 
+#include <functional>
+
 #include "components/ports.h"
 
 namespace gui {
@@ -25,9 +27,16 @@ class QtTextWidth : public vcl::TextWidthPort {
 };
 
 // Queues a task behind the events already waiting on the application's thread.
+// With a runner (the window's dispatch), the task runs as a user event does:
+// after the command under way, its errors in the error box.
 class QtUiPoster : public vcl::UiPoster {
  public:
+  using Runner = std::function<void(const std::function<void()>&)>;
+  void setRunner(Runner runner) { runner_ = std::move(runner); }
   void post(std::function<void()> task) override;
+
+ private:
+  Runner runner_;
 };
 
 }  // namespace gui

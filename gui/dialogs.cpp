@@ -1,8 +1,12 @@
 #include "gui/dialogs.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +14,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "gui/style.h"
 
@@ -47,6 +53,17 @@ void messageBox(QWidget* parent, QMessageBox::Icon icon, const std::string& titl
 
 }  // namespace
 
+int titledWidth(const QString& title, int least) {
+  // Title bars use a larger, bold face and keep room for their buttons.
+  QFont font = QApplication::font();
+  font.setBold(true);
+  font.setPixelSize(std::max(13, QFontInfo(font).pixelSize()));
+  int width = std::max(least, QFontMetrics(font).horizontalAdvance(title) + 120);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    width = std::min(width, screen->availableGeometry().width());
+  return width;
+}
+
 void centreOnScreen(QWidget& dialog) {
   QScreen* screen = dialog.screen();
   if (screen == nullptr)
@@ -83,7 +100,7 @@ std::string QtDialogs::inputQuery(const std::string& title, const std::string& p
   layout->addWidget(label);
   layout->addWidget(edit);
   layout->addWidget(buttons);
-  dialog.setMinimumWidth(260);
+  dialog.setMinimumWidth(titledWidth(q(title), 260));
   if (execCentred(dialog) == QDialog::Accepted)
     return edit->text().toStdString();
   return defaultText;
@@ -110,12 +127,64 @@ void QtDialogs::error(const std::string& title, const std::string& text) {
   messageBox(parent_, QMessageBox::Critical, title, text);
 }
 
+namespace {
+
+bool lettered(const QString& path) {
+  return path.size() >= 3 && path.at(0).isLetter() && path.at(0).unicode() < 0x80 &&
+         path.at(1) == QLatin1Char(':') && path.at(2) == QLatin1Char('\\');
+}
+
+// Qt's own save dialog (in French once Qt's translations are loaded) that
+// names folders as the rest of the program does: the folder box shows the
+// lettered path, and a lettered path typed as the name is taken as it stands.
+class LetteredSaveDialog : public QFileDialog {
+ public:
+  LetteredSaveDialog(QWidget* parent, const QString& title, QtDialogs::PathMapping paths)
+      : QFileDialog(parent, title), paths_(std::move(paths)) {
+    setObjectName(QStringLiteral("saveDialog"));
+    setAcceptMode(QFileDialog::AcceptSave);
+    setFileMode(QFileDialog::AnyFile);
+    setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    connect(this, &QFileDialog::directoryEntered, this, [this] { showLetteredFolder(); });
+  }
+
+  // The lettered path typed, or empty when a file was chosen the usual way.
+  const QString& typed() const { return typed_; }
+
+  void showLetteredFolder() {
+    auto* lookIn = findChild<QComboBox*>(QStringLiteral("lookInCombo"));
+    if (lookIn == nullptr || !paths_.toProgram || lookIn->currentIndex() < 0)
+      return;
+    const std::string program = paths_.toProgram(directory().absolutePath().toStdString());
+    if (!program.empty())
+      lookIn->setItemText(lookIn->currentIndex(), q(program));
+  }
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QFileDialog::showEvent(event);
+    showLetteredFolder();
+  }
+
+  void accept() override {
+    auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (name != nullptr && lettered(name->text().trimmed())) {
+      typed_ = name->text().trimmed();
+      QDialog::accept();
+      return;
+    }
+    QFileDialog::accept();
+  }
+
+ private:
+  QtDialogs::PathMapping paths_;
+  QString typed_;
+};
+
+}  // namespace
+
 bool QtDialogs::save(const std::string& title, std::string& fileName) {
-  QFileDialog dialog(parent_, q(title));
-  dialog.setObjectName(QStringLiteral("saveDialog"));
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+  LetteredSaveDialog dialog(parent_, q(title), paths_);
   std::string proposed = fileName;
   if (paths_.toSystem && !proposed.empty()) {
     std::string mapped = paths_.toSystem(proposed);
@@ -126,6 +195,10 @@ bool QtDialogs::save(const std::string& title, std::string& fileName) {
     dialog.selectFile(q(proposed));
   if (execCentred(dialog) != QDialog::Accepted)
     return false;
+  if (!dialog.typed().isEmpty()) {
+    fileName = dialog.typed().toStdString();
+    return true;
+  }
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty() || chosen.first().isEmpty())
     return false;

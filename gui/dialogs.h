@@ -6,6 +6,7 @@
 
 #include "components/ports.h"
 
+class QString;
 class QWidget;
 
 namespace gui {
@@ -35,6 +36,10 @@ class QtDialogs : public vcl::DialogPort {
   QWidget* parent_;
   PathMapping paths_;
 };
+
+// The width a dialog needs (at least `least`) so that a window manager shows
+// its whole title, within the screen.
+int titledWidth(const QString& title, int least);
 
 // Moves a top-level dialog to the middle of the screen it is on.
 void centreOnScreen(QWidget& dialog);

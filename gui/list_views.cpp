@@ -1,9 +1,15 @@
 #include "gui/list_views.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
+
+#include <algorithm>
+#include <utility>
 
 namespace gui {
 
@@ -47,6 +53,8 @@ QVariant ComponentListModel::data(const QModelIndex& index, int role) const {
       return source_.selected(row);
     case CurrentRole:
       return source_.current() == row;
+    case FocusRole:
+      return std::max(0, source_.current()) == row;
     case IndentRole:
       return source_.indent ? source_.indent(row) : 0;
     default:
@@ -87,7 +95,7 @@ void ComponentListModel::propertyChanged(vcl::TComponent&, std::string_view prop
   if (property != "Selected" && property != "ItemIndex")
     return;
   if (rows_ > 0) {
-    emit dataChanged(index(0), index(rows_ - 1), {SelectedRole, CurrentRole});
+    emit dataChanged(index(0), index(rows_ - 1), {SelectedRole, CurrentRole, FocusRole});
   }
   if (property == "ItemIndex")
     emit currentMoved(source_.current());
@@ -105,19 +113,58 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   opt.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
   if (index.data(ComponentListModel::SelectedRole).toBool())
     opt.state |= QStyle::State_Selected;
-  if (index.data(ComponentListModel::CurrentRole).toBool() &&
-      (option.state & QStyle::State_HasFocus) == 0 && opt.widget != nullptr &&
+  if (index.data(ComponentListModel::FocusRole).toBool() && opt.widget != nullptr &&
       opt.widget->hasFocus()) {
     opt.state |= QStyle::State_HasFocus;
   }
   opt.rect.setLeft(opt.rect.left() + 10 * index.data(ComponentListModel::IndentRole).toInt());
   opt.decorationSize = QSize(16, 16);
   QStyledItemDelegate::paint(painter, opt, index);
+  // The list that has the focus shows it round its current entry, whatever
+  // the style does for item views.
+  if ((opt.state & QStyle::State_HasFocus) != 0) {
+    painter->save();
+    QPen pen(opt.palette.color((opt.state & QStyle::State_Selected) != 0 ? QPalette::HighlightedText
+                                                                         : QPalette::Text));
+    pen.setStyle(Qt::DotLine);
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(opt.rect.adjusted(0, 0, -1, -1));
+    painter->restore();
+  }
+}
+
+bool RowDelegate::textCut(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  QStyleOptionViewItem opt(option);
+  initStyleOption(&opt, index);
+  opt.rect.setLeft(opt.rect.left() + 10 * index.data(ComponentListModel::IndentRole).toInt());
+  opt.decorationSize = QSize(16, 16);
+  const QWidget* widget = opt.widget;
+  QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+  QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
+  // A row is as wide as its text; the visible part ends with the view.
+  if (const auto* view = qobject_cast<const QAbstractItemView*>(widget))
+    textRect.setRight(std::min(textRect.right(), view->viewport()->width() - 1));
+  // The style keeps a margin each side of the text.
+  const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+  return opt.fontMetrics.horizontalAdvance(opt.text) > textRect.width() - 2 * margin;
+}
+
+bool RowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                            const QStyleOptionViewItem& option, const QModelIndex& index) {
+  if (event == nullptr || view == nullptr || event->type() != QEvent::ToolTip)
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+  if (index.isValid() && textCut(option, index)) {
+    QToolTip::showText(event->globalPos(), index.data(Qt::DisplayRole).toString(), view);
+  } else {
+    QToolTip::hideText();
+  }
+  return true;
 }
 
 ComponentListView::ComponentListView(ComponentListModel* model, int rowHeight, ListInput input,
                                      QWidget* parent)
-    : QListView(parent), input_(std::move(input)) {
+    : QListView(parent), input_(std::move(input)), rowHeight_(rowHeight) {
   setModel(model);
   setItemDelegate(new RowDelegate(rowHeight, this));
   setUniformItemSizes(true);
@@ -166,24 +213,55 @@ void ComponentListView::mouseDoubleClickEvent(QMouseEvent* event) {
     input_.dblClick(row);
 }
 
+int ComponentListView::pageRows() const {
+  return std::max(1, viewport()->height() / std::max(1, rowHeight_));
+}
+
 void ComponentListView::keyPressEvent(QKeyEvent* event) {
-  switch (event->key()) {
-    case Qt::Key_Up:
+  static const std::pair<int, vcl::ListKey> moves[] = {
+      {Qt::Key_Up, vcl::ListKey::Up},         {Qt::Key_Down, vcl::ListKey::Down},
+      {Qt::Key_Home, vcl::ListKey::Home},     {Qt::Key_End, vcl::ListKey::End},
+      {Qt::Key_PageUp, vcl::ListKey::PageUp}, {Qt::Key_PageDown, vcl::ListKey::PageDown},
+  };
+  for (const auto& [qtKey, key] : moves) {
+    if (event->key() == qtKey) {
+      typed_.clear();
       if (input_.key)
-        input_.key(-1);
+        input_.key(key, pageRows());
+      event->accept();
       return;
-    case Qt::Key_Down:
-      if (input_.key)
-        input_.key(+1);
-      return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      if (input_.enter)
-        input_.enter();
-      return;
-    default:
-      QListView::keyPressEvent(event);
+    }
   }
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    if (input_.enter)
+      input_.enter();
+    event->accept();
+    return;
+  }
+  const QString text = event->text();
+  const bool plain = (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) == 0;
+  if (plain && !text.isEmpty() && text.at(0).isPrint() && input_.typed) {
+    if (!sinceTyped_.isValid() || sinceTyped_.elapsed() > QApplication::keyboardInputInterval())
+      typed_.clear();
+    sinceTyped_.start();
+    typed_ += text;
+    input_.typed(typed_);
+    event->accept();
+    return;
+  }
+  // Other keys (Tab among them) keep their usual meaning; the view's own
+  // moves would leave the component behind, so they are not passed on.
+  event->ignore();
+}
+
+void ComponentListView::focusInEvent(QFocusEvent* event) {
+  QListView::focusInEvent(event);
+  viewport()->update();
+}
+
+void ComponentListView::focusOutEvent(QFocusEvent* event) {
+  QListView::focusOutEvent(event);
+  viewport()->update();
 }
 
 void ComponentListView::contextMenuEvent(QContextMenuEvent* event) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QElapsedTimer>
 #include <QListView>
 #include <QPixmap>
 #include <QStyledItemDelegate>
@@ -11,6 +12,7 @@
 #include <functional>
 
 #include "components/control.h"
+#include "components/list_keys.h"
 
 namespace gui {
 
@@ -28,7 +30,8 @@ class ComponentListModel : public QAbstractListModel, public vcl::ComponentObser
   Q_OBJECT
 
  public:
-  enum Role { SelectedRole = Qt::UserRole + 1, CurrentRole, IndentRole };
+  // FocusRole: the row that shows the focus (the current one, else the first).
+  enum Role { SelectedRole = Qt::UserRole + 1, CurrentRole, IndentRole, FocusRole };
 
   ComponentListModel(vcl::TComponent& component, RowSource source, QObject* parent = nullptr);
   ~ComponentListModel() override;
@@ -64,6 +67,11 @@ class RowDelegate : public QStyledItemDelegate {
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;
+  // A row whose text is cut shows it whole in a tooltip.
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override;
+  // Whether the row's text is wider than the room the row gives it.
+  bool textCut(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
  private:
   int height_;
@@ -74,7 +82,10 @@ struct ListInput {
   std::function<void(int row)> click;
   std::function<void(int row)> ctrlClick;  // optional: falls back to click
   std::function<void(int row)> dblClick;
-  std::function<void(int delta)> key;
+  // A moving key, with the number of rows the view shows.
+  std::function<void(vcl::ListKey key, int pageRows)> key;
+  // The letters typed so far (a pause starts afresh).
+  std::function<void(const QString& typed)> typed;
   std::function<void()> enter;                   // optional
   std::function<void(const QPoint&)> popupMenu;  // only for lists that carry a menu
 };
@@ -93,9 +104,16 @@ class ComponentListView : public QListView {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
+  int pageRows() const;
+
   ListInput input_;
+  int rowHeight_;
+  QString typed_;
+  QElapsedTimer sinceTyped_;
 };
 
 }  // namespace gui

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QLocale>
 #include <cstdio>
 #include <cstring>
 
@@ -45,8 +46,11 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);  // takes Qt's own options out of argv
   if (const int status = enterStartFolder(argc, argv); status != kGoOn)
     return status;
+  // No display name: window systems would add it to every title.
   QApplication::setApplicationName(QStringLiteral("Gestionnaire de fichiers"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Gestionnaire de fichiers"));
+  QApplication::setDesktopFileName(QStringLiteral("gestionnaire"));
+  QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+  gui::loadFrenchTranslations();
   QApplication::setWindowIcon(gui::appIcon());
   QApplication::setFont(gui::designFont());
 
@@ -67,6 +71,7 @@ int main(int argc, char** argv) {
   TForm1 form(application, fs, backend.ready() ? &backend : nullptr);
   gui::MainWindow window(form);
   dialogs.setParent(&window);
+  poster.setRunner([&window](const std::function<void()>& task) { window.dispatch(task); });
   form.StartUp();
   window.showCentred();
   return QApplication::exec();

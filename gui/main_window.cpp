@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QWindow>
 
 #include <algorithm>
@@ -106,6 +107,15 @@ QPixmap toPixmap(const vcl::Picture& picture) {
 
 }  // namespace
 
+int captionWidth(const QPushButton& button) {
+  const QString caption = button.text().remove(QLatin1Char('&'));
+  int width = button.fontMetrics().horizontalAdvance(caption) +
+              2 * button.style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, &button);
+  if (!button.icon().isNull())
+    width += button.iconSize().width() + 4;
+  return width;
+}
+
 // Keeps one widget in step with its control: place, visibility, and what the
 // control's kind adds (captions, positions, rows of a selector).
 class MainWindow::Binding : public vcl::ComponentObserver {
@@ -146,6 +156,23 @@ class MainWindow::Binding : public vcl::ComponentObserver {
     if (auto* label = dynamic_cast<vcl::TLabel*>(&control_); label && label->AutoSize())
       width = widget_->sizeHint().width();
     widget_->setGeometry(control_.Left(), control_.Top(), width, std::max(0, control_.Height()));
+    showWholeCaptionIfCut();
+  }
+
+  // A caption wider than its box is shown whole in a tooltip.
+  void showWholeCaptionIfCut() {
+    bool cut = false;
+    QString caption;
+    if (auto* label = qobject_cast<QLabel*>(widget_); label && label->pixmap().isNull()) {
+      caption = label->text();
+      cut = label->fontMetrics().horizontalAdvance(caption) > label->contentsRect().width();
+    } else if (auto* button = qobject_cast<QPushButton*>(widget_)) {
+      caption = button->text().remove(QLatin1Char('&'));
+      cut = captionWidth(*button) > button->width();
+    } else {
+      return;
+    }
+    widget_->setToolTip(cut ? caption : QString());
   }
 
   vcl::TControl& control_;
@@ -198,8 +225,68 @@ void MainWindow::bind(vcl::TControl& control, QWidget* widget,
 }
 
 void MainWindow::dispatch(const std::function<void()>& event) {
+  if (pumping_) {
+    waiting_.push_back(event);
+    return;
+  }
+  if (depth_++ == 0) {
+    commandClock_.start();
+    sincePaint_.start();
+  }
   form_.App().Dispatch(event);
   afterEvent();
+  if (--depth_ == 0)
+    endCommand();
+}
+
+void MainWindow::endCommand() {
+  for (auto [widget, bar] : staleBars_)
+    widget->setValue(bar->Position());
+  staleBars_.clear();
+  if (busyCursor_) {
+    QGuiApplication::restoreOverrideCursor();
+    busyCursor_ = false;
+  }
+  // What came meanwhile, in its order, each as an event of its own.
+  std::vector<std::function<void()>> waiting;
+  waiting.swap(waiting_);
+  for (const auto& event : waiting)
+    dispatch(event);
+}
+
+void MainWindow::keepPainting() {
+  if (depth_ == 0 || pumping_ || sincePaint_.elapsed() < kPaintIntervalMs)
+    return;
+  if (!busyCursor_) {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    busyCursor_ = true;
+  }
+  // Input and timers stay queued; window-system events such as exposures and
+  // the widgets' pending updates are handled, so the window is drawn again.
+  pumping_ = true;
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                  QEventLoop::ExcludeSocketNotifiers |
+                                  QEventLoop::X11ExcludeTimers);
+  pumping_ = false;
+  sincePaint_.start();
+}
+
+void MainWindow::progressed(QProgressBar* widget, const vcl::TProgressBar& bar) {
+  if (depth_ == 0) {
+    widget->setValue(bar.Position());
+    return;
+  }
+  const QScreen* screen = this->screen();
+  const double rate = screen != nullptr && screen->refreshRate() > 1 ? screen->refreshRate() : 60;
+  if (!sinceBar_.isValid() || sinceBar_.elapsed() >= static_cast<qint64>(1000 / rate)) {
+    // QProgressBar draws at once when the change shows.
+    widget->setValue(bar.Position());
+    sinceBar_.start();
+  } else if (std::find(staleBars_.begin(), staleBars_.end(), std::pair{widget, &bar}) ==
+             staleBars_.end()) {
+    staleBars_.emplace_back(widget, &bar);
+  }
+  keepPainting();
 }
 
 void MainWindow::afterEvent() {
@@ -264,14 +351,11 @@ QWidget* MainWindow::makeWidget(vcl::TControl& control, QWidget* parent) {
     w->setTextVisible(false);
     w->setRange(bar->Min(), bar->Max());
     w->setValue(bar->Position());
-    bind(control, w, [w, bar](std::string_view p) {
+    bind(control, w, [this, w, bar](std::string_view p) {
       if (p == "Min" || p == "Max")
         w->setRange(bar->Min(), bar->Max());
       if (p == "Position")
-        w->setValue(bar->Position());
-      // A batch runs inside one handler: paint now, as the loop goes.
-      if (w->isVisible())
-        w->repaint();
+        progressed(w, *bar);
     });
     return w;
   }
@@ -303,7 +387,12 @@ QWidget* MainWindow::makeWidget(vcl::TControl& control, QWidget* parent) {
       dispatch([files, row] { files->userCtrlClick(row); });
     };
     input.dblClick = [this, files](int) { dispatch([files] { files->userDblClick(); }); };
-    input.key = [this, files](int delta) { dispatch([files, delta] { files->userKey(delta); }); };
+    input.key = [this, files](vcl::ListKey key, int page) {
+      dispatch([files, key, page] { files->userKey(key, page); });
+    };
+    input.typed = [this, files](const QString& typed) {
+      dispatch([files, typed = typed.toStdString()] { files->userType(typed); });
+    };
     input.popupMenu = menuOpener;
     auto* w = new ComponentListView(model, 16, std::move(input), parent);
     setBackground(w, QPalette::Base, scrollBarColour());
@@ -315,12 +404,11 @@ QWidget* MainWindow::makeWidget(vcl::TControl& control, QWidget* parent) {
     ListInput input;
     input.click = [this, dir](int row) { dispatch([dir, row] { dir->userClick(row); }); };
     input.dblClick = [this, dir](int row) { dispatch([dir, row] { dir->userOpen(row); }); };
-    input.key = [this, dir](int delta) {
-      dispatch([dir, delta] {
-        const int row = dir->ItemIndex() + delta;
-        if (row >= 0 && row < dir->Count())
-          dir->userClick(row);
-      });
+    input.key = [this, dir](vcl::ListKey key, int page) {
+      dispatch([dir, key, page] { dir->userKey(key, page); });
+    };
+    input.typed = [this, dir](const QString& typed) {
+      dispatch([dir, typed = typed.toStdString()] { dir->userType(typed); });
     };
     input.enter = [this, dir] { dispatch([dir] { dir->userOpen(dir->ItemIndex()); }); };
     input.popupMenu = menuOpener;
@@ -334,7 +422,12 @@ QWidget* MainWindow::makeWidget(vcl::TControl& control, QWidget* parent) {
     ListInput input;
     input.click = [this, list](int row) { dispatch([list, row] { list->userClick(row); }); };
     input.dblClick = [this, list](int) { dispatch([list] { list->userDblClick(); }); };
-    input.key = [this, list](int delta) { dispatch([list, delta] { list->userKey(delta); }); };
+    input.key = [this, list](vcl::ListKey key, int page) {
+      dispatch([list, key, page] { list->userKey(key, page); });
+    };
+    input.typed = [this, list](const QString& typed) {
+      dispatch([list, typed = typed.toStdString()] { list->userType(typed); });
+    };
     input.popupMenu = menuOpener;
     auto* w = new ComponentListView(model, 13, std::move(input), parent);
     setBackground(w, QPalette::Base, buttonFaceColour());
@@ -420,7 +513,7 @@ void MainWindow::applyFormSize() {
 }
 
 void MainWindow::propertyChanged(vcl::TComponent&, std::string_view property) {
-  if (property == "Width" || property == "Height") {
+  if (property == "Width" || property == "Height" || property == "Frame") {
     applyFormSize();
   } else if (property == "Caption") {
     setWindowTitle(q(form_.Caption()));
@@ -429,11 +522,18 @@ void MainWindow::propertyChanged(vcl::TComponent&, std::string_view property) {
 
 void MainWindow::showCentred() {
   applyFormSize();
+  centre();
+  show();
+}
+
+void MainWindow::centre() {
+  // A top-level widget's position is its frame's: centre the outer size,
+  // which is the client area alone where no frame is drawn.
+  const QSize outer = unframed_ ? size() : QSize(form_.Width(), form_.Height());
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
-    move(area.center() - QPoint(width() / 2, height() / 2));
+    move(area.center() - QPoint(outer.width() / 2, outer.height() / 2));
   }
-  show();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
@@ -464,8 +564,10 @@ bool MainWindow::event(QEvent* event) {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   // The window manager decorates the window around the time it is exposed;
   // look once that event has been handled.
-  if (watched == windowHandle() && event->type() == QEvent::Expose)
+  if (watched == windowHandle() && event->type() == QEvent::Expose) {
+    exposed_ = true;
     QMetaObject::invokeMethod(this, &MainWindow::adoptFrame, Qt::QueuedConnection);
+  }
   return QWidget::eventFilter(watched, event);
 }
 
@@ -479,13 +581,31 @@ void MainWindow::adoptFrame() {
   // Without a window manager there is no frame: the model keeps its own.
   const int frameWidth = frameGeometry().width() - geometry().width();
   const int frameHeight = frameGeometry().height() - geometry().height();
-  if (frameWidth < 0 || frameHeight < 0 || (frameWidth == 0 && frameHeight == 0))
+  if (frameWidth < 0 || frameHeight < 0 || (frameWidth == 0 && frameHeight == 0)) {
+    // Shown and still without a frame: no window manager draws one.
+    if (exposed_ && !framed_ && !unframed_) {
+      unframed_ = true;
+      centre();
+    }
     return;
-  if (frameWidth != form_.FrameWidth() || frameHeight != form_.FrameHeight())
+  }
+  unframed_ = false;
+  if (frameWidth != form_.FrameWidth() || frameHeight != form_.FrameHeight()) {
     dispatch([this, frameWidth, frameHeight] { form_.SetFrame(frameWidth, frameHeight); });
+    // The first frame known: the window is centred with it.
+    if (!framed_)
+      centre();
+  }
+  framed_ = true;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  if (pumping_) {
+    // Asked to close in the middle of a command: once it has ended.
+    event->ignore();
+    waiting_.push_back([this] { close(); });
+    return;
+  }
   closing_ = true;
   if (!form_.Closed())
     dispatch([this] { form_.Close(); });

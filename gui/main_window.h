@@ -4,6 +4,7 @@
 // through the application's dispatch.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <functional>
@@ -13,7 +14,13 @@
 
 #include "app/form.h"
 
+class QProgressBar;
+class QPushButton;
+
 namespace gui {
+
+// The width a button needs to show its whole caption (and icon).
+int captionWidth(const QPushButton& button);
 
 class MainWindow : public QWidget, public vcl::ComponentObserver {
   Q_OBJECT
@@ -30,7 +37,13 @@ class MainWindow : public QWidget, public vcl::ComponentObserver {
   void showCentred();
 
   // Runs a user event through the application (errors go to the error box).
+  // An event that arrives while a command keeps the window painted waits and
+  // runs once that command has ended.
   void dispatch(const std::function<void()>& event);
+  // Inside a long command: paints what waits to be painted (never handling
+  // input) at most every kPaintIntervalMs, and shows the busy cursor.
+  void keepPainting();
+  static constexpr int kPaintIntervalMs = 100;
   // Opens the menu that `control` carries, if any, at a screen position.
   void openMenuOf(const vcl::TControl& control, const QPoint& globalPos);
 
@@ -49,9 +62,14 @@ class MainWindow : public QWidget, public vcl::ComponentObserver {
             std::function<void(std::string_view)> onProperty = {},
             std::function<void()> onRows = {});
   void applyFormSize();
+  // Moves the window's outer size to the middle of the screen.
+  void centre();
   // Gives the model the frame the window system draws, when it draws one.
   void adoptFrame();
   void afterEvent();
+  // A progress bar's new position: drawn at most once a frame during a command.
+  void progressed(QProgressBar* widget, const vcl::TProgressBar& bar);
+  void endCommand();
 
   TForm1& form_;
   std::map<const vcl::TComponent*, QWidget*> widgets_;
@@ -59,6 +77,15 @@ class MainWindow : public QWidget, public vcl::ComponentObserver {
   std::vector<std::function<void()>> resyncs_;  // selectors brought back in line after events
   bool closing_ = false;
   bool watchingHandle_ = false;
+  bool framed_ = false;    // the window system's frame has been seen
+  bool exposed_ = false;   // the window has been exposed once
+  bool unframed_ = false;  // exposed without a frame: no window manager
+  int depth_ = 0;          // dispatches under way
+  bool pumping_ = false;   // painting inside a command
+  bool busyCursor_ = false;
+  QElapsedTimer commandClock_, sincePaint_, sinceBar_;
+  std::vector<std::function<void()>> waiting_;  // events that came while painting
+  std::vector<std::pair<QProgressBar*, const vcl::TProgressBar*>> staleBars_;
 };
 
 }  // namespace gui

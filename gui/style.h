@@ -6,8 +6,13 @@
 
 namespace gui {
 
-// The design font: an 8-point sans-serif.
+// The design font: an 8-point sans-serif, drawn 11 pixels high as at 96
+// dots per inch, in Liberation Sans, whose widths are those of the design's.
 QFont designFont();
+
+// Loads Qt's own French texts (context menus of text fields, file dialog);
+// false when the translations are not installed.
+bool loadFrenchTranslations();
 
 // The background of the window and of the file-system controls: the colour of
 // scroll-bar tracks, which desktop styles draw a shade off the button face.

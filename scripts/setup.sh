@@ -11,10 +11,11 @@ build=(
   cmake g++ make pkg-config qt6-base-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   libblkid-dev libmount-dev
 )
-# What the program loads at run time: media plugins (libav for the common AVI
-# codecs and ADPCM), the MIDI soundfont.
+# What the program loads at run time: Qt's French texts, the font metric-
+# compatible with the design's, media plugins (libav for the common AVI codecs
+# and ADPCM), the MIDI soundfont.
 runtime=(
-  qt6-translations-l10n
+  qt6-translations-l10n fonts-liberation2
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   gstreamer1.0-plugins-ugly gstreamer1.0-libav timgm6mb-soundfont
 )
@@ -23,11 +24,12 @@ runtime=(
 virtual_display=(xvfb xdotool imagemagick)
 # The tests (sanitizers, fuzzing, formatting, the Debian package's checks,
 # the X and GL video outputs tried on a virtual display, access lists on saved
-# files, the file layer against the Win32 API under Wine) and the benchmark.
+# files, the file layer against the Win32 API under Wine, the window under a
+# window manager: openbox, xprop) and the benchmark.
 tests=(
   libgtest-dev clang-14 libclang-rt-14-dev clang-format gstreamer1.0-tools
   dpkg-dev file lintian desktop-file-utils appstream gstreamer1.0-x gstreamer1.0-gl acl
-  g++-mingw-w64-x86-64-posix wine64
+  g++-mingw-w64-x86-64-posix wine64 openbox x11-utils
 )
 # The real sound and video outputs of a desktop.
 desktop=(gstreamer1.0-alsa gstreamer1.0-pulseaudio gstreamer1.0-x gstreamer1.0-gl)

@@ -1,5 +1,5 @@
-// The frame the window system draws around the window: the client area keeps
-// its size, the outer size follows, and the layout runs on the new size.
+// The frame the window system draws around the window: the outer size stays,
+// the client area follows, and the layout runs on the new size.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,8 +11,7 @@ namespace {
 struct FrameCase {
   const char* name;
   int frameWidth, frameHeight;
-  int width, height;  // outer size afterwards
-  int clientHeight;
+  int clientWidth, clientHeight;
   int layouts;  // runs of the layout
 };
 
@@ -34,27 +33,25 @@ class WindowFrame : public apptest::HeadlessForm, public testing::WithParamInter
   int layouts_ = 0;
 };
 
-TEST_P(WindowFrame, KeepsTheClientAreaAndLaysOutTheNewSize) {
+TEST_P(WindowFrame, KeepsTheOuterSizeAndLaysOutTheNewClientArea) {
   const FrameCase& c = GetParam();
   ASSERT_EQ(form_->Width(), 543);
   ASSERT_EQ(form_->Height(), 401);
   form_->SetFrame(c.frameWidth, c.frameHeight);
-  EXPECT_EQ(form_->Width(), c.width);
-  EXPECT_EQ(form_->Height(), c.height);
-  EXPECT_EQ(form_->ClientWidth(), 533);
+  EXPECT_EQ(form_->Width(), 543);
+  EXPECT_EQ(form_->Height(), 401);
+  EXPECT_EQ(form_->ClientWidth(), c.clientWidth);
   EXPECT_EQ(form_->ClientHeight(), c.clientHeight);
   EXPECT_EQ(layouts_, c.layouts);
-  EXPECT_EQ(form_->GroupBox2.Left(), 344);
+  EXPECT_EQ(form_->GroupBox2.Left(), c.clientWidth - 189);
   EXPECT_EQ(form_->Panel1.Height(), c.clientHeight - 8);
   EXPECT_EQ(form_->RichEdit1.Height(), c.clientHeight - 40);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Frames, WindowFrame,
-    testing::Values(FrameCase{"TheDefaultOne", 10, 27, 543, 401, 374, 0},
-                    FrameCase{"ThinBorders", 4, 4, 537, 378, 374, 1},
-                    // The outer height would pass 401: the cap takes it from the client area.
-                    FrameCase{"TallTitleBar", 16, 39, 549, 401, 362, 2},
-                    FrameCase{"TitleBarOnly", 0, 30, 533, 401, 371, 2}));
+INSTANTIATE_TEST_SUITE_P(Frames, WindowFrame,
+                         testing::Values(FrameCase{"TheDefaultOne", 10, 27, 533, 374, 0},
+                                         FrameCase{"ThinBorders", 4, 4, 539, 397, 1},
+                                         FrameCase{"TallTitleBar", 16, 39, 527, 362, 1},
+                                         FrameCase{"TitleBarOnly", 0, 30, 543, 371, 1}));
 
 }  // namespace

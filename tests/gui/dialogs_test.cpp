@@ -1,7 +1,9 @@
 // The real dialogs on the offscreen platform, answered the way a user would.
 #include "gui/dialogs.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +13,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "tests/gui/qt_helpers.h"
 
@@ -229,6 +233,52 @@ TEST(SaveDialogTest, ReturnsTheChosenPathThroughTheMappingOrNothingWhenCancelled
   std::string kept = "notes.txt";
   EXPECT_FALSE(dialogs.save("Enregistrer notes.txt", kept));
   EXPECT_EQ(kept, "notes.txt");
+}
+
+}  // namespace
+
+namespace {
+
+// Qt's save dialog speaks French, names its folder with a letter, and takes a
+// lettered path typed as the name as it stands.
+TEST(SaveDialogTest, FrenchWithLetteredPaths) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string root = QDir(dir.path()).canonicalPath().toStdString();
+  gui::QtDialogs::PathMapping mapping{
+      [root](const std::string& posix) {
+        if (posix.rfind(root, 0) != 0)
+          return std::string();
+        std::string rest = posix.substr(root.size());
+        std::replace(rest.begin(), rest.end(), '/', '\\');
+        return "T:" + (rest.empty() ? std::string("\\") : rest);
+      },
+      [root](const std::string& program) { return root + "/" + program.substr(3); }};
+  gui::QtDialogs dialogs(nullptr, mapping);
+  QStringList texts;
+  QString folder;
+  answerNextModal([&](QWidget& w) {
+    for (const QLabel* label : w.findChildren<QLabel*>())
+      texts << label->text();
+    for (const QPushButton* button : w.findChildren<QPushButton*>())
+      texts << button->text();
+    if (auto* lookIn = w.findChild<QComboBox*>(QStringLiteral("lookInCombo")))
+      folder = lookIn->currentText();
+    auto* name = w.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setText(QStringLiteral("T:\\ailleurs\\notes.txt"));
+    QTest::keyClick(name, Qt::Key_Return);
+  });
+  std::string name = "notes.txt";
+  ASSERT_TRUE(dialogs.save("Enregistrer sous", name));
+  EXPECT_EQ(name, "T:\\ailleurs\\notes.txt");
+  EXPECT_EQ(folder, QStringLiteral("T:\\"));
+  const QString all = texts.join(QLatin1Char('|'));
+  EXPECT_TRUE(all.contains(QStringLiteral("Enregistrer"))) << all.toStdString();
+  EXPECT_TRUE(all.contains(QStringLiteral("Annuler"))) << all.toStdString();
+  EXPECT_TRUE(all.contains(QStringLiteral("Nom de fichier"))) << all.toStdString();
+  for (const char* english : {"Look in", "File name", "Files of type", "Save", "Cancel"})
+    EXPECT_FALSE(all.contains(QLatin1String(english))) << english << " in " << all.toStdString();
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // One QApplication for every test of the view.
 #include <QApplication>
+#include <QLocale>
 
 #include <gtest/gtest.h>
+
+#include "gui/style.h"
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
@@ -13,5 +16,7 @@ int main(int argc, char** argv) {
     qputenv("XDG_RUNTIME_DIR", FM_GUI_RUNTIME);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Gestionnaire de fichiers"));
+  QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+  gui::loadFrenchTranslations();
   return RUN_ALL_TESTS();
 }

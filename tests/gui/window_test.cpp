@@ -23,95 +23,13 @@
 #include "components/doubles.h"
 #include "gui/adapters.h"
 #include "gui/pictures.h"
+#include "tests/gui/window_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-namespace stdfs = std::filesystem;
-
-// A menu as the user sees it: captions in order, "-" for a separator, a
-// submenu's items after its caption, indented by two spaces.
-QStringList captions(const QMenu& menu, const QString& indent = {}) {
-  QStringList out;
-  for (QAction* action : menu.actions()) {
-    if (action->isSeparator()) {
-      out << indent + "-";
-    } else {
-      out << indent + action->text();
-      if (action->menu() != nullptr)
-        out << captions(*action->menu(), indent + "  ");
-    }
-  }
-  return out;
-}
-
-class WindowTest : public testing::Test {
- protected:
-  WindowTest() {
-    stdfs::create_directories(root_ / "c" / "docs" / "sous");
-    for (const char* name : {"alpha.txt", "Beta.txt", "gamma.bmp"}) {
-      std::ofstream(root_ / "c" / "docs" / name) << "x";
-    }
-    platform::DriveTable drives;
-    drives.map('C', (root_ / "c").string());
-    fs_ = std::make_unique<platform::FileSystem>(std::move(drives));
-    EXPECT_EQ(fs_->setCurrentDirectory("C:\\docs"), platform::kOk);
-    dialogs_.onProblem = [](const std::string& what) { ADD_FAILURE() << "dialog: " << what; };
-    form_ = std::make_unique<TForm1>(app_, *fs_, nullptr);
-    window_ = std::make_unique<gui::MainWindow>(*form_);
-    form_->StartUp();
-    window_->showCentred();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-  }
-  ~WindowTest() override {
-    window_.reset();
-    form_.reset();
-    fs_.reset();
-    if (chdir("/") != 0) {
-    }
-  }
-
-  template <typename W = QWidget>
-  W* widget(const vcl::TComponent& component) {
-    auto* w = qobject_cast<W*>(window_->widgetFor(component));
-    EXPECT_NE(w, nullptr) << component.Name();
-    return w;
-  }
-
-  // Clicks row `row` of a list's view with the left or right button.
-  void clickRow(const vcl::TComponent& list, int row, Qt::MouseButton button = Qt::LeftButton) {
-    auto* view = widget<QListView>(list);
-    const QRect rect = view->visualRect(view->model()->index(row, 0));
-    QTest::mouseClick(view->viewport(), button, {}, rect.center());
-  }
-
-  // A right click on a widget as the window system reports it; returns the
-  // captions of the menu it opened (closing it), or nothing when none opened.
-  QStringList rightClick(QWidget* target, QPoint pos = {4, 4}) {
-    QStringList seen;
-    QTimer::singleShot(0, [&seen] {
-      if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-        seen = captions(*menu);
-        menu->close();
-      }
-    });
-    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, target->mapToGlobal(pos));
-    QApplication::sendEvent(target, &event);
-    QCoreApplication::processEvents();
-    return seen;
-  }
-
-  fmtest::TempDir dir_{"fm-gui"};
-  stdfs::path root_ = dir_.path();
-  vcl::ScriptedDialogs dialogs_;
-  vcl::MemoryClipboard clipboard_;
-  gui::QtTextWidth width_;
-  gui::QtPictures pictures_;
-  vcl::Application app_{dialogs_, clipboard_, width_, pictures_};
-  std::unique_ptr<platform::FileSystem> fs_;
-  std::unique_ptr<TForm1> form_;
-  std::unique_ptr<gui::MainWindow> window_;
-};
+using windowtest::captions;
+using windowtest::WindowTest;
 
 TEST_F(WindowTest, ShowsTheStartFolderWithCaptionAndSize) {
   EXPECT_EQ(window_->windowTitle(), QStringLiteral("Gestionnaire de fichiers Vorel"));
@@ -272,9 +190,9 @@ TEST_F(WindowTest, TakesTheFrameTheWindowSystemDraws) {
   }
   const QSize frame = drawn == QSize(0, 0) ? QSize(10, 27) : drawn;
   QTRY_COMPARE(QSize(form_->FrameWidth(), form_->FrameHeight()), frame);
-  EXPECT_EQ(window_->size(), QSize(533, 374));
-  EXPECT_EQ(form_->Width(), 533 + frame.width());
-  EXPECT_EQ(form_->Height(), 374 + frame.height());
+  QTRY_COMPARE(window_->size(), QSize(543, 401) - frame);
+  EXPECT_EQ(form_->Width(), 543);
+  EXPECT_EQ(form_->Height(), 401);
 
   window_->resize(window_->width(), window_->height() + 60);
   QTRY_COMPARE(form_->Height(), 401);

@@ -1,0 +1,343 @@
+// The window as a user meets it: painted during a long command while input
+// waits, the keys of every list, captions in their boxes with the real font,
+// titles exactly the captions, and its outer size and place from the start.
+#include <QElapsedTimer>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolTip>
+#include <QWindow>
+
+#include <cstdio>
+#include <string>
+
+#include "gui/dialogs.h"
+#include "gui/list_views.h"
+#include "tests/gui/qt_helpers.h"
+#include "tests/gui/window_fixture.h"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+using windowtest::WindowTest;
+
+// Calls `seen` on each paint of a widget.
+class PaintWatch : public QObject {
+ public:
+  PaintWatch(QWidget* widget, std::function<void()> seen) : seen_(std::move(seen)) {
+    widget->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint)
+      seen_();
+    return false;
+  }
+
+ private:
+  std::function<void()> seen_;
+};
+
+// Calls `moved` on each change of a progress bar's position.
+struct PositionWatch : vcl::ComponentObserver {
+  std::function<void()> moved;
+  void propertyChanged(vcl::TComponent&, std::string_view property) override {
+    if (property == "Position")
+      moved();
+  }
+};
+
+// The window system's name of a window, when the tests run on an X display.
+QString x11Title(const QWidget& window) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    return window.windowHandle()->title();
+  QProcess xprop;
+  xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window.winId()),
+                                        QStringLiteral("_NET_WM_NAME")});
+  if (!xprop.waitForFinished(5000))
+    return {};
+  // _NET_WM_NAME(UTF8_STRING) = "..."
+  const QString out = QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
+  const qsizetype first = out.indexOf(QLatin1Char('"'));
+  if (first < 0)
+    return out;
+  QString title = out.mid(first + 1, out.lastIndexOf(QLatin1Char('"')) - first - 1);
+  // xprop escapes backslashes and quotes.
+  title.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+  title.replace(QStringLiteral("\\\""), QStringLiteral("\""));
+  return title;
+}
+
+class LongCopyTest : public WindowTest {
+ protected:
+  static constexpr int kFiles = 5000;
+  LongCopyTest() {
+    stdfs::create_directories(root_ / "c" / "many");
+    stdfs::create_directories(root_ / "c" / "dest");
+    for (int i = 0; i < kFiles; ++i)
+      std::ofstream(root_ / "c" / "many" / ("f" + std::to_string(i) + ".dat")) << "data";
+    window_->dispatch([this] {
+      form_->dir1.SetDirectory("C:\\many");
+      form_->dir2.SetDirectory("C:\\dest");
+    });
+  }
+};
+
+// The copy starts from the source list's menu; as it begins, part of the
+// window wants painting again (as under a menu just closed) and a click on
+// the first source row is already waiting.
+TEST_F(LongCopyTest, PaintsDuringTheCopyAndRunsInputThatCameMeanwhileAfterIt) {
+  ASSERT_EQ(form_->file1.Count(), kFiles);
+  auto* files = widget<QListView>(form_->file1);
+  QWidget* bar = window_->widgetFor(form_->ProgressBar1);
+  bool started = false;
+  QElapsedTimer clock;
+  int windowPaints = 0, barPaints = 0;
+  bool busy = false;
+  auto copying = [&] { return started && form_->ListBox1.Count() > 0; };
+  PositionWatch watch;
+  watch.moved = [&] {
+    if (started)
+      return;
+    started = true;
+    clock.start();
+    window_->update();
+    QWidget* rows = files->viewport();
+    const QPoint at = files->visualRect(files->model()->index(0, 0)).center();
+    const QPoint global = rows->mapToGlobal(at);
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+      // A real click, sent to the display and waiting there.
+      QProcess::execute(
+          QStringLiteral("xdotool"),
+          {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
+           QStringLiteral("click"), QStringLiteral("1")});
+      return;
+    }
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QCoreApplication::postEvent(
+          rows, new QMouseEvent(type, at, global, Qt::LeftButton, Qt::LeftButton, {}));
+    }
+  };
+  form_->ProgressBar1.addObserver(&watch);
+  PaintWatch onWindow(window_.get(), [&] {
+    if (!copying())
+      return;
+    ++windowPaints;
+    busy = busy || (QGuiApplication::overrideCursor() != nullptr &&
+                    QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor);
+  });
+  PaintWatch onBar(bar, [&] { barPaints += copying() ? 1 : 0; });
+
+  window_->dispatch([this] { form_->Copier1.Click(); });
+  const qint64 ms = clock.elapsed();
+  form_->ProgressBar1.removeObserver(&watch);
+
+  int copied = 0;
+  for ([[maybe_unused]] const auto& e : stdfs::directory_iterator(root_ / "c" / "dest"))
+    ++copied;
+  EXPECT_EQ(copied, kFiles);
+  ASSERT_GT(ms, 2 * gui::MainWindow::kPaintIntervalMs) << "the copy was too short to tell";
+  EXPECT_GT(windowPaints, 0) << "no paint reached the window during " << ms << " ms";
+  EXPECT_TRUE(busy);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  // The click ran once the copy had emptied the basket: its entry is the only one.
+  QTRY_COMPARE_WITH_TIMEOUT(form_->ListBox1.Count(), 1, 5000);
+  EXPECT_EQ(form_->ListBox1.Item(0), "c:\\many\\f0.dat");
+  EXPECT_EQ(form_->file1.ItemIndex(), 0);
+  // At most one paint of the bar a frame (one more for the first).
+  const double rate = window_->screen()->refreshRate() > 1 ? window_->screen()->refreshRate() : 60;
+  EXPECT_LE(barPaints, static_cast<int>(static_cast<double>(ms) * rate / 1000) + 2)
+      << barPaints << " paints in " << ms << " ms";
+  EXPECT_GT(barPaints, 0);
+}
+
+// Each key in each list: the current entry it leaves and the list's events it
+// raises, through the real view.
+TEST_F(WindowTest, ListKeysMoveTheCurrentEntryWithTheListsEvents) {
+  for (int row : {0, 1, 2})
+    clickRow(form_->file1, row);
+  ASSERT_EQ(form_->ListBox1.Count(), 3);
+  std::string events;
+  auto record = [&events](vcl::TNotifyEvent& event, const char* name) {
+    event = [&events, name, handler = event](vcl::TObject* sender) {
+      events += name;
+      if (handler)
+        handler(sender);
+    };
+  };
+  record(form_->file1.OnClick, "click ");
+  record(form_->file1.OnChange, "change ");
+  record(form_->dir1.OnClick, "click ");
+  record(form_->dir1.OnChange, "change ");
+  record(form_->ListBox1.OnClick, "click ");
+  struct Case {
+    const vcl::TControl* list;
+    int key;  // or 0 with a letter
+    const char* letter;
+    int current;
+    const char* events;
+  };
+  const Case cases[] = {
+      {&form_->file1, Qt::Key_Home, "", 0, "click change "},
+      {&form_->file1, Qt::Key_End, "", 2, "click change "},
+      {&form_->file1, Qt::Key_End, "", 2, ""},
+      {&form_->file1, Qt::Key_PageUp, "", 0, "click change "},
+      {&form_->file1, 0, "b", 1, "click change "},
+      {&form_->file1, 0, "e", 1, "click "},  // "be": still Beta.txt
+      {&form_->file1, Qt::Key_Down, "", 2, "click change "},
+      {&form_->file1, Qt::Key_PageDown, "", 2, ""},
+      {&form_->dir1, Qt::Key_End, "", 2, "click "},
+      {&form_->dir1, Qt::Key_Home, "", 0, "click "},
+      {&form_->dir1, 0, "s", 2, "click "},
+      {&form_->ListBox1, Qt::Key_Home, "", 0, "click "},
+      {&form_->ListBox1, Qt::Key_End, "", 2, "click "},
+      {&form_->ListBox1, Qt::Key_PageUp, "", 0, "click "},
+      {&form_->ListBox1, 0, "c", 1, "click "},
+  };
+  auto current = [this](const vcl::TControl* list) {
+    if (list == &form_->file1)
+      return form_->file1.ItemIndex();
+    if (list == &form_->dir1)
+      return form_->dir1.ItemIndex();
+    return form_->ListBox1.ItemIndex();
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    auto* view = widget<QListView>(*c.list);
+    events.clear();
+    if (c.key != 0)
+      QTest::keyClick(view, static_cast<Qt::Key>(c.key));
+    else
+      QTest::keyClicks(view, QString::fromUtf8(c.letter));
+    EXPECT_EQ(current(c.list), c.current) << "case " << i;
+    EXPECT_EQ(events, c.events) << "case " << i;
+  }
+  EXPECT_EQ(form_->dir1.Directory(), "C:\\docs");  // the keys never open a folder
+  EXPECT_EQ(widget<QPushButton>(form_->BitBtn2)->text(), QStringLiteral("Regarder gamma.bmp"));
+}
+
+TEST_F(WindowTest, TheFocusedListShowsItsFocus) {
+  auto* files = widget<QListView>(form_->file1);
+  auto* dirs = widget<QListView>(form_->dir1);
+  window_->activateWindow();
+  files->setFocus();
+  QTRY_VERIFY(files->hasFocus());
+  const QImage focused = files->grab().toImage();
+  dirs->setFocus();
+  QTRY_VERIFY(dirs->hasFocus());
+  const QImage unfocused = files->grab().toImage();
+  EXPECT_NE(focused, unfocused);
+}
+
+// Every fixed box with the longest caption the program puts in it, in the
+// real font: none is cut. A longer one is, and shows whole in a tooltip.
+TEST_F(WindowTest, CaptionsFitTheirBoxesInTheDesignFont) {
+  EXPECT_EQ(QFontInfo(widget(form_->Label3)->font()).family(), QStringLiteral("Liberation Sans"));
+  struct Case {
+    vcl::TControl* control;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {&form_->Label3, "20000 fichiers\\20000"},
+      {&form_->Label5, "20000 fichiers"},
+      {&form_->Label6, "Fichiers Normaux"},
+      {&form_->Label6, "Fichiers Archives"},
+      {&form_->Label6, "Fichiers cachés"},
+      {&form_->Label6, "F. en lecture seule"},
+      {&form_->Label6, "Fichiers système"},
+      {&form_->Label6, "Tous les fichiers"},
+      {&form_->BitBtn2, "Afficher abcdefgh.txt"},
+      {&form_->BitBtn2, "Regarder abcdefgh.bmp"},
+      {&form_->BitBtn2, " Ecouter abcdefgh.wav"},
+      {&form_->BitBtn1, "&Fermer"},
+      {&form_->Button1, "Quitter"},
+  };
+  auto setCaption = [](vcl::TControl* c, const std::string& text) {
+    if (auto* label = dynamic_cast<vcl::TLabel*>(c))
+      label->SetCaption(text);
+    else
+      dynamic_cast<vcl::TButton*>(c)->SetCaption(text);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    setCaption(c.control, c.caption);
+    QWidget* w = window_->widgetFor(*c.control);
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+      EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()),
+                label->contentsRect().width());
+      // Not under its neighbour: the count label ends before the drive selector.
+      if (c.control == &form_->Label3) {
+        EXPECT_LE(label->geometry().right(), widget(form_->drive1)->geometry().left());
+      }
+    } else {
+      EXPECT_LE(gui::captionWidth(*qobject_cast<QPushButton*>(w)), w->width());
+    }
+    EXPECT_TRUE(w->toolTip().isEmpty());
+  }
+  const std::string longName = "Afficher un nom de fichier vraiment très long.txt";
+  form_->BitBtn2.SetCaption(longName);
+  EXPECT_EQ(widget(form_->BitBtn2)->toolTip().toStdString(), longName);
+  form_->Label3.SetCaption("123456789 fichiers\\123456789");
+  EXPECT_EQ(widget(form_->Label3)->toolTip().toStdString(), "123456789 fichiers\\123456789");
+
+  // A basket entry too long for its row shows whole in a tooltip; a short one
+  // has none.
+  stdfs::create_directories(root_ / "c" / "docs" / "un dossier au nom assez long");
+  const std::string deep = "c:\\docs\\un dossier au nom assez long\\et un fichier.txt";
+  window_->dispatch([&] { form_->ListBox1.Add(deep, deep); });
+  window_->dispatch([&] { form_->ListBox1.Add("c:\\a.txt", "c:\\a.txt"); });
+  auto* basket = widget<QListView>(form_->ListBox1);
+  auto tip = [basket](int row) {
+    const QPoint at = basket->visualRect(basket->model()->index(row, 0)).center();
+    QHelpEvent help(QEvent::ToolTip, at, basket->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(basket->viewport(), &help);
+    return QToolTip::text().toStdString();
+  };
+  EXPECT_EQ(tip(0), "");  // before any other: a tip stays a moment once hidden
+  EXPECT_EQ(tip(1), deep);
+  QToolTip::hideText();
+}
+
+// Titles as the window system holds them, nothing appended; the rename
+// dialog wide enough for its whole title.
+TEST_F(WindowTest, TitlesAreExactlyTheCaptions) {
+  EXPECT_EQ(x11Title(*window_), QStringLiteral("Gestionnaire de fichiers Vorel"));
+  gui::QtDialogs dialogs(window_.get());
+  const QString title = QStringLiteral("Renommer c:\\docs\\un nom de fichier assez long.txt");
+  QString seen;
+  int width = 0;
+  testing_gui::answerNextModal([&](QWidget& w) {
+    QTRY_VERIFY(w.isVisible());
+    QTest::qWait(50);
+    seen = x11Title(w);
+    width = w.width();
+    QTest::keyClick(&w, Qt::Key_Escape);
+  });
+  dialogs.inputQuery(title.toStdString(), "Nouveau nom", "");
+  EXPECT_EQ(seen, title);
+  EXPECT_GE(width, gui::titledWidth(title, 0));
+}
+
+// Outer size 543 x 401 and centred from the first show, with a window
+// manager's frame as without.
+TEST_F(WindowTest, OuterSizeAndPlaceFromTheFirstShow) {
+  QTRY_VERIFY(window_->isVisible());
+  QTest::qWait(200);  // a window manager frames the window just after it maps
+  EXPECT_EQ(form_->Width(), 543);
+  EXPECT_EQ(form_->Height(), 401);
+  const QRect outer = window_->frameGeometry();
+  if (outer.size() != window_->size()) {  // a frame is drawn: it is the model's
+    EXPECT_EQ(outer.size(), QSize(543, 401));
+  }
+  const QRect area = window_->screen()->availableGeometry();
+  EXPECT_LE(std::abs(outer.center().x() - area.center().x()), 1) << outer.x();
+  EXPECT_LE(std::abs(outer.center().y() - area.center().y()), 1) << outer.y();
+}
+
+}  // namespace
