@@ -89,9 +89,15 @@ class Driver {
   void remove(Args& a);
   void file(Args& a);
   void write(Args& a);
+  void writeFile(const std::string& path, const std::string& bytes);
+  // The POSIX path of exactly that name in the folder of a lettered path.
+  std::string besideOnDisk(const std::string& path);
   // A file under exactly that name, beside one that differs only in letter
   // case, as another program would make it.
   void writeBeside(Args& a);
+  // A file whose name holds any bytes, written as escapes (<x01>, <x20> for a
+  // space), as another program could name it.
+  void writeNamed(Args& a);
   void start(Args& a);
   // User actions.
   void click(Args& a);
