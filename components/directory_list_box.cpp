@@ -60,10 +60,25 @@ void TDirectoryListBox::SetDirectory(const std::string& directory, platform::Nam
     fs_.setCurrentDirectory(directory_);
     platform::ioCheck(code);
   }
+  const std::string former = std::move(directory_);
   directory_ = fs_.currentDirectory();
   notifyProperty("Directory");
   BuildList(&subfolders);
-  Change();
+  try {
+    Change();
+  } catch (...) {
+    // The file list (or a handler) could not follow: everything goes back.
+    directory_ = former;
+    fs_.setCurrentDirectory(directory_);
+    notifyProperty("Directory");
+    BuildList();
+    try {
+      Change();
+    } catch (...) {
+      // The former folder's own failure is not the one to report.
+    }
+    throw;
+  }
 }
 
 void TDirectoryListBox::SetDrive(char letter) {

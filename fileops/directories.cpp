@@ -42,8 +42,15 @@ void TForm1::MakeDirectory1Click(vcl::TObject* /*Sender*/) {
     return;
   Scratch.Name = Label1.Caption() + Scratch.Name;
   createDirectoryChain(fs_, Scratch.Name);
+  // A folder that cannot be entered leaves the source path on the folder shown.
+  const std::string shown = Label1.Caption();
   Label1.SetCaption(Scratch.Name + "\\");
-  dir1.SetDirectory(Label1.Caption(), platform::Names::Typed);
+  try {
+    dir1.SetDirectory(Label1.Caption(), platform::Names::Typed);
+  } catch (...) {
+    Label1.SetCaption(shown);
+    throw;
+  }
   drive1.SetDirList(&dir1);
 }
 

@@ -58,7 +58,7 @@ struct FileEntry {
 enum class Names { OnDisk, Typed };
 
 // Operations whose next N-th occurrence a test can make fail.
-enum class FaultOp { Read, Write, Create, Rename, Delete };
+enum class FaultOp { Read, Write, Create, Rename, Delete, List };
 
 class FileSystem {
  public:
@@ -161,7 +161,8 @@ class FileSystem {
   // Read: opening a source to copy or read; Write: writing a copy's or a
   // writer's data; Create: a new file, folder or writer; Rename: a move on one
   // volume or a writer's commit; Delete: deleting a file or folder (also the
-  // source at the end of a move across volumes).
+  // source at the end of a move across volumes); List: reading a folder's
+  // names (as a folder that can be entered but not read fails).
   void failNth(FaultOp op, int n, ErrorCode code);
   void clearFaults();
   // Every public call reports one line "CALL ARGUMENTS = RESULT" when set:

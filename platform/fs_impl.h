@@ -30,7 +30,7 @@ struct FileSystem::Impl {
     int remaining;
     ErrorCode code;
   };
-  std::vector<Fault> faults[5];
+  std::vector<Fault> faults[6];
   std::function<void(const std::string&)> tracer;
 
   // A lettered path found on disk. Folders on the way must exist; the last

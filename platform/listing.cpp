@@ -170,6 +170,9 @@ ErrorCode FileSystem::Impl::listEntries(std::string_view directory, std::string_
   if (const ErrorCode code = locateExisting(directory, at, kPathNotFound)) {
     return code;
   }
+  if (const ErrorCode code = injected(FaultOp::List)) {
+    return code;
+  }
   const ErrorCode code = readFolder(this->flags, at.posix, mask, false,
                                     [&](std::string_view name, std::uint32_t attributes) {
                                       if (passesFilter(attributes, filter)) {
@@ -187,6 +190,9 @@ ErrorCode FileSystem::Impl::listSubdirectories(std::string_view directory,
   out.clear();
   Located at;
   if (const ErrorCode code = locateExisting(directory, at, kPathNotFound)) {
+    return code;
+  }
+  if (const ErrorCode code = injected(FaultOp::List)) {
     return code;
   }
   const ErrorCode code = readFolder(

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <fstream>
@@ -167,6 +168,7 @@ Driver::Driver() {
       {"write", {&Driver::write, false}},
       {"write-beside", {&Driver::writeBeside, false}},
       {"write-named", {&Driver::writeNamed, false}},
+      {"fail", {&Driver::failNext, false}},
       {"start", {&Driver::start, false}},
       {"click", {&Driver::click, false}},
       {"ctrlclick", {&Driver::ctrlclick, false}},
@@ -383,6 +385,22 @@ void Driver::write(Args& a) {
 void Driver::writeNamed(Args& a) {
   const std::string path = decodeText(a.next());
   writeFile(path, decodeText(a.rest()));
+}
+
+void Driver::failNext(Args& a) {
+  quiet_ = true;
+  static const std::pair<const char*, platform::FaultOp> ops[] = {
+      {"read", platform::FaultOp::Read},     {"write", platform::FaultOp::Write},
+      {"create", platform::FaultOp::Create}, {"rename", platform::FaultOp::Rename},
+      {"delete", platform::FaultOp::Delete}, {"list", platform::FaultOp::List},
+  };
+  const std::string what = a.next();
+  const auto op = std::find_if(std::begin(ops), std::end(ops),
+                               [&](const auto& entry) { return what == entry.first; });
+  if (op == std::end(ops))
+    throw ScriptError("unknown operation: " + what);
+  const int nth = std::stoi(a.next());
+  fs_->failNth(op->second, nth, static_cast<platform::ErrorCode>(std::stoi(a.next())));
 }
 
 void Driver::writeBeside(Args& a) {

@@ -98,6 +98,9 @@ class Driver {
   // A file whose name holds any bytes, written as escapes (<x01>, <x20> for a
   // space), as another program could name it.
   void writeNamed(Args& a);
+  // "fail OP N CODE": the N-th next operation OP (read, write, create,
+  // rename, delete, list) of the file layer fails with CODE.
+  void failNext(Args& a);
   void start(Args& a);
   // User actions.
   void click(Args& a);
