@@ -130,7 +130,9 @@ TForm1::TForm1(vcl::Application& application, platform::FileSystem& fs, media::B
     // A lettered path opens the file the platform layer finds under it.
     player->SetPathResolver([&fs](const std::string& path) {
       std::string posix;
-      return fs.resolve(fs.fullPath(path), posix) == platform::kOk ? posix : path;
+      // The lower-cased name the show command gives stands for the picked file.
+      return fs.resolve(fs.fullPath(path), posix, platform::Names::Typed) == platform::kOk ? posix
+                                                                                           : path;
     });
   }
   mpw.SetDeviceType(vcl::dtWaveAudio);

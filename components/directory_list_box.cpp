@@ -34,7 +34,7 @@ char TDirectoryListBox::Drive() const {
   return directory_.empty() ? '\0' : lower(directory_[0]);
 }
 
-void TDirectoryListBox::SetDirectory(const std::string& directory) {
+void TDirectoryListBox::SetDirectory(const std::string& directory, platform::Names names) {
   if (directory.empty())
     return;
   const std::string full = fs_.fullPath(directory);
@@ -52,11 +52,33 @@ void TDirectoryListBox::SetDirectory(const std::string& directory) {
     }
     inSetDirectory_ = false;
   }
-  platform::ioCheck(fs_.setCurrentDirectory(full));
+  platform::ioCheck(fs_.setCurrentDirectory(full, names));
+  // A folder that can be entered but not read is not shown: the lists, the
+  // labels and the process stay on the former folder.
+  std::vector<std::string> subfolders;
+  if (const platform::ErrorCode code = fs_.listSubdirectories(fs_.currentDirectory(), subfolders)) {
+    fs_.setCurrentDirectory(directory_);
+    platform::ioCheck(code);
+  }
+  const std::string former = std::move(directory_);
   directory_ = fs_.currentDirectory();
   notifyProperty("Directory");
-  BuildList();
-  Change();
+  BuildList(&subfolders);
+  try {
+    Change();
+  } catch (...) {
+    // The file list (or a handler) could not follow: everything goes back.
+    directory_ = former;
+    fs_.setCurrentDirectory(directory_);
+    notifyProperty("Directory");
+    BuildList();
+    try {
+      Change();
+    } catch (...) {
+      // The former folder's own failure is not the one to report.
+    }
+    throw;
+  }
 }
 
 void TDirectoryListBox::SetDrive(char letter) {
@@ -106,7 +128,7 @@ std::string TDirectoryListBox::DisplayForm() const {
   return "...\\" + parts.back();
 }
 
-void TDirectoryListBox::BuildList() {
+void TDirectoryListBox::BuildList(const std::vector<std::string>* subfolders) {
   if (!HandleAllocated())
     return;
   items_.clear();
@@ -121,9 +143,11 @@ void TDirectoryListBox::BuildList() {
   if (directory_.size() > items_.front().size())
     items_.push_back(directory_);
   itemIndex_ = Count() - 1;
-  std::vector<std::string> subfolders;
-  if (fs_.listSubdirectories(directory_, subfolders) == platform::kOk) {
-    for (const auto& name : subfolders)
+  std::vector<std::string> read;
+  if (subfolders == nullptr && fs_.listSubdirectories(directory_, read) == platform::kOk)
+    subfolders = &read;
+  if (subfolders != nullptr) {
+    for (const auto& name : *subfolders)
       items_.push_back(join(directory_, name));
   }
   notifyRowsReset();

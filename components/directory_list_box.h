@@ -27,9 +27,11 @@ class TDirectoryListBox : public TControl {
   // Nothing for an empty value or the present directory (compared exactly:
   // these volumes tell letter cases apart). On another drive the linked drive
   // selector moves first (raising its change). Then the directory becomes the
-  // process's current one (an I/O error leaves everything as it was), the
-  // items are rebuilt and the change runs: the file list, the label, OnChange.
-  void SetDirectory(const std::string& directory);
+  // process's current one (an I/O error, a folder that cannot be read
+  // included, leaves everything as it was), the items are rebuilt and the
+  // change runs: the file list, the label, OnChange. `names`: where the path
+  // comes from (a typed one may name a folder in another letter case).
+  void SetDirectory(const std::string& directory, platform::Names names = platform::Names::OnDisk);
   // Lower-case letter of the directory's drive.
   char Drive() const;
   // Nothing for the present drive; else moves to that drive's current folder.
@@ -72,7 +74,8 @@ class TDirectoryListBox : public TControl {
 
  private:
   friend class TDriveComboBox;
-  void BuildList();
+  // `subfolders`: the folder's subfolders when already read.
+  void BuildList(const std::vector<std::string>* subfolders = nullptr);
   void Change();
 
   platform::FileSystem& fs_;

@@ -42,12 +42,20 @@ TFileListBox::TFileListBox(std::string name, TControl* parent, int left, int top
       directory_(fs.currentDirectory()) {}
 
 void TFileListBox::SetDirectory(const std::string& directory) {
-  if (platform::equalsNoCase(directory, directory_))
+  if (fs_.fullPath(directory) == directory_)
     return;
   platform::ioCheck(fs_.setCurrentDirectory(directory));
+  const std::string former = std::move(directory_);
   directory_ = fs_.currentDirectory();
   notifyProperty("Directory");
-  ReadFileNames(false);
+  try {
+    ReadFileNames(false);
+  } catch (...) {
+    directory_ = former;
+    fs_.setCurrentDirectory(former);
+    notifyProperty("Directory");
+    throw;
+  }
 }
 
 void TFileListBox::SetMask(const std::string& mask) {

@@ -48,9 +48,10 @@ class TFileListBox : public TControl {
   void SetMultiSelect(bool v) { multiSelect_ = v; }
 
   const std::string& Directory() const { return directory_; }
-  // Nothing when it names the present directory (letter case aside). Else the
-  // directory becomes the process's current one (an I/O error leaves the list
-  // as it was) and the names are read.
+  // Nothing when it names the present directory (compared exactly: a folder
+  // in another letter case is another folder). Else the directory becomes the
+  // process's current one and the names are read; an I/O error, a folder that
+  // cannot be read included, leaves the list and the process where they were.
   void SetDirectory(const std::string& directory);
   const std::string& Mask() const { return mask_; }
   void SetMask(const std::string& mask);  // exact comparison

@@ -3,8 +3,8 @@
 
 namespace {
 
-// Creates every missing level of `path`, outermost first; an existing
-// directory is no error and a level that cannot be created is passed over.
+// Creates every missing level of the typed `path`, outermost first; an
+// existing directory is no error and a level that cannot be created is passed over.
 void createDirectoryChain(platform::FileSystem& fs, std::string path) {
   if (path.empty())
     throw platform::Exception("Ne peut créer le répertoire");
@@ -12,10 +12,10 @@ void createDirectoryChain(platform::FileSystem& fs, std::string path) {
     path.pop_back();
   const std::size_t cut = path.find_last_of("\\:");
   const std::string parent = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-  if (path.size() < 3 || fs.directoryExists(path) || parent == path)
+  if (path.size() < 3 || fs.directoryExists(path, platform::Names::Typed) || parent == path)
     return;
   createDirectoryChain(fs, parent);
-  fs.createDirectory(path);
+  fs.createDirectory(path, platform::Names::Typed);
 }
 
 // The root of the drive a pane path lies on: "C:\".
@@ -42,8 +42,15 @@ void TForm1::MakeDirectory1Click(vcl::TObject* /*Sender*/) {
     return;
   Scratch.Name = Label1.Caption() + Scratch.Name;
   createDirectoryChain(fs_, Scratch.Name);
+  // A folder that cannot be entered leaves the source path on the folder shown.
+  const std::string shown = Label1.Caption();
   Label1.SetCaption(Scratch.Name + "\\");
-  dir1.SetDirectory(Label1.Caption());
+  try {
+    dir1.SetDirectory(Label1.Caption(), platform::Names::Typed);
+  } catch (...) {
+    Label1.SetCaption(shown);
+    throw;
+  }
   drive1.SetDirList(&dir1);
 }
 
@@ -53,8 +60,8 @@ void TForm1::MakeDirectory2Click(vcl::TObject* /*Sender*/) {
   if (Scratch.Name.empty())
     return;
   Scratch.Name = Label2.Caption() + Scratch.Name;
-  platform::ioCheck(fs_.createDirectory(Scratch.Name));
-  dir2.SetDirectory(Scratch.Name);
+  platform::ioCheck(fs_.createDirectory(Scratch.Name, platform::Names::Typed));
+  dir2.SetDirectory(Scratch.Name, platform::Names::Typed);
   Label2.SetCaption(dir2.Directory() + "\\");
   drive2.SetDirList(&dir2);
 }

@@ -148,30 +148,48 @@ std::uint32_t attributesOf(std::string_view name, mode_t mode,
   return attrs == 0 ? kAttrNormal : attrs;
 }
 
-std::optional<std::uint32_t> readDosFlags(const std::string& posix) {
-  char buf[256];
-  const ssize_t n = getxattr(posix.c_str(), kDosAttribName, buf, sizeof buf);
-  if (n < 0) {
-    if (errno == ERANGE) {  // a long record: only its head matters
-      std::string big(4096, '\0');
-      const ssize_t m = getxattr(posix.c_str(), kDosAttribName, big.data(), big.size());
-      if (m > 0) {
-        return decodeDosAttrib(std::string_view(big.data(), static_cast<std::size_t>(m)));
-      }
+namespace {
+
+// The whole value of the attribute, whatever its size: `get(buffer, size)`
+// is getxattr or fgetxattr on one file. Empty when absent or unreadable.
+template <class Get>
+std::optional<std::string> readWhole(Get get) {
+  std::string value(256, '\0');
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const ssize_t n = get(value.data(), value.size());
+    if (n >= 0) {
+      value.resize(static_cast<std::size_t>(n));
+      return value;
     }
-    return std::nullopt;
+    if (errno != ERANGE) {
+      return std::nullopt;
+    }
+    // Larger than the buffer: ask its size (it may still grow meanwhile).
+    const ssize_t size = get(nullptr, 0);
+    if (size < 0) {
+      return std::nullopt;
+    }
+    value.assign(static_cast<std::size_t>(size) + 1, '\0');
   }
-  return decodeDosAttrib(std::string_view(buf, static_cast<std::size_t>(n)));
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> readDosFlags(const std::string& posix) {
+  const std::optional<std::string> blob = readDosBlob(posix);
+  return blob ? decodeDosAttrib(*blob) : std::nullopt;
 }
 
 std::optional<std::string> readDosBlob(int fd) {
-  std::string buf(4096, '\0');
-  const ssize_t n = fgetxattr(fd, kDosAttribName, buf.data(), buf.size());
-  if (n < 0) {
-    return std::nullopt;
-  }
-  buf.resize(static_cast<std::size_t>(n));
-  return buf;
+  return readWhole(
+      [fd](void* buf, std::size_t size) { return fgetxattr(fd, kDosAttribName, buf, size); });
+}
+
+std::optional<std::string> readDosBlob(const std::string& posix) {
+  return readWhole([&posix](void* buf, std::size_t size) {
+    return getxattr(posix.c_str(), kDosAttribName, buf, size);
+  });
 }
 
 int writeDosBlob(int fd, const std::string& blob) {

@@ -37,7 +37,9 @@ std::uint32_t attributesOf(std::string_view name, mode_t mode, std::optional<std
 
 // Stored flags of a file by path (follows links); empty when absent or unsupported.
 std::optional<std::uint32_t> readDosFlags(const std::string& posix);
+// The whole stored value, of any size (by open file, or by path following links).
 std::optional<std::string> readDosBlob(int fd);
+std::optional<std::string> readDosBlob(const std::string& posix);
 // 0 on success, else errno (ENOTSUP when the file system keeps no user attributes).
 int writeDosBlob(int fd, const std::string& blob);
 int writeDosFlags(const std::string& posix, std::uint32_t flags);
@@ -49,12 +51,16 @@ inline constexpr std::size_t kMaxPath = 4096;
 // kOk, kInvalidName for characters the platform forbids (<>:"|?* and control
 // characters) or an empty name, kFilenameTooLong over 255 bytes.
 ErrorCode checkName(std::string_view name);
+// The check of a name read from the disk: any byte but '/' and '\' is legal
+// there, so only an empty name (kInvalidName) or one over 255 bytes
+// (kFilenameTooLong) is refused.
+ErrorCode checkDiskName(std::string_view name);
 // "a" joined to "b" with one '/'.
 std::string joinPosix(std::string_view dir, std::string_view name);
 
 // --- Folder-name cache -------------------------------------------------------
-// What a case-insensitive lookup learned of a folder: its names by lower-cased
-// form. A folder is scanned again only when its mtime or ctime moved (or when
+// What a case-insensitive lookup learned of a folder: its names by their
+// Unicode case folding. A folder is scanned again only when its mtime or ctime moved (or when
 // we changed it ourselves), so a batch of lookups in one folder scans it once.
 class DirCache {
  public:

@@ -79,9 +79,11 @@ std::string FileSystem::fullPath(std::string_view path) const {
   return impl_->fullPath(path);
 }
 
-ErrorCode FileSystem::resolve(std::string_view path, std::string& posix) {
+ErrorCode FileSystem::resolve(std::string_view path, std::string& posix, Names names) {
   Impl::Located at;
-  if (const ErrorCode c = impl_->locateExisting(path, at, kFileNotFound)) {
+  if (const ErrorCode c = impl_->locateExisting(
+          path, at, kFileNotFound,
+          names == Names::Typed ? Impl::Lookup::Typed : Impl::Lookup::Exact)) {
     return c;
   }
   posix = at.posix;
@@ -94,15 +96,15 @@ std::string FileSystem::toWindows(std::string_view posixPath) const {
 
 ErrorCode FileSystem::canonical(std::string_view path, std::string& winPath) {
   Impl::Located at;
-  if (const ErrorCode c = impl_->locateExisting(path, at, kFileNotFound)) {
+  if (const ErrorCode c = impl_->locateExisting(path, at, kFileNotFound, Impl::Lookup::Typed)) {
     return c;
   }
   winPath = impl_->lettered(at.letter, at.posix);
   return kOk;
 }
 
-ErrorCode FileSystem::setCurrentDirectory(std::string_view path) {
-  const ErrorCode c = impl_->setCurrentDirectory(path);
+ErrorCode FileSystem::setCurrentDirectory(std::string_view path, Names names) {
+  const ErrorCode c = impl_->setCurrentDirectory(path, names);
   impl_->trace("SetCurrentDirectory", {path}, code(c));
   return c;
 }
@@ -131,9 +133,11 @@ ErrorCode FileSystem::setFileAttributes(std::string_view path, std::uint32_t att
   return c;
 }
 
-bool FileSystem::directoryExists(std::string_view path) {
+bool FileSystem::directoryExists(std::string_view path, Names names) {
   Impl::Located at;
-  return impl_->locate(path, at) == kOk && at.exists && S_ISDIR(at.st.st_mode);
+  return impl_->locate(path, at,
+                       names == Names::Typed ? Impl::Lookup::Typed : Impl::Lookup::Exact) == kOk &&
+         at.exists && S_ISDIR(at.st.st_mode);
 }
 
 ErrorCode FileSystem::copyFile(std::string_view from, std::string_view to, bool failIfExists) {
@@ -142,8 +146,8 @@ ErrorCode FileSystem::copyFile(std::string_view from, std::string_view to, bool 
   return c;
 }
 
-ErrorCode FileSystem::moveFile(std::string_view from, std::string_view to) {
-  const ErrorCode c = impl_->moveFile(from, to);
+ErrorCode FileSystem::moveFile(std::string_view from, std::string_view to, Names toNames) {
+  const ErrorCode c = impl_->moveFile(from, to, toNames);
   impl_->trace("MoveFile", {from, to}, code(c));
   return c;
 }
@@ -154,8 +158,8 @@ ErrorCode FileSystem::deleteFile(std::string_view path) {
   return c;
 }
 
-ErrorCode FileSystem::createDirectory(std::string_view path) {
-  const ErrorCode c = impl_->createDirectory(path);
+ErrorCode FileSystem::createDirectory(std::string_view path, Names names) {
+  const ErrorCode c = impl_->createDirectory(path, names);
   impl_->trace("CreateDirectory", {path}, code(c));
   return c;
 }
@@ -186,8 +190,9 @@ ErrorCode FileSystem::readFile(std::string_view path, std::string& bytes, std::s
   return c;
 }
 
-ErrorCode FileSystem::openWriter(std::string_view path, std::unique_ptr<Writer>& writer) {
-  const ErrorCode c = impl_->openWriter(path, writer);
+ErrorCode FileSystem::openWriter(std::string_view path, std::unique_ptr<Writer>& writer,
+                                 Names names) {
+  const ErrorCode c = impl_->openWriter(path, writer, names);
   impl_->trace("OpenWrite", {path}, code(c));
   return c;
 }

@@ -1,5 +1,5 @@
-// Windows file semantics on POSIX: lettered paths with backslashes, names
-// matched without regard to letter case, DOS attributes, and the calls with
+// Windows file semantics on POSIX: lettered paths with backslashes, typed
+// names matched without regard to letter case, DOS attributes, and the calls with
 // their documented failure codes. Every layer above speaks to files only here.
 #pragma once
 
@@ -47,8 +47,18 @@ struct FileEntry {
   std::uint32_t attributes = 0;
 };
 
+// Where the names of a path come from. A name read from the disk (a listed
+// entry, the folder a pane shows, a kept path) is used exactly as the disk
+// spells it: when that entry is gone the call fails as for a missing one and
+// never takes another entry equal but for letter case; any byte the file
+// system allows is legal in it. A name the user typed is matched as spelled,
+// else without regard to letter case, and one the platform forbids
+// (<>:"|?* or a control character) is refused with kInvalidName unless the
+// disk holds it as spelled.
+enum class Names { OnDisk, Typed };
+
 // Operations whose next N-th occurrence a test can make fail.
-enum class FaultOp { Read, Write, Create, Rename, Delete };
+enum class FaultOp { Read, Write, Create, Rename, Delete, List };
 
 class FileSystem {
  public:
@@ -65,24 +75,24 @@ class FileSystem {
   // current directory), "." and ".." folded, '/' taken as '\'. A root keeps
   // its backslash ("C:\"), other folders have none.
   std::string fullPath(std::string_view path) const;
-  // Resolves an existing path, matching each component exactly first, else
-  // without regard to letter case. Unknown letter: kPathNotFound; a drive that
-  // is not ready: kNotReady; missing last part kFileNotFound, earlier kPathNotFound.
+  // Resolves an existing path (see Names). Unknown letter: kPathNotFound; a
+  // drive that is not ready: kNotReady; missing last part kFileNotFound,
+  // earlier kPathNotFound.
   //
   // Every call that takes a path checks it the same way, before touching
-  // anything: an empty path kPathNotFound; a name with a character the
-  // platform forbids (<>:"|?* or a control character) kInvalidName; a name
-  // over 255 bytes or a path over 4,096 bytes kFilenameTooLong.
-  ErrorCode resolve(std::string_view path, std::string& posix);
+  // anything: an empty path kPathNotFound; an empty name kInvalidName; a name
+  // over 255 bytes or a path over 4,096 bytes kFilenameTooLong. Paths are
+  // names from the disk unless a call says otherwise.
+  ErrorCode resolve(std::string_view path, std::string& posix, Names names = Names::OnDisk);
   // The lettered path of an absolute POSIX path ("" when on no ready drive).
   std::string toWindows(std::string_view posixPath) const;
-  // The lettered path with each component in its on-disk case.
+  // The lettered path of a typed one with each component in its on-disk case.
   ErrorCode canonical(std::string_view path, std::string& winPath);
 
   // --- Current directory -------------------------------------------------
   // The process's real current directory; also remembered as its drive's
   // current folder.
-  ErrorCode setCurrentDirectory(std::string_view path);
+  ErrorCode setCurrentDirectory(std::string_view path, Names names = Names::OnDisk);
   std::string currentDirectory() const;
   // The folder last visited on that drive, else its root ("L:\").
   std::string driveCurrentFolder(char letter) const;
@@ -90,10 +100,11 @@ class FileSystem {
   // --- Attributes ---------------------------------------------------------
   ErrorCode getFileAttributes(std::string_view path, std::uint32_t& attributes);
   ErrorCode setFileAttributes(std::string_view path, std::uint32_t attributes);
-  bool directoryExists(std::string_view path);
+  bool directoryExists(std::string_view path, Names names = Names::OnDisk);
 
   // --- Operations ---------------------------------------------------------
-  // Creating a name that exists in another letter case counts as existing.
+  // Creating a name that exists in another letter case (Unicode simple case
+  // folding) counts as existing. Sources are always names from the disk.
   // copyFile: fail-if-exists fails with kFileExists; overwriting a read-only,
   // hidden or folder target (or the file onto itself) kAccessDenied; content,
   // mode, modification time and DOS attributes are kept.
@@ -106,9 +117,9 @@ class FileSystem {
   // kAccessDenied, a file kNotADirectory.
   // No failure leaves a partial file or touches the source.
   ErrorCode copyFile(std::string_view from, std::string_view to, bool failIfExists);
-  ErrorCode moveFile(std::string_view from, std::string_view to);
+  ErrorCode moveFile(std::string_view from, std::string_view to, Names toNames = Names::OnDisk);
   ErrorCode deleteFile(std::string_view path);
-  ErrorCode createDirectory(std::string_view path);
+  ErrorCode createDirectory(std::string_view path, Names names = Names::OnDisk);
   ErrorCode removeDirectory(std::string_view path);
 
   // --- Listing ------------------------------------------------------------
@@ -146,16 +157,19 @@ class FileSystem {
     std::unique_ptr<State> state_;
   };
   // Fails with kAccessDenied for a read-only, hidden or system target, or one
-  // that is not a regular file (a folder, a pipe, a device). A writer
-  // must not outlive its FileSystem.
-  ErrorCode openWriter(std::string_view path, std::unique_ptr<Writer>& writer);
+  // that is not a regular file (a folder, a pipe, a device). A writer must not
+  // outlive its FileSystem. A name from the disk that is gone is written anew
+  // under that name; a typed one replaces its case variant.
+  ErrorCode openWriter(std::string_view path, std::unique_ptr<Writer>& writer,
+                       Names names = Names::OnDisk);
 
   // --- Test seams ---------------------------------------------------------
   // The n-th next operation of that kind (1 = the next one) fails with `code`.
   // Read: opening a source to copy or read; Write: writing a copy's or a
   // writer's data; Create: a new file, folder or writer; Rename: a move on one
   // volume or a writer's commit; Delete: deleting a file or folder (also the
-  // source at the end of a move across volumes).
+  // source at the end of a move across volumes); List: reading a folder's
+  // names (as a folder that can be entered but not read fails).
   void failNth(FaultOp op, int n, ErrorCode code);
   void clearFaults();
   // Every public call reports one line "CALL ARGUMENTS = RESULT" when set:

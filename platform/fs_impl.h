@@ -30,7 +30,7 @@ struct FileSystem::Impl {
     int remaining;
     ErrorCode code;
   };
-  std::vector<Fault> faults[5];
+  std::vector<Fault> faults[6];
   std::function<void(const std::string&)> tracer;
 
   // A lettered path found on disk. Folders on the way must exist; the last
@@ -47,11 +47,20 @@ struct FileSystem::Impl {
     struct stat st {};        // of the entry, links followed (the link itself when dangling)
     struct stat parentSt {};  // of `parent` when it was found
   };
+  // How the names of a path are matched on disk.
+  enum class Lookup {
+    Exact,    // as the disk spells them: a gone entry is missing, whatever else is there
+    NewName,  // the same, but a last name present in another letter case is that entry
+    Typed,    // as spelled, else in another letter case; one on disk as spelled
+              // is taken whatever it holds, any other must be a name the platform allows
+  };
   // With `trustNames`, a name the folder cache knows to be absent in any
   // letter case is taken as missing without looking on disk.
-  ErrorCode locate(std::string_view path, Located& out, bool trustNames = false);
+  ErrorCode locate(std::string_view path, Located& out, Lookup lookup = Lookup::Exact,
+                   bool trustNames = false);
   // The same for a path that must exist: `missing` when it does not.
-  ErrorCode locateExisting(std::string_view path, Located& out, ErrorCode missing);
+  ErrorCode locateExisting(std::string_view path, Located& out, ErrorCode missing,
+                           Lookup lookup = Lookup::Exact);
   // The first steps of `locate`: the full path, its drive and its parts, checked.
   ErrorCode parse(std::string_view path, Located& out, const Drive*& drive,
                   std::vector<std::string_view>& parts) const;
@@ -72,20 +81,23 @@ struct FileSystem::Impl {
   // We added `at`'s name to its folder.
   void added(const Located& at) { cache.added(at.parent, at.parentSt, at.given); }
 
+  // The attributes of an entry found on disk.
+  std::uint32_t attributesOf(const Located& at) const;
+
   // The operations, untraced.
   ErrorCode getAttributes(std::string_view path, std::uint32_t& attributes);
   ErrorCode setAttributes(std::string_view path, std::uint32_t attributes);
   ErrorCode copyFile(std::string_view from, std::string_view to, bool failIfExists);
-  ErrorCode moveFile(std::string_view from, std::string_view to);
+  ErrorCode moveFile(std::string_view from, std::string_view to, Names toNames);
   ErrorCode deleteFile(std::string_view path);
-  ErrorCode createDirectory(std::string_view path);
+  ErrorCode createDirectory(std::string_view path, Names names);
   ErrorCode removeDirectory(std::string_view path);
-  ErrorCode setCurrentDirectory(std::string_view path);
+  ErrorCode setCurrentDirectory(std::string_view path, Names names);
   ErrorCode listEntries(std::string_view directory, std::string_view mask, AttrFilter filter,
                         std::vector<FileEntry>& out);
   ErrorCode listSubdirectories(std::string_view directory, std::vector<std::string>& out);
   ErrorCode readFile(std::string_view path, std::string& bytes, std::size_t maxBytes);
-  ErrorCode openWriter(std::string_view path, std::unique_ptr<Writer>& writer);
+  ErrorCode openWriter(std::string_view path, std::unique_ptr<Writer>& writer, Names names);
 
   // Copies an open source into a new hidden temporary file of `dir`, with its
   // mode, modification time and DOS attributes; `temp` names it on success.

@@ -15,18 +15,18 @@
 namespace platform {
 namespace {
 
-char fold(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// '*' any run of characters, '?' exactly one; letters compared without case.
+// '*' any run of characters, '?' exactly one character (one code point);
+// both strings already folded.
 bool globMatch(std::string_view pattern, std::string_view name) {
   std::size_t p = 0;
   std::size_t n = 0;
   std::size_t star = std::string_view::npos;
   std::size_t resume = 0;
   while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || fold(pattern[p]) == fold(name[n]))) {
+    if (p < pattern.size() && pattern[p] == '?') {
+      ++p;
+      n += charLength(name.substr(n));
+    } else if (p < pattern.size() && pattern[p] != '*' && pattern[p] == name[n]) {
       ++p;
       ++n;
     } else if (p < pattern.size() && pattern[p] == '*') {
@@ -34,7 +34,8 @@ bool globMatch(std::string_view pattern, std::string_view name) {
       resume = n;
     } else if (star != std::string_view::npos) {
       p = star + 1;
-      n = ++resume;
+      resume += charLength(name.substr(resume));
+      n = resume;
     } else {
       return false;
     }
@@ -45,8 +46,16 @@ bool globMatch(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
+// Letters compared without regard to case, as names are matched.
 bool matchesPattern(std::string_view pattern, std::string_view name) {
-  if (pattern == "*" || pattern == "*.*" || globMatch(pattern, name)) {
+  if (pattern == "*" || pattern == "*.*") {
+    return true;
+  }
+  const std::string foldedPattern = foldCase(pattern);
+  const std::string foldedName = foldCase(name);
+  pattern = foldedPattern;
+  name = foldedName;
+  if (globMatch(pattern, name)) {
     return true;
   }
   // "name.*" and "*." also take names without a dot.
@@ -161,6 +170,9 @@ ErrorCode FileSystem::Impl::listEntries(std::string_view directory, std::string_
   if (const ErrorCode code = locateExisting(directory, at, kPathNotFound)) {
     return code;
   }
+  if (const ErrorCode code = injected(FaultOp::List)) {
+    return code;
+  }
   const ErrorCode code = readFolder(this->flags, at.posix, mask, false,
                                     [&](std::string_view name, std::uint32_t attributes) {
                                       if (passesFilter(attributes, filter)) {
@@ -178,6 +190,9 @@ ErrorCode FileSystem::Impl::listSubdirectories(std::string_view directory,
   out.clear();
   Located at;
   if (const ErrorCode code = locateExisting(directory, at, kPathNotFound)) {
+    return code;
+  }
+  if (const ErrorCode code = injected(FaultOp::List)) {
     return code;
   }
   const ErrorCode code = readFolder(

@@ -283,7 +283,7 @@ ErrorCode FileSystem::Impl::copyFile(std::string_view from, std::string_view to,
   // A new name the folder cache knows to be free needs no look on disk: the
   // exclusive creation still refuses one that appeared meanwhile.
   Located dst;
-  if (const ErrorCode code = locate(to, dst, failIfExists)) {
+  if (const ErrorCode code = locate(to, dst, Lookup::NewName, failIfExists)) {
     return code;
   }
   if (dst.isRoot) {
@@ -293,8 +293,7 @@ ErrorCode FileSystem::Impl::copyFile(std::string_view from, std::string_view to,
     if (failIfExists) {
       return kFileExists;
     }
-    std::uint32_t attrs = 0;
-    getAttributes(dst.full, attrs);
+    const std::uint32_t attrs = attributesOf(dst);
     const bool sameFile = dst.st.st_dev == st.st_dev && dst.st.st_ino == st.st_ino;
     if (sameFile || (attrs & (kAttrDirectory | kAttrReadOnly | kAttrHidden)) != 0) {
       return kAccessDenied;
@@ -332,7 +331,7 @@ ErrorCode FileSystem::Impl::copyFile(std::string_view from, std::string_view to,
   return kOk;
 }
 
-ErrorCode FileSystem::Impl::moveFile(std::string_view from, std::string_view to) {
+ErrorCode FileSystem::Impl::moveFile(std::string_view from, std::string_view to, Names toNames) {
   Located src;
   Located dst;
   if (const ErrorCode code = locate(from, src)) {
@@ -344,7 +343,8 @@ ErrorCode FileSystem::Impl::moveFile(std::string_view from, std::string_view to)
   if (src.isRoot) {
     return kAccessDenied;
   }
-  if (const ErrorCode code = locate(to, dst)) {
+  if (const ErrorCode code =
+          locate(to, dst, toNames == Names::Typed ? Lookup::Typed : Lookup::NewName)) {
     return code;
   }
   if (dst.isRoot) {
@@ -455,9 +455,10 @@ ErrorCode FileSystem::Impl::deleteFile(std::string_view path) {
   return rc == 0 ? kOk : detail::errorFromErrno(errno);
 }
 
-ErrorCode FileSystem::Impl::createDirectory(std::string_view path) {
+ErrorCode FileSystem::Impl::createDirectory(std::string_view path, Names names) {
   Located at;
-  if (const ErrorCode code = locate(path, at)) {
+  if (const ErrorCode code =
+          locate(path, at, names == Names::Typed ? Lookup::Typed : Lookup::NewName)) {
     return code;
   }
   if (at.isRoot) {
@@ -505,13 +506,17 @@ ErrorCode FileSystem::Impl::removeDirectory(std::string_view path) {
   return err == EEXIST ? kDirNotEmpty : detail::errorFromErrno(err);
 }
 
+std::uint32_t FileSystem::Impl::attributesOf(const Located& at) const {
+  return detail::attributesOf(at.isRoot ? std::string_view() : std::string_view(at.name),
+                              at.st.st_mode, detail::readDosFlags(at.posix));
+}
+
 ErrorCode FileSystem::Impl::getAttributes(std::string_view path, std::uint32_t& attributes) {
   Located at;
   if (const ErrorCode code = locateExisting(path, at, kFileNotFound)) {
     return code;
   }
-  attributes = detail::attributesOf(at.isRoot ? std::string_view() : std::string_view(at.name),
-                                    at.st.st_mode, detail::readDosFlags(at.posix));
+  attributes = attributesOf(at);
   return kOk;
 }
 
@@ -533,9 +538,10 @@ ErrorCode FileSystem::Impl::setAttributes(std::string_view path, std::uint32_t a
   return kOk;
 }
 
-ErrorCode FileSystem::Impl::setCurrentDirectory(std::string_view path) {
+ErrorCode FileSystem::Impl::setCurrentDirectory(std::string_view path, Names names) {
   Located at;
-  if (const ErrorCode code = locateExisting(path, at, kFileNotFound)) {
+  if (const ErrorCode code = locateExisting(
+          path, at, kFileNotFound, names == Names::Typed ? Lookup::Typed : Lookup::Exact)) {
     return code;
   }
   if (!S_ISDIR(at.st.st_mode)) {

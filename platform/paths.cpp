@@ -1,5 +1,5 @@
 // Lettered paths and their POSIX counterparts, and the case-insensitive
-// resolution of names with its per-folder cache.
+// resolution of typed and new names with its per-folder cache.
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -65,6 +65,13 @@ ErrorCode checkName(std::string_view name) {
   return name.size() > kMaxComponent ? kFilenameTooLong : kOk;
 }
 
+ErrorCode checkDiskName(std::string_view name) {
+  if (name.empty()) {
+    return kInvalidName;
+  }
+  return name.size() > kMaxComponent ? kFilenameTooLong : kOk;
+}
+
 std::string joinPosix(std::string_view dir, std::string_view name) {
   std::string out(dir);
   if (out.empty() || out.back() != '/') {
@@ -100,7 +107,7 @@ bool DirCache::find(const std::string& dir, const struct stat& st, std::string_v
     it = folders_.insert_or_assign(dir, std::move(folder)).first;
     fresh = true;
   }
-  const std::string key = lowerAZ(name);
+  const std::string key = foldCase(name);
   auto hit = it->second.names.find(key);
   if (hit == it->second.names.end() && !fresh && it->second.racy) {
     Folder folder;
@@ -151,7 +158,7 @@ bool DirCache::scan(const std::string& dir, const struct stat& st, Folder& folde
     if (n == "." || n == ".." || n.find('\\') != std::string_view::npos) {
       continue;
     }
-    folder.names[lowerAZ(n)].emplace_back(n);
+    folder.names[foldCase(n)].emplace_back(n);
   }
   closedir(d);
   for (auto& [key, names] : folder.names) {
@@ -171,7 +178,7 @@ bool DirCache::knownMissing(const std::string& dir, const struct stat& st,
   const Folder& folder = it->second;
   return folder.dev == st.st_dev && folder.ino == st.st_ino && sameTime(folder.mtime, st.st_mtim) &&
          sameTime(folder.ctime, st.st_ctim) && !folder.racy && !folder.foldsCase &&
-         folder.names.find(lowerAZ(name)) == folder.names.end();
+         folder.names.find(foldCase(name)) == folder.names.end();
 }
 
 void DirCache::invalidate(const std::string& dir) {
@@ -192,7 +199,7 @@ void DirCache::added(const std::string& dir, const struct stat& before, const st
     return;
   }
   if (!folder.foldsCase) {
-    auto& names = folder.names[lowerAZ(name)];
+    auto& names = folder.names[foldCase(name)];
     names.insert(std::upper_bound(names.begin(), names.end(), name), name);
   }
   folder.mtime = now.st_mtim;
@@ -323,7 +330,7 @@ ErrorCode FileSystem::Impl::parse(std::string_view path, Located& out, const Dri
   parts = splitBackslash(std::string_view(out.full).substr(3));
   std::size_t length = drive->root.size();
   for (std::string_view part : parts) {
-    if (const ErrorCode code = detail::checkName(part)) {
+    if (const ErrorCode code = detail::checkDiskName(part)) {
       return code;
     }
     length += 1 + part.size();
@@ -345,14 +352,16 @@ bool FileSystem::Impl::exactPosix(std::string_view path, std::string& posix) con
   return true;
 }
 
-ErrorCode FileSystem::Impl::locateExisting(std::string_view path, Located& out, ErrorCode missing) {
-  if (const ErrorCode code = locate(path, out)) {
+ErrorCode FileSystem::Impl::locateExisting(std::string_view path, Located& out, ErrorCode missing,
+                                           Lookup lookup) {
+  if (const ErrorCode code = locate(path, out, lookup)) {
     return code;
   }
   return out.exists ? kOk : missing;
 }
 
-ErrorCode FileSystem::Impl::locate(std::string_view path, Located& out, bool trustNames) {
+ErrorCode FileSystem::Impl::locate(std::string_view path, Located& out, Lookup lookup,
+                                   bool trustNames) {
   const Drive* drive = nullptr;
   std::vector<std::string_view> parts;
   if (const ErrorCode code = parse(path, out, drive, parts)) {
@@ -366,7 +375,13 @@ ErrorCode FileSystem::Impl::locate(std::string_view path, Located& out, bool tru
     return out.exists ? kOk : kPathNotFound;
   }
 
-  // The folders on the way: exact names first, else a case variant.
+  // A typed name that is not on disk as spelled must be one the platform allows.
+  const bool typed = lookup == Lookup::Typed;
+  auto refusedTyped = [typed](std::string_view name) {
+    return typed && detail::checkName(name) != kOk;
+  };
+
+  // The folders on the way: as spelled; a typed path may name one in another case.
   std::string dir = drive->root;
   std::string exact = drive->root;
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
@@ -384,8 +399,11 @@ ErrorCode FileSystem::Impl::locate(std::string_view path, Located& out, bool tru
         if (errno != ENOENT) {
           return detail::errorFromErrno(errno, false);
         }
+        if (refusedTyped(parts[i])) {
+          return kInvalidName;
+        }
         std::string onDisk;
-        if (!cache.find(dir, parts[i], onDisk)) {
+        if (!typed || !cache.find(dir, parts[i], onDisk)) {
           return kPathNotFound;
         }
         next = detail::joinPosix(dir, onDisk);
@@ -407,7 +425,7 @@ ErrorCode FileSystem::Impl::locate(std::string_view path, Located& out, bool tru
   out.name = out.given;
   out.posix = detail::joinPosix(dir, out.name);
   if (trustNames && cache.knownMissing(dir, dirSt, out.given)) {
-    return kOk;
+    return refusedTyped(out.given) ? kInvalidName : kOk;
   }
   // The link itself first: a missing name costs one call; a link is followed
   // unless it dangles.
@@ -428,8 +446,13 @@ ErrorCode FileSystem::Impl::locate(std::string_view path, Located& out, bool tru
   if (errno != ENOENT) {
     return detail::errorFromErrno(errno, true);
   }
+  if (refusedTyped(out.given)) {
+    return kInvalidName;
+  }
+  // An entry picked on disk that is gone is missing: another letter case is
+  // another file. Only a new or typed name meets its case variants.
   std::string onDisk;
-  if (cache.find(dir, dirSt, out.given, onDisk)) {
+  if (lookup != Lookup::Exact && cache.find(dir, dirSt, out.given, onDisk)) {
     const std::string p = detail::joinPosix(dir, onDisk);
     if (statEntry(p)) {
       out.name = onDisk;

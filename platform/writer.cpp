@@ -284,9 +284,11 @@ ErrorCode FileSystem::Writer::commit() {
   return code;
 }
 
-ErrorCode FileSystem::Impl::openWriter(std::string_view path, std::unique_ptr<Writer>& writer) {
+ErrorCode FileSystem::Impl::openWriter(std::string_view path, std::unique_ptr<Writer>& writer,
+                                       Names names) {
   Located at;
-  if (const ErrorCode code = locate(path, at)) {
+  if (const ErrorCode code =
+          locate(path, at, names == Names::Typed ? Lookup::Typed : Lookup::Exact)) {
     return code;
   }
   if (at.isRoot) {
@@ -302,8 +304,8 @@ ErrorCode FileSystem::Impl::openWriter(std::string_view path, std::unique_ptr<Wr
   struct stat st {};
   const bool exists = stat(state->target.c_str(), &st) == 0;
   if (exists) {
-    std::uint32_t attrs = 0;
-    getAttributes(at.full, attrs);
+    // The entry found, not the name as given: that could be a case variant.
+    const std::uint32_t attrs = attributesOf(at);
     if ((attrs & (kAttrDirectory | kAttrReadOnly | kAttrHidden | kAttrSystem)) != 0 ||
         !S_ISREG(st.st_mode)) {
       return kAccessDenied;

@@ -49,7 +49,8 @@ void TForm1::Afficher1Click(vcl::TObject* /*Sender*/) {
   // another file of the folder than the one picked.
   std::string played = shown;
   std::string shownPosix, pickedPosix;
-  if (Fs().resolve(shown, shownPosix) != Fs().resolve(onDisk, pickedPosix) ||
+  if (Fs().resolve(shown, shownPosix, platform::Names::Typed) !=
+          Fs().resolve(onDisk, pickedPosix) ||
       shownPosix != pickedPosix) {
     played = onDisk;
   }

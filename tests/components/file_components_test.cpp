@@ -63,8 +63,12 @@ TEST_F(Folders, FileListRecordsChangesUntilItsWindowExistsThenReadsOnce) {
   EXPECT_EQ(list.Items(), (std::vector<std::string>{"z.txt"}));
   EXPECT_EQ(list.ItemIndex(), 0);  // the focus, in a multiple-selection list
   // The present values again: nothing happens.
-  list.SetDirectory("c:\\OTHER");
+  list.SetDirectory("C:\\other");
   list.SetMask("*.txt");
+  EXPECT_EQ(changes, 1);
+  // Another letter case names another folder, missing here: the list stays.
+  EXPECT_THROW(list.SetDirectory("c:\\OTHER"), std::exception);
+  EXPECT_EQ(list.Directory(), "C:\\other");
   EXPECT_EQ(changes, 1);
   // The mask compares exactly.
   list.SetMask("*.TXT");

@@ -137,7 +137,7 @@ TEST_F(Attributes, RoundTripsThroughTheTextForm) {
        kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive},
   };
   for (const auto& [set, got] : table) {
-    ASSERT_EQ(fs.setFileAttributes("T:\\F.TXT", set), kOk) << set;
+    ASSERT_EQ(fs.setFileAttributes("T:\\f.txt", set), kOk) << set;
     ASSERT_EQ(fs.getFileAttributes("t:\\f.txt", a), kOk);
     EXPECT_EQ(a, got) << set;
     EXPECT_EQ((tree.mode("f.txt") & S_IWUSR) == 0, (set & kAttrReadOnly) != 0) << set;
@@ -165,14 +165,15 @@ TEST_F(Attributes, FoldersRootsAndDotNames) {
   std::uint32_t a = 0;
   ASSERT_EQ(fs.getFileAttributes("T:\\", a), kOk);
   EXPECT_NE(a & kAttrDirectory, 0u);
-  ASSERT_EQ(fs.getFileAttributes("T:\\SUB", a), kOk);
+  ASSERT_EQ(fs.getFileAttributes("T:\\sub", a), kOk);
   EXPECT_EQ(a, kAttrDirectory);
   ASSERT_EQ(fs.getFileAttributes("T:\\.hidden", a), kOk);
   EXPECT_EQ(a, kAttrHidden | kAttrArchive);
   ASSERT_EQ(fs.setFileAttributes("T:\\sub", kAttrHidden), kOk);
   ASSERT_EQ(fs.getFileAttributes("T:\\sub", a), kOk);
   EXPECT_EQ(a, kAttrDirectory | kAttrHidden);
-  EXPECT_TRUE(fs.directoryExists("t:\\SUB"));
+  EXPECT_TRUE(fs.directoryExists("t:\\SUB", Names::Typed));
+  EXPECT_FALSE(fs.directoryExists("T:\\SUB"));
   EXPECT_FALSE(fs.directoryExists("T:\\.hidden"));
 }
 
@@ -198,6 +199,30 @@ TEST_F(Attributes, CopiesAndMovesCarryThemAcrossFileSystems) {
   }
   EXPECT_EQ(shm.mode("moved.txt"), 0640u);
   EXPECT_EQ(shm.read("moved.txt"), "content");
+}
+
+// tmpfs keeps values far larger than a page: one of 5,000 bytes (the text
+// form, its NUL, then padding) is read whole by the listing, the attribute
+// call, the copy and the writer alike.
+TEST(LargeDosAttrib, ReadWholeEverywhere) {
+  TempTree shm("/dev/shm");
+  FileSystem fs(fmtest::tableFor(shm));
+  shm.createFile("big.txt", "content");
+  std::string blob = "0x2";
+  blob.resize(5000, '\0');
+  if (setxattr(shm.path("big.txt").c_str(), "user.DOSATTRIB", blob.data(), blob.size(), 0) != 0) {
+    GTEST_SKIP() << "/dev/shm keeps no value of 5,000 bytes here";
+  }
+  std::vector<FileEntry> listed;
+  ASSERT_EQ(fs.listEntries("T:\\", "*.*", AttrFilter{kAttrHidden, false}, listed), kOk);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].attributes, kAttrHidden);
+  ASSERT_EQ(fs.copyFile("T:\\big.txt", "T:\\copy.txt", true), kOk);
+  std::uint32_t got = 0;
+  ASSERT_EQ(fs.getFileAttributes("T:\\copy.txt", got), kOk);
+  EXPECT_EQ(got, kAttrHidden);
+  char back[8192];
+  EXPECT_EQ(getxattr(shm.path("copy.txt").c_str(), "user.DOSATTRIB", back, sizeof back), 5000);
 }
 
 // A volume without user extended attributes: FM_NOXATTR_DIR names one, else

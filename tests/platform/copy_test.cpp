@@ -74,7 +74,7 @@ TEST_P(Copy, CarriesContentModeTimeAndFlagsOrFailsLeavingNothing) {
   EXPECT_EQ(f.fs.copyFile("T:\\src.bin", "T:\\Copy.bin", true), kDiskFull);
   EXPECT_EQ(f.tree.snapshot(), before);
 
-  ASSERT_EQ(f.fs.copyFile("T:\\SRC.BIN", "T:\\Copy.bin", true), kOk);
+  ASSERT_EQ(f.fs.copyFile("T:\\src.bin", "T:\\Copy.bin", true), kOk);
   EXPECT_EQ(f.tree.read("Copy.bin"), bytes);
   EXPECT_EQ(f.tree.mode("Copy.bin"), c.mode);
   const timespec kept = mtimeOf(f.tree.path("Copy.bin"));

@@ -72,16 +72,30 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Mask, Table) {
   const std::tuple<const char*, const char*, bool> table[] = {
-      {"photo.bmp", "*.BMP", true},    {"Photo.BMP", "*.bmp", true},
-      {"readme", "*.*", true},         {".profile", "*.*", true},
-      {"readme", "*.txt", false},      {"a.txt", "*.txt;*.doc", true},
-      {"a.doc", "*.txt; *.doc", true}, {"a.docx", "*.doc", false},
-      {"abc.txt", "a?c.txt", true},    {"ac.txt", "a?c.txt", false},
-      {"readme", "readme.*", true},    {"readme.md", "readme.*", true},
-      {"file.tar.gz", "*.gz", true},   {"x.txt", "", true},
-      {"noext", "*.", true},           {"a.b", "*.", false},
-      {"song.mp3", "*.mp3", true},     {"SONG.MP3", "s*g.mp?", true},
-      {"été.txt", "ÉTÉ.txt", false},   {"aaa", "*a*a*a*", true},
+      {"photo.bmp", "*.BMP", true},
+      {"Photo.BMP", "*.bmp", true},
+      {"readme", "*.*", true},
+      {".profile", "*.*", true},
+      {"readme", "*.txt", false},
+      {"a.txt", "*.txt;*.doc", true},
+      {"a.doc", "*.txt; *.doc", true},
+      {"a.docx", "*.doc", false},
+      {"abc.txt", "a?c.txt", true},
+      {"ac.txt", "a?c.txt", false},
+      {"readme", "readme.*", true},
+      {"readme.md", "readme.*", true},
+      {"file.tar.gz", "*.gz", true},
+      {"x.txt", "", true},
+      {"noext", "*.", true},
+      {"a.b", "*.", false},
+      {"song.mp3", "*.mp3", true},
+      {"SONG.MP3", "s*g.mp?", true},
+      {"été.txt", "ÉTÉ.txt", true},
+      {"aaa", "*a*a*a*", true},
+      // '?' is one character, not one byte.
+      {"été.txt", "???.txt", true},
+      {"été.txt", "?????.txt", false},
+      {"xé", "*?", true},
   };
   for (const auto& [name, mask, expected] : table) {
     EXPECT_EQ(matchesMask(name, mask), expected) << name << " / " << mask;

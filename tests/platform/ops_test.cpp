@@ -56,7 +56,7 @@ std::vector<OpCase> opCases() {
       {"CopyAFolder", [](FileSystem& f) { return f.copyFile("T:\\dir", "T:\\dir2", true); },
        kAccessDenied, nullptr},
       {"CopyReadOnlyKeepsMode",
-       [](FileSystem& f) { return f.copyFile("T:\\RO.TXT", "T:\\dir\\ro.txt", true); }, kOk,
+       [](FileSystem& f) { return f.copyFile("T:\\ro.txt", "T:\\dir\\ro.txt", true); }, kOk,
        [](const TempTree& t) { EXPECT_EQ(t.mode("dir/ro.txt"), 0444u); }},
       // Move
       {"MoveRenames", [](FileSystem& f) { return f.moveFile("T:\\a.txt", "T:\\dir\\b.txt"); }, kOk,
@@ -77,15 +77,16 @@ std::vector<OpCase> opCases() {
       {"MoveIntoMissingFolder",
        [](FileSystem& f) { return f.moveFile("T:\\a.txt", "T:\\nodir\\a.txt"); }, kPathNotFound,
        nullptr},
-      {"MoveFolder", [](FileSystem& f) { return f.moveFile("T:\\DIR", "T:\\empty\\dir2"); }, kOk,
+      {"MoveFolder", [](FileSystem& f) { return f.moveFile("T:\\dir", "T:\\empty\\dir2"); }, kOk,
        [](const TempTree& t) { EXPECT_EQ(t.read("empty/dir2/inner.txt"), "inner"); }},
       {"MoveFolderIntoItself", [](FileSystem& f) { return f.moveFile("T:\\dir", "T:\\dir\\sub"); },
        kAccessDenied, nullptr},
       {"MoveReadOnly", [](FileSystem& f) { return f.moveFile("T:\\ro.txt", "T:\\ro2.txt"); }, kOk,
        [](const TempTree& t) { EXPECT_EQ(t.mode("ro2.txt"), 0444u); }},
       // Delete
-      {"DeleteInOtherCase", [](FileSystem& f) { return f.deleteFile("T:\\A.TXT"); }, kOk,
-       [](const TempTree& t) { EXPECT_FALSE(t.exists("a.txt")); }},
+      // A name from the disk in another letter case is another file.
+      {"DeleteInOtherCase", [](FileSystem& f) { return f.deleteFile("T:\\A.TXT"); }, kFileNotFound,
+       nullptr},
       {"DeleteReadOnly", [](FileSystem& f) { return f.deleteFile("T:\\ro.txt"); }, kAccessDenied,
        nullptr},
       {"DeleteFolder", [](FileSystem& f) { return f.deleteFile("T:\\empty"); }, kAccessDenied,
@@ -107,7 +108,7 @@ std::vector<OpCase> opCases() {
       {"CreateRoot", [](FileSystem& f) { return f.createDirectory("T:\\"); }, kAccessDenied,
        nullptr},
       // Remove a folder
-      {"RemoveEmpty", [](FileSystem& f) { return f.removeDirectory("T:\\EMPTY"); }, kOk,
+      {"RemoveEmpty", [](FileSystem& f) { return f.removeDirectory("T:\\empty"); }, kOk,
        [](const TempTree& t) { EXPECT_FALSE(t.exists("empty")); }},
       {"RemoveNotEmpty", [](FileSystem& f) { return f.removeDirectory("T:\\dir"); }, kDirNotEmpty,
        nullptr},
@@ -123,7 +124,9 @@ std::vector<OpCase> opCases() {
       {"SetAttributesMissing",
        [](FileSystem& f) { return f.setFileAttributes("T:\\nope", kAttrHidden); }, kFileNotFound,
        nullptr},
-      {"EnterFolder", [](FileSystem& f) { return f.setCurrentDirectory("T:\\Dir"); }, kOk, nullptr},
+      {"EnterFolder", [](FileSystem& f) { return f.setCurrentDirectory("T:\\dir"); }, kOk, nullptr},
+      {"EnterTypedFolderInOtherCase",
+       [](FileSystem& f) { return f.setCurrentDirectory("T:\\Dir", Names::Typed); }, kOk, nullptr},
       {"EnterMissing", [](FileSystem& f) { return f.setCurrentDirectory("T:\\nope"); },
        kFileNotFound, nullptr},
       {"EnterAFile", [](FileSystem& f) { return f.setCurrentDirectory("T:\\a.txt"); },
@@ -166,6 +169,8 @@ struct BadCase {
   const char* name;
   std::string path;
   ErrorCode code;
+  // A name only refused when typed: from the disk it is legal.
+  bool typedOnly = false;
 };
 
 void PrintTo(const BadCase& c, std::ostream* os) {
@@ -181,52 +186,72 @@ std::vector<BadCase> badCases() {
       {"Empty", "", kPathNotFound},
       {"UnknownLetter", "Q:\\a.txt", kPathNotFound},
       {"NotReady", "N:\\a.txt", kNotReady},
-      {"Less", "T:\\a<b", kInvalidName},
-      {"Greater", "T:\\a>b", kInvalidName},
-      {"Colon", "T:\\a:b", kInvalidName},
-      {"Quote", "T:\\a\"b", kInvalidName},
-      {"Pipe", "T:\\dir\\a|b", kInvalidName},
-      {"Question", "T:\\a?.txt", kInvalidName},
-      {"Star", "T:\\*.txt", kInvalidName},
-      {"Control", std::string("T:\\a\x01") + "b", kInvalidName},
+      {"Less", "T:\\a<b", kInvalidName, true},
+      {"Greater", "T:\\a>b", kInvalidName, true},
+      {"Colon", "T:\\a:b", kInvalidName, true},
+      {"Quote", "T:\\a\"b", kInvalidName, true},
+      {"Pipe", "T:\\dir\\a|b", kInvalidName, true},
+      {"Question", "T:\\a?.txt", kInvalidName, true},
+      {"Star", "T:\\*.txt", kInvalidName, true},
+      {"Control", std::string("T:\\a\x01") + "b", kInvalidName, true},
       {"NetworkPath", "\\\\server\\share\\a.txt", kInvalidName},
       {"LongName", "T:\\" + std::string(256, 'n'), kFilenameTooLong},
       {"LongPath", longPath, kFilenameTooLong},
   };
 }
 
-using BadCall = std::function<ErrorCode(FileSystem&, const std::string&)>;
-const std::pair<const char*, BadCall> kCalls[] = {
-    {"CopyFrom", [](FileSystem& f, const std::string& p) { return f.copyFile(p, "T:\\c", true); }},
-    {"CopyTo",
-     [](FileSystem& f, const std::string& p) { return f.copyFile("T:\\a.txt", p, false); }},
-    {"MoveFrom", [](FileSystem& f, const std::string& p) { return f.moveFile(p, "T:\\m"); }},
-    {"MoveTo", [](FileSystem& f, const std::string& p) { return f.moveFile("T:\\a.txt", p); }},
-    {"Delete", [](FileSystem& f, const std::string& p) { return f.deleteFile(p); }},
-    {"CreateDirectory", [](FileSystem& f, const std::string& p) { return f.createDirectory(p); }},
-    {"RemoveDirectory", [](FileSystem& f, const std::string& p) { return f.removeDirectory(p); }},
-    {"SetAttributes",
-     [](FileSystem& f, const std::string& p) { return f.setFileAttributes(p, kAttrHidden); }},
-    {"GetAttributes",
-     [](FileSystem& f, const std::string& p) {
+// Each call, given how its path's names came (calls that never take typed
+// names are passed over for names refused only when typed).
+using BadCall = std::function<ErrorCode(FileSystem&, const std::string&, Names)>;
+struct Call {
+  const char* name;
+  bool takesTyped;
+  BadCall run;
+};
+const Call kCalls[] = {
+    {"CopyFrom", false,
+     [](FileSystem& f, const std::string& p, Names) { return f.copyFile(p, "T:\\c", true); }},
+    {"CopyTo", false,
+     [](FileSystem& f, const std::string& p, Names) { return f.copyFile("T:\\a.txt", p, false); }},
+    {"MoveFrom", false,
+     [](FileSystem& f, const std::string& p, Names) { return f.moveFile(p, "T:\\m"); }},
+    {"MoveTo", true,
+     [](FileSystem& f, const std::string& p, Names n) { return f.moveFile("T:\\a.txt", p, n); }},
+    {"Delete", false, [](FileSystem& f, const std::string& p, Names) { return f.deleteFile(p); }},
+    {"CreateDirectory", true,
+     [](FileSystem& f, const std::string& p, Names n) { return f.createDirectory(p, n); }},
+    {"RemoveDirectory", false,
+     [](FileSystem& f, const std::string& p, Names) { return f.removeDirectory(p); }},
+    {"SetAttributes", false,
+     [](FileSystem& f, const std::string& p, Names) {
+       return f.setFileAttributes(p, kAttrHidden);
+     }},
+    {"GetAttributes", false,
+     [](FileSystem& f, const std::string& p, Names) {
        std::uint32_t a = 0;
        return f.getFileAttributes(p, a);
      }},
-    {"Enter", [](FileSystem& f, const std::string& p) { return f.setCurrentDirectory(p); }},
-    {"List",
-     [](FileSystem& f, const std::string& p) {
+    {"Enter", true,
+     [](FileSystem& f, const std::string& p, Names n) { return f.setCurrentDirectory(p, n); }},
+    {"List", false,
+     [](FileSystem& f, const std::string& p, Names) {
        std::vector<FileEntry> out;
        return f.listEntries(p, "*.*", AttrFilter{0, true}, out);
      }},
-    {"Read",
-     [](FileSystem& f, const std::string& p) {
+    {"Read", false,
+     [](FileSystem& f, const std::string& p, Names) {
        std::string bytes;
        return f.readFile(p, bytes, 1 << 20);
      }},
-    {"Write",
-     [](FileSystem& f, const std::string& p) {
+    {"Write", true,
+     [](FileSystem& f, const std::string& p, Names n) {
        std::unique_ptr<FileSystem::Writer> w;
-       return f.openWriter(p, w);
+       return f.openWriter(p, w, n);
+     }},
+    {"Resolve", true,
+     [](FileSystem& f, const std::string& p, Names n) {
+       std::string posix;
+       return f.resolve(p, posix, n);
      }},
 };
 
@@ -237,8 +262,13 @@ TEST_P(BadInput, GivesItsCodeAndTouchesNothing) {
   populate(f.tree);
   const auto before = f.tree.snapshot();
   const std::string cwd = f.fs.currentDirectory();
-  for (const auto& [call, run] : kCalls) {
-    EXPECT_EQ(run(f.fs, GetParam().path), GetParam().code) << call;
+  const BadCase& c = GetParam();
+  for (const Call& call : kCalls) {
+    if (c.typedOnly && !call.takesTyped) {
+      continue;
+    }
+    EXPECT_EQ(call.run(f.fs, c.path, c.typedOnly ? Names::Typed : Names::OnDisk), c.code)
+        << call.name;
   }
   EXPECT_EQ(f.tree.snapshot(), before);
   EXPECT_EQ(f.fs.currentDirectory(), cwd);
@@ -316,7 +346,7 @@ TEST_F(CrossDevice, MoveCopiesCompletelyThenDeletesTheSource) {
   }
   struct stat before {};
   stat(tree.path("ro.txt").c_str(), &before);
-  ASSERT_EQ(fs.moveFile("T:\\RO.txt", "S:\\moved.txt"), kOk);
+  ASSERT_EQ(fs.moveFile("T:\\ro.txt", "S:\\moved.txt"), kOk);
   EXPECT_FALSE(tree.exists("ro.txt"));
   EXPECT_EQ(shm.read("moved.txt"), "read-only");
   EXPECT_EQ(shm.mode("moved.txt"), 0444u);
@@ -352,9 +382,9 @@ TEST_F(CrossDevice, FailedMoveKeepsTheSourceAndLeavesNoTarget) {
 
 struct Writing : FsFixture, ::testing::Test {
   Writing() { populate(tree); }
-  ErrorCode save(std::string_view path, std::string_view text) {
+  ErrorCode save(std::string_view path, std::string_view text, Names names = Names::OnDisk) {
     std::unique_ptr<FileSystem::Writer> w;
-    if (const ErrorCode c = fs.openWriter(path, w)) {
+    if (const ErrorCode c = fs.openWriter(path, w, names)) {
       return c;
     }
     if (const ErrorCode c = w->write(text)) {
@@ -367,7 +397,7 @@ struct Writing : FsFixture, ::testing::Test {
 TEST_F(Writing, ReplacesTheTargetKeepingNameModeAndAttributes) {
   tree.createFile("Notes.TXT", "old", 0640);
   tree.setDosAttrib("Notes.TXT", "0x0");
-  ASSERT_EQ(save("T:\\notes.txt", "new text"), kOk);
+  ASSERT_EQ(save("T:\\notes.txt", "new text", Names::Typed), kOk);
   EXPECT_EQ(tree.read("Notes.TXT"), "new text");
   EXPECT_FALSE(tree.exists("notes.txt"));
   EXPECT_EQ(tree.mode("Notes.TXT"), 0640u);
@@ -385,9 +415,10 @@ TEST_F(Writing, RefusesReadOnlyHiddenSystemAndFolders) {
   fs.setFileAttributes("T:\\h.txt", kAttrHidden);
   fs.setFileAttributes("T:\\s.txt", kAttrSystem);
   const auto before = tree.snapshot();
-  for (const char* p : {"T:\\ro.txt", "T:\\h.txt", "T:\\S.TXT", "T:\\dir", "T:\\"}) {
+  for (const char* p : {"T:\\ro.txt", "T:\\h.txt", "T:\\s.txt", "T:\\dir", "T:\\"}) {
     EXPECT_EQ(save(p, "x"), kAccessDenied) << p;
   }
+  EXPECT_EQ(save("T:\\S.TXT", "x", Names::Typed), kAccessDenied);
   EXPECT_EQ(save("T:\\nodir\\x.txt", "x"), kPathNotFound);
   EXPECT_EQ(tree.snapshot(), before);
 }
@@ -411,7 +442,7 @@ TEST_F(Writing, FailedOrAbandonedWritesLeaveTheFormerContent) {
 
 TEST_F(Writing, ReadFileWithinItsLimit) {
   std::string bytes;
-  EXPECT_EQ(fs.readFile("T:\\DIR\\Inner.txt", bytes, 100), kOk);
+  EXPECT_EQ(fs.readFile("T:\\dir\\inner.txt", bytes, 100), kOk);
   EXPECT_EQ(bytes, "inner");
   EXPECT_EQ(fs.readFile("T:\\a.txt", bytes, 4), kIoError);
   EXPECT_EQ(fs.readFile("T:\\nope", bytes, 4), kFileNotFound);

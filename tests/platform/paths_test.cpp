@@ -21,7 +21,7 @@ struct Paths : FsFixture, ::testing::Test {
 };
 
 TEST_F(Paths, FullPathFoldsDotsAndRelativeParts) {
-  ASSERT_EQ(fs.setCurrentDirectory("T:\\dir"), kOk);
+  ASSERT_EQ(fs.setCurrentDirectory("T:\\dir", Names::Typed), kOk);
   EXPECT_EQ(fs.currentDirectory(), "T:\\Dir");  // the on-disk case
   const std::pair<const char*, const char*> table[] = {
       {"x.txt", "T:\\Dir\\x.txt"},
@@ -55,14 +55,14 @@ TEST_F(Paths, MappingBothWays) {
     EXPECT_EQ(fs.toWindows(posix), win) << posix;
   }
   std::string posix;
-  ASSERT_EQ(fs.resolve("T:\\DIR\\sub\\FILE.TXT", posix), kOk);
+  ASSERT_EQ(fs.resolve("T:\\DIR\\sub\\FILE.TXT", posix, Names::Typed), kOk);
   EXPECT_EQ(posix, tree.path("Dir/Sub/File.txt"));
-  ASSERT_EQ(fs.resolve("u:\\SUB", posix), kOk);
+  ASSERT_EQ(fs.resolve("u:\\SUB", posix, Names::Typed), kOk);
   EXPECT_EQ(posix, tree.path("Dir/Sub"));
   std::string win;
   ASSERT_EQ(fs.canonical("t:\\dir\\SUB\\file.TXT", win), kOk);
   EXPECT_EQ(win, "T:\\Dir\\Sub\\File.txt");
-  EXPECT_EQ(fs.resolve("T:\\dir\\nope.txt", posix), kFileNotFound);
+  EXPECT_EQ(fs.resolve("T:\\Dir\\nope.txt", posix), kFileNotFound);
   EXPECT_EQ(fs.resolve("T:\\nope\\file.txt", posix), kPathNotFound);
   EXPECT_EQ(fs.resolve("T:\\Dir\\Sub\\File.txt\\x", posix), kPathNotFound);
 }
@@ -84,14 +84,20 @@ TEST_F(Paths, DriveCurrentFolders) {
 TEST_F(Paths, ExactNameFirstThenAnyCase) {
   tree.createFile("Readme.TXT", "upper");
   tree.createFile("readme.txt", "lower");
-  const std::pair<const char*, const char*> table[] = {
-      {"T:\\readme.txt", "readme.txt"},
-      {"T:\\Readme.TXT", "Readme.TXT"},
-      {"T:\\README.TXT", "Readme.TXT"},  // no exact match: the first in byte order
+  const std::tuple<const char*, Names, const char*> table[] = {
+      {"T:\\readme.txt", Names::Typed, "readme.txt"},
+      {"T:\\Readme.TXT", Names::Typed, "Readme.TXT"},
+      {"T:\\README.TXT", Names::Typed, "Readme.TXT"},  // no exact match: the first in byte order
+      {"T:\\readme.txt", Names::OnDisk, "readme.txt"},
+      {"T:\\README.TXT", Names::OnDisk, nullptr},  // a name from the disk is only itself
   };
-  for (const auto& [in, onDisk] : table) {
+  for (const auto& [in, names, onDisk] : table) {
     std::string posix;
-    ASSERT_EQ(fs.resolve(in, posix), kOk) << in;
+    if (onDisk == nullptr) {
+      EXPECT_EQ(fs.resolve(in, posix, names), kFileNotFound) << in;
+      continue;
+    }
+    ASSERT_EQ(fs.resolve(in, posix, names), kOk) << in;
     EXPECT_EQ(posix, tree.path(onDisk)) << in;
   }
   ASSERT_EQ(fs.deleteFile("T:\\readme.txt"), kOk);
@@ -107,19 +113,20 @@ TEST_F(Paths, ABatchOfLookupsReadsTheFolderOnce) {
   const std::size_t before = fs.folderScans();
   for (int i = 0; i < 2000; ++i) {
     std::string posix;
-    ASSERT_EQ(fs.resolve("T:\\many\\file" + std::to_string(i) + ".txt", posix), kOk) << i;
+    ASSERT_EQ(fs.resolve("T:\\many\\file" + std::to_string(i) + ".txt", posix, Names::Typed), kOk)
+        << i;
   }
   EXPECT_EQ(fs.folderScans() - before, 1u);
 
   // A name added behind the layer's back is found, and one the layer adds too.
   tree.createFile("many/Added.TXT", "");
   std::string posix;
-  EXPECT_EQ(fs.resolve("T:\\many\\added.txt", posix), kOk);
+  EXPECT_EQ(fs.resolve("T:\\many\\added.txt", posix, Names::Typed), kOk);
   EXPECT_EQ(fs.createDirectory("T:\\many\\NewDir"), kOk);
-  EXPECT_EQ(fs.resolve("T:\\many\\newdir", posix), kOk);
+  EXPECT_EQ(fs.resolve("T:\\many\\newdir", posix, Names::Typed), kOk);
   EXPECT_EQ(fs.createDirectory("T:\\many\\newdir"), kAlreadyExists);
-  ASSERT_EQ(fs.deleteFile("T:\\many\\ADDED.txt"), kOk);
-  EXPECT_EQ(fs.resolve("T:\\many\\added.txt", posix), kFileNotFound);
+  ASSERT_EQ(fs.deleteFile("T:\\many\\Added.TXT"), kOk);
+  EXPECT_EQ(fs.resolve("T:\\many\\added.txt", posix, Names::Typed), kFileNotFound);
 }
 
 // Copies and moves into a folder teach the cache each new name: filling a
@@ -158,6 +165,9 @@ TEST(Names, CheckTable) {
   };
   for (const auto& [name, code] : table) {
     EXPECT_EQ(detail::checkName(name), code) << name;
+    // From the disk, only the length and emptiness are checked.
+    EXPECT_EQ(detail::checkDiskName(name), code == kInvalidName && !name.empty() ? kOk : code)
+        << name;
   }
 }
 

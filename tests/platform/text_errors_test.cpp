@@ -65,6 +65,21 @@ TEST(Text, LowerAZTouchesOnlyAsciiLetters) {
   EXPECT_FALSE(equalsNoCase("abc", "abcd"));
 }
 
+TEST(Text, FoldCaseIsUnicodeSimpleFoldingPerCharacter) {
+  const std::pair<std::string, std::string> same[] = {
+      {"Été.txt", "ÉTÉ.TXT"}, {"été.txt", "ÉTÉ.TXT"}, {"ΣΟΦΟΣ", "σοφος"}, {"ǅ", "ǆ"},
+      {"\u212A", "k"},
+  };
+  for (const auto& [a, b] : same) {
+    EXPECT_EQ(foldCase(a), foldCase(b)) << a << " " << b;
+  }
+  EXPECT_NE(foldCase("straße"), foldCase("STRASSE"));  // simple, not full, folding
+  EXPECT_EQ(foldCase("ab\xff\xc3"
+                     "C"),
+            "ab\xff\xc3"
+            "c");  // bytes that are not UTF-8 stay
+}
+
 TEST(Text, CompareNoCaseOrdersByFoldedBytesThenBytes) {
   EXPECT_LT(compareNoCase("apple", "Banana"), 0);
   EXPECT_GT(compareNoCase("Zebra", "apple"), 0);
@@ -76,10 +91,23 @@ TEST(Text, CompareNoCaseOrdersByFoldedBytesThenBytes) {
 
 TEST(Text, ExtensionTestOnLastFourCharacters) {
   const std::tuple<const char*, const char*, bool> table[] = {
-      {"song.wav", ".wav", true},    {"clip.mpg", ".mp", true}, {"a.mp3", ".mp", true},
-      {"a.mp", ".mp", false},        {"wav", ".wav", false},    {".wav", ".wav", true},
-      {"x.wave", ".wav", false},     {"mid", ".mid", false},    {"image.bmp", ".bmp", true},
-      {"archive.rmi", ".rmi", true}, {"a.mpeg", ".mp", false},
+      {"song.wav", ".wav", true},
+      {"clip.mpg", ".mp", true},
+      {"a.mp3", ".mp", true},
+      {"a.mp", ".mp", false},
+      {"wav", ".wav", false},
+      {".wav", ".wav", true},
+      {"x.wave", ".wav", false},
+      {"mid", ".mid", false},
+      {"image.bmp", ".bmp", true},
+      {"archive.rmi", ".rmi", true},
+      {"a.mpeg", ".mp", false},
+      // Characters, not bytes: é is two bytes, one character.
+      {"chanson.mpé", ".mp", true},
+      {"chanson.wavé", ".wav", false},
+      {"é.mp3", ".mp", true},
+      {"éé.mp", ".mp", false},
+      {"\xff.mp3", ".mp", true},
   };
   for (const auto& [name, ext, expected] : table) {
     EXPECT_EQ(hasExtension(name, ext), expected) << name << " " << ext;

@@ -1,7 +1,9 @@
 #include "tools/scenario/driver.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <fstream>
@@ -165,6 +167,8 @@ Driver::Driver() {
       {"file", {&Driver::file, false}},
       {"write", {&Driver::write, false}},
       {"write-beside", {&Driver::writeBeside, false}},
+      {"write-named", {&Driver::writeNamed, false}},
+      {"fail", {&Driver::failNext, false}},
       {"start", {&Driver::start, false}},
       {"click", {&Driver::click, false}},
       {"ctrlclick", {&Driver::ctrlclick, false}},
@@ -310,11 +314,23 @@ void Driver::drive(Args& a) {
   }
 }
 
+// Exactly that name, even beside one that differs only in letter case, as
+// another program would make it.
 void Driver::mkdir(Args& a) {
   quiet_ = true;
   const std::string path = a.rest();
-  if (fs_->createDirectory(path) != platform::kOk)
+  if (::mkdir(besideOnDisk(path).c_str(), 0777) != 0)
     throw ScriptError("cannot create " + path);
+}
+
+std::string Driver::besideOnDisk(const std::string& path) {
+  const std::size_t cut = path.rfind('\\');
+  std::string folder;
+  if (cut == std::string::npos || cut + 1 == path.size() ||
+      fs_->resolve(path.substr(0, cut + 1), folder) != platform::kOk) {
+    throw ScriptError("no folder for " + path);
+  }
+  return folder + "/" + path.substr(cut + 1);
 }
 
 // Takes a file or folder away behind the window's back, whatever it holds.
@@ -352,10 +368,8 @@ void Driver::file(Args& a) {
   }
 }
 
-void Driver::write(Args& a) {
+void Driver::writeFile(const std::string& path, const std::string& bytes) {
   quiet_ = true;
-  const std::string path = a.next();
-  const std::string bytes = decodeText(a.rest());
   std::unique_ptr<platform::FileSystem::Writer> writer;
   if (fs_->openWriter(path, writer) != platform::kOk || writer->write(bytes) != platform::kOk ||
       writer->commit() != platform::kOk) {
@@ -363,18 +377,38 @@ void Driver::write(Args& a) {
   }
 }
 
+void Driver::write(Args& a) {
+  const std::string path = a.next();
+  writeFile(path, decodeText(a.rest()));
+}
+
+void Driver::writeNamed(Args& a) {
+  const std::string path = decodeText(a.next());
+  writeFile(path, decodeText(a.rest()));
+}
+
+void Driver::failNext(Args& a) {
+  quiet_ = true;
+  static const std::pair<const char*, platform::FaultOp> ops[] = {
+      {"read", platform::FaultOp::Read},     {"write", platform::FaultOp::Write},
+      {"create", platform::FaultOp::Create}, {"rename", platform::FaultOp::Rename},
+      {"delete", platform::FaultOp::Delete}, {"list", platform::FaultOp::List},
+  };
+  const std::string what = a.next();
+  const auto op = std::find_if(std::begin(ops), std::end(ops),
+                               [&](const auto& entry) { return what == entry.first; });
+  if (op == std::end(ops))
+    throw ScriptError("unknown operation: " + what);
+  const int nth = std::stoi(a.next());
+  fs_->failNth(op->second, nth, static_cast<platform::ErrorCode>(std::stoi(a.next())));
+}
+
 void Driver::writeBeside(Args& a) {
   quiet_ = true;
   const std::string path = a.next();
   const std::string bytes = decodeText(a.rest());
-  // Past the file layer, which takes a case variant for the same file.
-  const std::size_t cut = path.rfind('\\');
-  std::string folder;
-  if (cut == std::string::npos || cut + 1 == path.size() ||
-      fs_->resolve(path.substr(0, cut + 1), folder) != platform::kOk) {
-    throw ScriptError("cannot write " + path);
-  }
-  std::ofstream out(folder + "/" + path.substr(cut + 1), std::ios::binary);
+  // Past the file layer, as another program writes it.
+  std::ofstream out(besideOnDisk(path), std::ios::binary);
   out << bytes;
   if (!out.flush())
     throw ScriptError("cannot write " + path);

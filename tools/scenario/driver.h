@@ -89,9 +89,18 @@ class Driver {
   void remove(Args& a);
   void file(Args& a);
   void write(Args& a);
+  void writeFile(const std::string& path, const std::string& bytes);
+  // The POSIX path of exactly that name in the folder of a lettered path.
+  std::string besideOnDisk(const std::string& path);
   // A file under exactly that name, beside one that differs only in letter
   // case, as another program would make it.
   void writeBeside(Args& a);
+  // A file whose name holds any bytes, written as escapes (<x01>, <x20> for a
+  // space), as another program could name it.
+  void writeNamed(Args& a);
+  // "fail OP N CODE": the N-th next operation OP (read, write, create,
+  // rename, delete, list) of the file layer fails with CODE.
+  void failNext(Args& a);
   void start(Args& a);
   // User actions.
   void click(Args& a);
