@@ -1,5 +1,5 @@
 // Listing a folder: one pass of readdir and fstatat, names filtered by mask
-// and by the attribute rule, sorted without regard to letter case.
+// and by the attribute rule, in alphabetical order.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/collation.h"
 #include "platform/fs_impl.h"
-#include "platform/text.h"
 
 namespace platform {
 namespace {
@@ -167,9 +167,7 @@ ErrorCode FileSystem::Impl::listEntries(std::string_view directory, std::string_
                                         out.push_back(FileEntry{std::string(name), attributes});
                                       }
                                     });
-  std::sort(out.begin(), out.end(), [](const FileEntry& a, const FileEntry& b) {
-    return compareNoCase(a.name, b.name) < 0;
-  });
+  sortAlphabetically(out, [](const FileEntry& e) -> const std::string& { return e.name; });
   return code;
 }
 
@@ -186,8 +184,7 @@ ErrorCode FileSystem::Impl::listSubdirectories(std::string_view directory,
           out.emplace_back(name);
         }
       });
-  std::sort(out.begin(), out.end(),
-            [](const std::string& a, const std::string& b) { return compareNoCase(a, b) < 0; });
+  sortAlphabetically(out, [](const std::string& name) -> const std::string& { return name; });
   return code;
 }
 

@@ -9,7 +9,7 @@ set -euo pipefail
 # Building the program.
 build=(
   cmake g++ make pkg-config qt6-base-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
-  libblkid-dev libmount-dev
+  libblkid-dev libmount-dev libicu-dev
 )
 # What the program loads at run time: media plugins, the MIDI soundfont.
 runtime=(

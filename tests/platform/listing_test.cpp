@@ -116,6 +116,24 @@ TEST(Listing, SortedWithoutCaseAndWithoutUnaddressableNames) {
   EXPECT_EQ(f.fs.listEntries("N:\\", "*.*", AttrFilter{0, true}, out), kNotReady);
 }
 
+// The lists and the directory list share the alphabetical order (the test
+// environment names no language: French).
+TEST(Listing, AccentedNamesAmongTheirLetters) {
+  FsFixture f;
+  for (const char* n : {"Zoé", "été", "fable", "Étage", "ecole"}) {
+    f.tree.createFile(n, "x");
+  }
+  f.tree.createDir("fichiers");
+  f.tree.createDir("Écrits");
+  std::vector<FileEntry> out;
+  ASSERT_EQ(f.fs.listEntries("T:\\", "*.*", AttrFilter{kAttrDirectory, true}, out), kOk);
+  EXPECT_EQ(names(out), (std::vector<std::string>{"ecole", "Écrits", "Étage", "été", "fable",
+                                                  "fichiers", "Zoé"}));
+  std::vector<std::string> dirs;
+  ASSERT_EQ(f.fs.listSubdirectories("T:\\", dirs), kOk);
+  EXPECT_EQ(dirs, (std::vector<std::string>{"Écrits", "fichiers"}));
+}
+
 TEST(Listing, FilterRule) {
   // The rule alone, on attribute sets no file above carries.
   EXPECT_FALSE(passesFilter(kAttrDirectory, AttrFilter{0, true}));
