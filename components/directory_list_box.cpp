@@ -55,6 +55,8 @@ void TDirectoryListBox::SetDirectory(const std::string& directory) {
   platform::ioCheck(fs_.setCurrentDirectory(full));
   directory_ = fs_.currentDirectory();
   notifyProperty("Directory");
+  // This list and the file list it drives read the folder once.
+  platform::FileSystem::SharedReads once(fs_);
   BuildList();
   Change();
 }
@@ -140,6 +142,7 @@ void TDirectoryListBox::Change() {
 
 void TDirectoryListBox::Reread() {
   platform::ioCheck(fs_.setCurrentDirectory(directory_));
+  platform::FileSystem::SharedReads once(fs_);
   BuildList();
   if (fileList_ != nullptr)
     fileList_->Reread();

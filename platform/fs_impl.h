@@ -68,9 +68,26 @@ struct FileSystem::Impl {
   ErrorCode injected(FaultOp op);
   void trace(const char* call, std::initializer_list<std::string_view> args,
              const std::string& result) const;
-  void changed(const std::string& dir) { cache.invalidate(dir); }
+  void changed(const std::string& dir) {
+    cache.invalidate(dir);
+    shared.clear();
+  }
   // We added `at`'s name to its folder.
-  void added(const Located& at) { cache.added(at.parent, at.parentSt, at.given); }
+  void added(const Located& at) {
+    cache.added(at.parent, at.parentSt, at.given);
+    shared.clear();
+  }
+
+  // Folders read while reads are shared (FileSystem::SharedReads).
+  struct FolderRead {
+    std::string posix;
+    struct stat st {};               // of the folder when read
+    std::vector<FileEntry> entries;  // every addressable entry, in alphabetical order
+  };
+  int sharing = 0;
+  std::vector<FolderRead> shared;
+  // The shared read of the folder `at`, made now unless one is still current.
+  ErrorCode sharedRead(const Located& at, const FolderRead*& read);
 
   // The operations, untraced.
   ErrorCode getAttributes(std::string_view path, std::uint32_t& attributes);

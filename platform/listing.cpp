@@ -154,11 +154,50 @@ bool matchesMask(std::string_view name, std::string_view mask) {
   return !anyPattern;
 }
 
+ErrorCode FileSystem::Impl::sharedRead(const Located& at, const FolderRead*& read) {
+  auto same = [](const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+  };
+  for (const FolderRead& r : shared) {
+    if (r.posix == at.posix && r.st.st_ino == at.st.st_ino && r.st.st_dev == at.st.st_dev &&
+        same(r.st.st_mtim, at.st.st_mtim) && same(r.st.st_ctim, at.st.st_ctim)) {
+      read = &r;
+      return kOk;
+    }
+  }
+  FolderRead fresh{at.posix, at.st, {}};
+  const ErrorCode code = readFolder(
+      this->flags, at.posix, "*", false, [&](std::string_view name, std::uint32_t attributes) {
+        fresh.entries.push_back(FileEntry{std::string(name), attributes});
+      });
+  if (code != kOk) {
+    return code;
+  }
+  sortAlphabetically(fresh.entries,
+                     [](const FileEntry& e) -> const std::string& { return e.name; });
+  std::erase_if(shared, [&](const FolderRead& r) { return r.posix == at.posix; });
+  shared.push_back(std::move(fresh));
+  read = &shared.back();
+  return kOk;
+}
+
 ErrorCode FileSystem::Impl::listEntries(std::string_view directory, std::string_view mask,
                                         AttrFilter filter, std::vector<FileEntry>& out) {
   out.clear();
   Located at;
   if (const ErrorCode code = locateExisting(directory, at, kPathNotFound)) {
+    return code;
+  }
+  if (sharing > 0) {
+    const FolderRead* read = nullptr;
+    const ErrorCode code = sharedRead(at, read);
+    if (code == kOk) {
+      for (const FileEntry& e : read->entries) {
+        if (matchesMask(e.name, mask) && passesFilter(e.attributes, filter)) {
+          out.push_back(e);
+        }
+      }
+    }
     return code;
   }
   const ErrorCode code = readFolder(this->flags, at.posix, mask, false,
@@ -171,6 +210,14 @@ ErrorCode FileSystem::Impl::listEntries(std::string_view directory, std::string_
   return code;
 }
 
+namespace {
+
+bool listedFolder(std::uint32_t attributes) {
+  return (attributes & kAttrDirectory) != 0 && (attributes & (kAttrHidden | kAttrSystem)) == 0;
+}
+
+}  // namespace
+
 ErrorCode FileSystem::Impl::listSubdirectories(std::string_view directory,
                                                std::vector<std::string>& out) {
   out.clear();
@@ -178,14 +225,36 @@ ErrorCode FileSystem::Impl::listSubdirectories(std::string_view directory,
   if (const ErrorCode code = locateExisting(directory, at, kPathNotFound)) {
     return code;
   }
-  const ErrorCode code = readFolder(
-      this->flags, at.posix, "*", true, [&](std::string_view name, std::uint32_t attributes) {
-        if ((attributes & kAttrDirectory) != 0 && (attributes & (kAttrHidden | kAttrSystem)) == 0) {
-          out.emplace_back(name);
+  if (sharing > 0) {
+    const FolderRead* read = nullptr;
+    const ErrorCode code = sharedRead(at, read);
+    if (code == kOk) {
+      for (const FileEntry& e : read->entries) {
+        if (listedFolder(e.attributes)) {
+          out.push_back(e.name);
         }
-      });
+      }
+    }
+    return code;
+  }
+  const ErrorCode code = readFolder(this->flags, at.posix, "*", true,
+                                    [&](std::string_view name, std::uint32_t attributes) {
+                                      if (listedFolder(attributes)) {
+                                        out.emplace_back(name);
+                                      }
+                                    });
   sortAlphabetically(out, [](const std::string& name) -> const std::string& { return name; });
   return code;
+}
+
+FileSystem::SharedReads::SharedReads(FileSystem& fs) : fs_(fs) {
+  ++fs_.impl_->sharing;
+}
+
+FileSystem::SharedReads::~SharedReads() {
+  if (--fs_.impl_->sharing == 0) {
+    fs_.impl_->shared.clear();
+  }
 }
 
 }  // namespace platform

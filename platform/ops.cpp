@@ -565,6 +565,7 @@ ErrorCode FileSystem::Impl::setAttributes(std::string_view path, std::uint32_t a
   if (const ErrorCode code = locateExisting(path, at, kFileNotFound)) {
     return code;
   }
+  shared.clear();
   const int err = detail::writeDosFlags(at.posix, attributes);
   if (err != 0 && err != ENOTSUP) {
     return detail::errorFromErrno(err);

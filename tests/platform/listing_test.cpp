@@ -134,6 +134,37 @@ TEST(Listing, AccentedNamesAmongTheirLetters) {
   EXPECT_EQ(dirs, (std::vector<std::string>{"Écrits", "fichiers"}));
 }
 
+// While reads are shared, lists of one folder read it once: a change of mode
+// made behind the layer waits for the next read; a change through the layer,
+// or a new name that moves the folder's times, is read at once.
+TEST(Listing, SharedReadsReadAFolderOnceWhileItsTimesStay) {
+  FsFixture f;
+  f.tree.createFile("a.txt", "a");
+  f.tree.createFile("b.txt", "b");
+  const AttrFilter readOnly{kAttrReadOnly, false};
+  std::vector<FileEntry> out;
+  {
+    FileSystem::SharedReads once(f.fs);
+    ASSERT_EQ(f.fs.listEntries("T:\\", "*.*", readOnly, out), kOk);
+    EXPECT_TRUE(out.empty());
+    chmod(f.tree.path("b.txt").c_str(), 0444);
+    ASSERT_EQ(f.fs.listEntries("T:\\", "*.txt", readOnly, out), kOk);
+    EXPECT_TRUE(out.empty());
+    ASSERT_EQ(f.fs.setFileAttributes("T:\\a.txt", kAttrReadOnly), kOk);
+    ASSERT_EQ(f.fs.listEntries("T:\\", "*.*", readOnly, out), kOk);
+    EXPECT_EQ(names(out), (std::vector<std::string>{"a.txt", "b.txt"}));
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    f.tree.createDir("Écrits");
+    std::vector<std::string> dirs;
+    ASSERT_EQ(f.fs.listSubdirectories("T:\\", dirs), kOk);
+    EXPECT_EQ(dirs, (std::vector<std::string>{"Écrits"}));
+  }
+  chmod(f.tree.path("a.txt").c_str(), 0644);
+  ASSERT_EQ(f.fs.listEntries("T:\\", "*.*", readOnly, out), kOk);
+  EXPECT_EQ(names(out), (std::vector<std::string>{"b.txt"}));
+}
+
 TEST(Listing, FilterRule) {
   // The rule alone, on attribute sets no file above carries.
   EXPECT_FALSE(passesFilter(kAttrDirectory, AttrFilter{0, true}));
