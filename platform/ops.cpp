@@ -566,7 +566,11 @@ ErrorCode FileSystem::Impl::setAttributes(std::string_view path, std::uint32_t a
     return code;
   }
   shared.clear();
-  const int err = detail::writeDosFlags(at.posix, attributes);
+  // A plain file known to carry no stored flags reads as archive already:
+  // archive alone (what the full delete asks before each file) needs no write.
+  const bool same = S_ISREG(at.st.st_mode) && (attributes & detail::kStoredFlags) == kAttrArchive &&
+                    flags.knownBare(at.st);
+  const int err = same ? 0 : detail::writeDosFlags(at.posix, attributes);
   if (err != 0 && err != ENOTSUP) {
     return detail::errorFromErrno(err);
   }
