@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "temp_tree.h"
@@ -163,6 +164,30 @@ TEST(Listing, SharedReadsReadAFolderOnceWhileItsTimesStay) {
   chmod(f.tree.path("a.txt").c_str(), 0644);
   ASSERT_EQ(f.fs.listEntries("T:\\", "*.*", readOnly, out), kOk);
   EXPECT_EQ(names(out), (std::vector<std::string>{"b.txt"}));
+}
+
+// A folder large enough to be examined on several threads (where the
+// machine has them): every entry once, in order, each with its own flags.
+TEST(Listing, LargeFolderListsEveryEntryOnceWithItsFlags) {
+  FsFixture f;
+  constexpr int kFiles = 9000;
+  std::vector<std::string> visible;
+  for (int i = 0; i < kFiles; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "f%05d.txt", i);
+    f.tree.createFile(name, "");
+    if (i % 1000 == 7) {
+      f.tree.setDosAttrib(name, "0x2");
+    } else {
+      visible.push_back(name);
+    }
+  }
+  std::vector<FileEntry> out;
+  ASSERT_EQ(f.fs.listEntries("T:\\", "*.*", AttrFilter{0, true}, out), kOk);
+  EXPECT_EQ(names(out), visible);
+  ASSERT_EQ(f.fs.listEntries("T:\\", "*.*", AttrFilter{kAttrHidden, false}, out), kOk);
+  ASSERT_EQ(out.size(), 9u);
+  EXPECT_EQ(out[0].name, "f00007.txt");
 }
 
 TEST(Listing, FilterRule) {
