@@ -2,6 +2,9 @@
 #include "app/form.h"
 
 void TForm1::StartUp() {
+  // The source's lists, the destination's (the same folder at first) and both
+  // directory lists read the start-up folder once.
+  platform::FileSystem::SharedReads once(fs_);
   // 1. The application's name.
   app_.SetTitle("Gestionnaire de fichiers");
   // 2. The design was built by the constructor.

@@ -239,7 +239,7 @@ void Bench::startUp(int n) {
   const double ls = lsl(folder);
   lsCache_[folder] = ls;
   const double lsf = bench::commandMs(runs_, {"ls", "-f", fx_.posix("C", folder)});
-  table_.add("start-up in " + count(n) + " files", ours, "ms", "ls -l", ls, n == 100000 ? 2.0 : 0);
+  table_.add("start-up in " + count(n) + " files", ours, "ms", "ls -l", ls, n == 100000 ? 1.0 : 0);
   table_.add("start-up in " + count(n) + " files", ours, "ms", "ls -f", lsf);
 }
 
@@ -391,7 +391,8 @@ void Bench::move(int n) {
                                               fx_.posix("C", from), fx_.posix("D", to)});
                               },
                               cleanup});
-  table_.add("Move  (Tous fichiers), " + count(n) + " files", ours, "ms", "mv", mv);
+  table_.add("Move  (Tous fichiers), " + count(n) + " files", ours, "ms", "mv", mv,
+             n == 10000 ? 1.3 : 0);
   table_.add("  destination refresh after it", afterWarmUp(refresh), "ms", "", 0);
 }
 
@@ -423,7 +424,8 @@ void Bench::erase(int n) {
                 bench::spawn({"sh", "-c", "rm -f \"$0\"/*", fx_.posix("C", folder)});
               },
               cleanup});
-  table_.add("Effacer tous les fichiers, " + count(n) + " files", ours, "ms", "rm", rm);
+  table_.add("Effacer tous les fichiers, " + count(n) + " files", ours, "ms", "rm", rm,
+             n == 10000 ? 1.3 : 0);
   table_.add("  destination refresh after it", afterWarmUp(refresh), "ms", "", 0);
 }
 

@@ -53,6 +53,8 @@ void TDirectoryListBox::SetDirectory(const std::string& directory, platform::Nam
     inSetDirectory_ = false;
   }
   platform::ioCheck(fs_.setCurrentDirectory(full, names));
+  // This list and the file list it drives read the folder once.
+  platform::FileSystem::SharedReads once(fs_);
   // A folder that can be entered but not read is not shown: the lists, the
   // labels and the process stay on the former folder.
   std::vector<std::string> subfolders;
@@ -164,6 +166,7 @@ void TDirectoryListBox::Change() {
 
 void TDirectoryListBox::Reread() {
   platform::ioCheck(fs_.setCurrentDirectory(directory_));
+  platform::FileSystem::SharedReads once(fs_);
   BuildList();
   if (fileList_ != nullptr)
     fileList_->Reread();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "components/directory_list_box.h"
+#include "platform/collation.h"
 #include "platform/errors.h"
 #include "platform/text.h"
 
@@ -182,8 +183,14 @@ bool TFileListBox::isConsistent() const {
     return false;
   if (itemIndex_ < -1 || itemIndex_ >= Count())
     return false;
+  // Folders show as "[name]" and sort by their name.
+  auto key = [](std::string_view item) {
+    if (item.size() >= 2 && item.front() == '[' && item.back() == ']')
+      item = item.substr(1, item.size() - 2);
+    return platform::userCollator().key(item);
+  };
   for (std::size_t i = 1; i < items_.size(); ++i) {
-    if (platform::compareNoCase(items_[i - 1], items_[i]) > 0)
+    if (key(items_[i]) < key(items_[i - 1]))
       return false;
   }
   return true;

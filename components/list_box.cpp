@@ -2,24 +2,47 @@
 
 #include <algorithm>
 
-#include "platform/text.h"
+#include "platform/collation.h"
 
 namespace vcl {
 namespace {
 
-// Alphabetical without regard to letter case; exact order breaks ties so that
+// The keys order alphabetically and break ties by the exact text, so that
 // equal texts always stand together.
 bool before(const TListItem& a, const TListItem& b) {
-  const int c = platform::compareNoCase(a.text, b.text);
-  if (c != 0)
-    return c < 0;
-  return a.text < b.text;
+  return a.key < b.key;
+}
+
+void makeKey(TListItem& item) {
+  item.key = platform::userCollator().key(item.text);
 }
 
 }  // namespace
 
+void TListBox::SetSorted(bool v) {
+  if (sorted_ == v)
+    return;
+  sorted_ = v;
+  if (!sorted_ || items_.empty())
+    return;
+  for (auto& item : items_)
+    makeKey(item);
+  const std::string selected =
+      itemIndex_ >= 0 ? items_[static_cast<std::size_t>(itemIndex_)].key : "";
+  std::stable_sort(items_.begin(), items_.end(), before);
+  if (itemIndex_ >= 0) {
+    itemIndex_ =
+        static_cast<int>(std::find_if(items_.begin(), items_.end(),
+                                      [&](const TListItem& item) { return item.key == selected; }) -
+                         items_.begin());
+  }
+  notifyRowsReset();
+}
+
 int TListBox::Add(std::string text, std::string object) {
-  TListItem item{std::move(text), std::move(object)};
+  TListItem item{std::move(text), std::move(object), {}};
+  if (sorted_)
+    makeKey(item);
   if (updating_ > 0) {
     pending_.push_back(std::move(item));
     return -1;

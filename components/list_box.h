@@ -1,6 +1,6 @@
 // A list of texts with single selection. Sorted, it keeps its items in
-// alphabetical order without regard to letter case, each new item at its
-// sorted place. Each item carries an attached object: here a text (the
+// alphabetical order of the user's language without regard to letter case,
+// each new item at its sorted place. Each item carries an attached object: here a text (the
 // on-disk path a basket entry was made from).
 #pragma once
 
@@ -15,6 +15,7 @@ namespace vcl {
 struct TListItem {
   std::string text;
   std::string object;
+  std::string key;  // the text's sort key, made once when the item enters a sorted list
 };
 
 class TListBox : public TControl {
@@ -22,7 +23,8 @@ class TListBox : public TControl {
   using TControl::TControl;
 
   bool Sorted() const { return sorted_; }
-  void SetSorted(bool v) { sorted_ = v; }
+  // Sorting a list puts the items it already holds in order.
+  void SetSorted(bool v);
 
   int Count() const { return static_cast<int>(items_.size()); }
   const std::vector<TListItem>& Items() const { return items_; }

@@ -5,6 +5,8 @@
 
 void TForm1::file1refresh1Click(vcl::TObject* /*Sender*/) {
   HANDLER("file1refresh1Click");
+  // Every list showing one folder reads it once.
+  platform::FileSystem::SharedReads once(fs_);
   // Kept apart from the scratch name, which the nested change handlers overwrite.
   const std::string remembered = dir1.Directory();
   dir1.SetDrive(drive1.Drive());
@@ -23,6 +25,7 @@ void TForm1::file1refresh1Click(vcl::TObject* /*Sender*/) {
 
 void TForm1::file2refresh1Click(vcl::TObject* /*Sender*/) {
   HANDLER("file2refresh1Click");
+  platform::FileSystem::SharedReads once(fs_);
   const std::string remembered = dir2.Directory();
   dir2.SetDrive(drive2.Drive());
   const std::string root = panes::paneRoot(Label2.Caption());

@@ -123,12 +123,29 @@ class FileSystem {
   ErrorCode removeDirectory(std::string_view path);
 
   // --- Listing ------------------------------------------------------------
-  // Files and folders of `directory` that match `mask` and pass `filter`,
-  // sorted without regard to letter case. Names holding '\' are left out.
+  // Files and folders of `directory` that match `mask` and pass `filter`, in
+  // alphabetical order (platform/collation.h). Names holding '\' are left out.
   ErrorCode listEntries(std::string_view directory, std::string_view mask, AttrFilter filter,
                         std::vector<FileEntry>& out);
-  // Subfolders that are neither hidden nor system, sorted without regard to case.
+  // Subfolders that are neither hidden nor system, in alphabetical order.
   ErrorCode listSubdirectories(std::string_view directory, std::vector<std::string>& out);
+
+  // While one of these lives, the lists read each folder once and share that
+  // read (names, status and stored flags, in order), for as long as the
+  // folder's own times do not move; the last one to end drops what was read,
+  // and any change made through the layer drops it at once. Meant for one
+  // showing of the panes (start-up, a refresh, a change of folder), where
+  // several lists show one folder.
+  class SharedReads {
+   public:
+    explicit SharedReads(FileSystem& fs);
+    ~SharedReads();
+    SharedReads(const SharedReads&) = delete;
+    SharedReads& operator=(const SharedReads&) = delete;
+
+   private:
+    FileSystem& fs_;
+  };
 
   // --- Whole-file reading and safe writing --------------------------------
   // Reads at most maxBytes (kAccessDenied-like codes on failure; a larger file

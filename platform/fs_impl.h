@@ -77,9 +77,26 @@ struct FileSystem::Impl {
   ErrorCode injected(FaultOp op);
   void trace(const char* call, std::initializer_list<std::string_view> args,
              const std::string& result) const;
-  void changed(const std::string& dir) { cache.invalidate(dir); }
+  void changed(const std::string& dir) {
+    cache.invalidate(dir);
+    shared.clear();
+  }
   // We added `at`'s name to its folder.
-  void added(const Located& at) { cache.added(at.parent, at.parentSt, at.given); }
+  void added(const Located& at) {
+    cache.added(at.parent, at.parentSt, at.given);
+    shared.clear();
+  }
+
+  // Folders read while reads are shared (FileSystem::SharedReads).
+  struct FolderRead {
+    std::string posix;
+    struct stat st {};               // of the folder when read
+    std::vector<FileEntry> entries;  // every addressable entry, in alphabetical order
+  };
+  int sharing = 0;
+  std::vector<FolderRead> shared;
+  // The shared read of the folder `at`, made now unless one is still current.
+  ErrorCode sharedRead(const Located& at, const FolderRead*& read);
 
   // The attributes of an entry found on disk.
   std::uint32_t attributesOf(const Located& at) const;
@@ -117,8 +134,9 @@ int openTemp(const std::string& dir, std::string& path, int& fd, mode_t mode);
 int placeNoReplace(const std::string& from, const std::string& to);
 // Writes the whole buffer; errno on failure.
 int writeAll(int fd, const char* data, std::size_t size);
-// Copies an open file's data into another from their current offsets (the
-// kernel's copy where it can); errno on failure.
+// Copies bytes [0, size) of one open file into another at the same offsets
+// (the kernel's copy where it can), reading on to the end of a source the
+// kernel cannot copy from; errno on failure.
 int copyData(int in, int out, off_t size);
 }  // namespace detail
 

@@ -1,5 +1,5 @@
 // Listing a folder: one pass of readdir and fstatat, names filtered by mask
-// and by the attribute rule, sorted without regard to letter case.
+// and by the attribute rule, in alphabetical order.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,9 +8,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <thread>
 
+#include "platform/collation.h"
 #include "platform/fs_impl.h"
-#include "platform/text.h"
 
 namespace platform {
 namespace {
@@ -70,9 +71,54 @@ bool matchesPattern(std::string_view pattern, std::string_view name) {
   return false;
 }
 
+// What one entry of a folder was found to be.
+struct Examined {
+  std::string name;
+  struct stat st {};
+  std::optional<std::uint32_t> stored;
+  bool gone = false;     // vanished since readdir
+  bool fresh = false;    // the flags were read now (to be kept in the cache)
+  bool present = false;  // the attribute exists
+};
+
+// The status and stored flags of `e`, as of now: one fstatat, and one
+// attribute read unless the cache knows the flags. Touches nothing shared but
+// reads of the cache, so several threads may examine different entries.
+void examine(int fd, const std::string& posix, const detail::FlagCache& flags, Examined& e,
+             bool& userAttributes) {
+  if (fstatat(fd, e.name.c_str(), &e.st, 0) != 0 &&
+      fstatat(fd, e.name.c_str(), &e.st, AT_SYMLINK_NOFOLLOW) != 0) {
+    e.gone = true;
+    return;
+  }
+  if (!userAttributes || flags.find(e.st, e.stored)) {
+    return;
+  }
+  const std::string path = detail::joinPosix(posix, e.name);
+  char blob[256];
+  const ssize_t n = getxattr(path.c_str(), detail::kDosAttribName, blob, sizeof blob);
+  e.fresh = true;
+  e.present = true;
+  if (n >= 0) {
+    e.stored = detail::decodeDosAttrib(std::string_view(blob, static_cast<std::size_t>(n)));
+  } else if (errno == ENOTSUP) {
+    userAttributes = false;
+    e.fresh = false;
+  } else if (errno == ERANGE) {
+    e.stored = detail::readDosFlags(path);
+  } else {
+    e.present = errno != ENODATA;  // another failure: not known to be bare
+  }
+}
+
+// Below this many entries one thread examines them all: starting another
+// costs more than it saves.
+constexpr std::size_t kEntriesPerThread = 4096;
+
 // Reads one folder, calling `take` with each addressable entry's name and
 // attributes. With `foldersOnly`, entries the folder itself reports as
 // neither folder nor link are passed over without reading their status.
+// The status and flag reads of a large folder are spread over the cores.
 template <class Take>
 ErrorCode readFolder(detail::FlagCache& flags, const std::string& posix, std::string_view mask,
                      bool foldersOnly, Take take) {
@@ -85,12 +131,7 @@ ErrorCode readFolder(detail::FlagCache& flags, const std::string& posix, std::st
     close(fd);
     return detail::errorFromErrno(errno);
   }
-  bool userAttributes = true;
-  std::string path = detail::joinPosix(posix, "");
-  const std::size_t base = path.size();
-  char blob[256];
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
+  std::vector<Examined> entries;
   while (const dirent* e = readdir(d)) {
     const std::string_view name = e->d_name;
     if (name == "." || name == ".." || name.find('\\') != std::string_view::npos ||
@@ -100,31 +141,38 @@ ErrorCode readFolder(detail::FlagCache& flags, const std::string& posix, std::st
     if (foldersOnly && e->d_type != DT_DIR && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) {
       continue;
     }
-    struct stat st {};
-    if (fstatat(fd, e->d_name, &st, 0) != 0 &&
-        fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      continue;  // gone since readdir
+    entries.emplace_back().name = name;
+  }
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const std::size_t threads = std::clamp<std::size_t>(
+      entries.size() / kEntriesPerThread, 1, std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<char> userAttributes(threads, 1);
+  auto part = [&](std::size_t t) {
+    bool user = true;
+    for (std::size_t i = t; i < entries.size(); i += threads) {
+      examine(fd, posix, flags, entries[i], user);
     }
-    std::optional<std::uint32_t> stored;
-    if (userAttributes && !flags.find(st, stored)) {
-      path.resize(base);
-      path += name;
-      const ssize_t n = getxattr(path.c_str(), detail::kDosAttribName, blob, sizeof blob);
-      bool present = true;
-      if (n >= 0) {
-        stored = detail::decodeDosAttrib(std::string_view(blob, static_cast<std::size_t>(n)));
-      } else if (errno == ENOTSUP) {
-        userAttributes = false;
-      } else if (errno == ERANGE) {
-        stored = detail::readDosFlags(path);
-      } else {
-        present = errno != ENODATA;  // another failure: not known to be bare
-      }
-      if (userAttributes) {
-        flags.put(st, stored, present, now);
-      }
+    userAttributes[t] = user ? 1 : 0;
+  };
+  std::vector<std::thread> helpers;
+  for (std::size_t t = 1; t < threads; ++t) {
+    helpers.emplace_back(part, t);
+  }
+  part(0);
+  for (auto& h : helpers) {
+    h.join();
+  }
+  const bool keep =
+      std::find(userAttributes.begin(), userAttributes.end(), 0) == userAttributes.end();
+  for (Examined& e : entries) {
+    if (e.gone) {
+      continue;
     }
-    take(name, detail::attributesOf(name, st.st_mode, stored));
+    if (e.fresh && keep) {
+      flags.put(e.st, e.stored, e.present, now);
+    }
+    take(std::string_view(e.name), detail::attributesOf(e.name, e.st.st_mode, e.stored));
   }
   closedir(d);
   return kOk;
@@ -163,6 +211,33 @@ bool matchesMask(std::string_view name, std::string_view mask) {
   return !anyPattern;
 }
 
+ErrorCode FileSystem::Impl::sharedRead(const Located& at, const FolderRead*& read) {
+  auto same = [](const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+  };
+  for (const FolderRead& r : shared) {
+    if (r.posix == at.posix && r.st.st_ino == at.st.st_ino && r.st.st_dev == at.st.st_dev &&
+        same(r.st.st_mtim, at.st.st_mtim) && same(r.st.st_ctim, at.st.st_ctim)) {
+      read = &r;
+      return kOk;
+    }
+  }
+  FolderRead fresh{at.posix, at.st, {}};
+  const ErrorCode code = readFolder(
+      this->flags, at.posix, "*", false, [&](std::string_view name, std::uint32_t attributes) {
+        fresh.entries.push_back(FileEntry{std::string(name), attributes});
+      });
+  if (code != kOk) {
+    return code;
+  }
+  sortAlphabetically(fresh.entries,
+                     [](const FileEntry& e) -> const std::string& { return e.name; });
+  std::erase_if(shared, [&](const FolderRead& r) { return r.posix == at.posix; });
+  shared.push_back(std::move(fresh));
+  read = &shared.back();
+  return kOk;
+}
+
 ErrorCode FileSystem::Impl::listEntries(std::string_view directory, std::string_view mask,
                                         AttrFilter filter, std::vector<FileEntry>& out) {
   out.clear();
@@ -173,17 +248,35 @@ ErrorCode FileSystem::Impl::listEntries(std::string_view directory, std::string_
   if (const ErrorCode code = injected(FaultOp::List)) {
     return code;
   }
+  if (sharing > 0) {
+    const FolderRead* read = nullptr;
+    const ErrorCode code = sharedRead(at, read);
+    if (code == kOk) {
+      for (const FileEntry& e : read->entries) {
+        if (matchesMask(e.name, mask) && passesFilter(e.attributes, filter)) {
+          out.push_back(e);
+        }
+      }
+    }
+    return code;
+  }
   const ErrorCode code = readFolder(this->flags, at.posix, mask, false,
                                     [&](std::string_view name, std::uint32_t attributes) {
                                       if (passesFilter(attributes, filter)) {
                                         out.push_back(FileEntry{std::string(name), attributes});
                                       }
                                     });
-  std::sort(out.begin(), out.end(), [](const FileEntry& a, const FileEntry& b) {
-    return compareNoCase(a.name, b.name) < 0;
-  });
+  sortAlphabetically(out, [](const FileEntry& e) -> const std::string& { return e.name; });
   return code;
 }
+
+namespace {
+
+bool listedFolder(std::uint32_t attributes) {
+  return (attributes & kAttrDirectory) != 0 && (attributes & (kAttrHidden | kAttrSystem)) == 0;
+}
+
+}  // namespace
 
 ErrorCode FileSystem::Impl::listSubdirectories(std::string_view directory,
                                                std::vector<std::string>& out) {
@@ -195,15 +288,36 @@ ErrorCode FileSystem::Impl::listSubdirectories(std::string_view directory,
   if (const ErrorCode code = injected(FaultOp::List)) {
     return code;
   }
-  const ErrorCode code = readFolder(
-      this->flags, at.posix, "*", true, [&](std::string_view name, std::uint32_t attributes) {
-        if ((attributes & kAttrDirectory) != 0 && (attributes & (kAttrHidden | kAttrSystem)) == 0) {
-          out.emplace_back(name);
+  if (sharing > 0) {
+    const FolderRead* read = nullptr;
+    const ErrorCode code = sharedRead(at, read);
+    if (code == kOk) {
+      for (const FileEntry& e : read->entries) {
+        if (listedFolder(e.attributes)) {
+          out.push_back(e.name);
         }
-      });
-  std::sort(out.begin(), out.end(),
-            [](const std::string& a, const std::string& b) { return compareNoCase(a, b) < 0; });
+      }
+    }
+    return code;
+  }
+  const ErrorCode code = readFolder(this->flags, at.posix, "*", true,
+                                    [&](std::string_view name, std::uint32_t attributes) {
+                                      if (listedFolder(attributes)) {
+                                        out.emplace_back(name);
+                                      }
+                                    });
+  sortAlphabetically(out, [](const std::string& name) -> const std::string& { return name; });
   return code;
+}
+
+FileSystem::SharedReads::SharedReads(FileSystem& fs) : fs_(fs) {
+  ++fs_.impl_->sharing;
+}
+
+FileSystem::SharedReads::~SharedReads() {
+  if (--fs_.impl_->sharing == 0) {
+    fs_.impl_->shared.clear();
+  }
 }
 
 }  // namespace platform

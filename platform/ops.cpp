@@ -8,9 +8,11 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 #include "platform/fs_impl.h"
@@ -72,33 +74,43 @@ int writeAll(int fd, const char* data, std::size_t size) {
   return 0;
 }
 
-// Copies the data of one open file into another; errno on failure.
-int copyData(int in, int out, off_t size) {
-  off_t done = 0;
-  bool kernelCopy = true;
-  while (kernelCopy && done < size) {
+// Copies bytes [from, to) of one open file into another at the same
+// offsets, in the kernel where the file systems allow; errno on failure. A
+// source that shrank meanwhile ends the copy early. With `toEnd`, a copy
+// the kernel could not start (another file system, or a size of 0 as some
+// pseudo files report) reads on to the end of the source.
+int copyRange(int in, int out, off_t from, off_t to, bool toEnd) {
+  off_t inPos = from;
+  off_t outPos = from;
+  while (inPos < to) {
     const ssize_t n =
-        copy_file_range(in, nullptr, out, nullptr, static_cast<std::size_t>(size - done), 0);
+        copy_file_range(in, &inPos, out, &outPos, static_cast<std::size_t>(to - inPos), 0);
     if (n > 0) {
-      done += n;
-    } else if (n == 0) {
-      break;  // the source shrank
-    } else if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
-               errno == EBADF) {
-      kernelCopy = false;
-    } else if (errno != EINTR) {
+      continue;  // both offsets moved on
+    }
+    if (n == 0) {
+      return 0;
+    }
+    if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+        errno == EBADF) {
+      break;
+    }
+    if (errno != EINTR) {
       return errno;
     }
   }
-  if (kernelCopy && done > 0) {
+  if (inPos >= to && (inPos > from || !toEnd)) {
     return 0;
   }
-  if (lseek(in, done, SEEK_SET) < 0 || lseek(out, done, SEEK_SET) < 0) {
+  if (lseek(in, inPos, SEEK_SET) < 0 || lseek(out, inPos, SEEK_SET) < 0) {
     return errno;
   }
+  const off_t end = toEnd ? std::numeric_limits<off_t>::max() : to;
   std::vector<char> buf(1 << 20);
-  for (;;) {
-    const ssize_t n = read(in, buf.data(), buf.size());
+  while (inPos < end) {
+    const ssize_t n = read(
+        in, buf.data(),
+        static_cast<std::size_t>(std::min<off_t>(end - inPos, static_cast<off_t>(buf.size()))));
     if (n < 0) {
       if (errno == EINTR) {
         continue;
@@ -111,12 +123,49 @@ int copyData(int in, int out, off_t size) {
     if (const int err = writeAll(out, buf.data(), static_cast<std::size_t>(n))) {
       return err;
     }
+    inPos += n;
   }
+  return 0;
+}
+
+int copyData(int in, int out, off_t size) {
+  return copyRange(in, out, 0, size, true);
 }
 
 }  // namespace detail
 
 namespace {
+
+// Copies a file's data as copyData does, but a source holding fewer blocks
+// than its size needs has holes: only its data ranges are copied and the copy
+// is given the source's length, so that the holes stay holes (the kernel copy
+// writes them out as zeros otherwise).
+int copyKeepingHoles(int in, int out, const struct stat& st) {
+  const bool sparse = st.st_blocks * 512 < st.st_size;
+  if (!sparse) {
+    return detail::copyData(in, out, st.st_size);
+  }
+  off_t data = 0;
+  while (data < st.st_size) {
+    data = lseek(in, data, SEEK_DATA);
+    if (data < 0) {
+      if (errno == ENXIO) {
+        break;  // only a hole is left
+      }
+      return errno;
+    }
+    const off_t hole = lseek(in, data, SEEK_HOLE);
+    if (hole < 0) {
+      return errno;
+    }
+    const off_t end = std::min(hole, st.st_size);
+    if (const int err = detail::copyRange(in, out, data, end, false)) {
+      return err;
+    }
+    data = end;
+  }
+  return ftruncate(out, st.st_size) == 0 ? 0 : errno;
+}
 
 bool writable(const struct stat& st) {
   return (st.st_mode & S_IWUSR) != 0;
@@ -208,7 +257,7 @@ ErrorCode FileSystem::Impl::copyToTemp(int srcFd, const struct stat& srcSt, cons
     }
     return code;
   };
-  if (const int err = detail::copyData(srcFd, out.get(), srcSt.st_size)) {
+  if (const int err = copyKeepingHoles(srcFd, out.get(), srcSt)) {
     return fail(detail::errorFromErrno(err));
   }
   if (const ErrorCode code = injected(FaultOp::Write)) {
@@ -525,7 +574,12 @@ ErrorCode FileSystem::Impl::setAttributes(std::string_view path, std::uint32_t a
   if (const ErrorCode code = locateExisting(path, at, kFileNotFound)) {
     return code;
   }
-  const int err = detail::writeDosFlags(at.posix, attributes);
+  shared.clear();
+  // A plain file known to carry no stored flags reads as archive already:
+  // archive alone (what the full delete asks before each file) needs no write.
+  const bool same = S_ISREG(at.st.st_mode) && (attributes & detail::kStoredFlags) == kAttrArchive &&
+                    flags.knownBare(at.st);
+  const int err = same ? 0 : detail::writeDosFlags(at.posix, attributes);
   if (err != 0 && err != ENOTSUP) {
     return detail::errorFromErrno(err);
   }

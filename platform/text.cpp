@@ -67,22 +67,6 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
                                             [](char x, char y) { return foldAZ(x) == foldAZ(y); });
 }
 
-int compareNoCase(std::string_view a, std::string_view b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const unsigned char x = foldAZ(a[i]);
-    const unsigned char y = foldAZ(b[i]);
-    if (x != y) {
-      return x < y ? -1 : 1;
-    }
-  }
-  if (a.size() != b.size()) {
-    return a.size() < b.size() ? -1 : 1;
-  }
-  // Equal but for case: plain byte order keeps the order total and stable.
-  return a.compare(b) < 0 ? -1 : (a.compare(b) > 0 ? 1 : 0);
-}
-
 bool hasExtension(std::string_view name, std::string_view ext) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(name.data());
   auto start = static_cast<std::int32_t>(name.size());

@@ -21,12 +21,9 @@ std::size_t charLength(std::string_view s);
 // Compares without regard to the case of A-Z (and a-z).
 bool equalsNoCase(std::string_view a, std::string_view b);
 
-// Case-insensitive ordering used by every sorted list of the program.
-int compareNoCase(std::string_view a, std::string_view b);
-
 // Extension test on a lower-cased name: the last four characters (code
-// points, not bytes) of `name` begin with `ext` (".avi", ".wav", ".mid", ".bmp", ".ico", ".rmi" or
-// ".mp").
+// points, not bytes) of `name` begin with `ext` (".avi", ".wav", ".mid",
+// ".bmp", ".ico", ".rmi" or ".mp").
 bool hasExtension(std::string_view name, std::string_view ext);
 
 // The path rule of both panes: a directory of exactly three characters (a drive

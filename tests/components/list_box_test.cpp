@@ -61,8 +61,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(AddCase{{"b", "a", "c"}, {"a", "b", "c", "m-already"}},
                       // Letter case is ignored; exactly equal texts stand together.
                       AddCase{{"x", "X", "x", "B"}, {"B", "m-already", "X", "x", "x"}},
-                      // Accented letters are not folded: they sort by their bytes, after z.
-                      AddCase{{"été", "zèbre", "Eté"}, {"Eté", "m-already", "zèbre", "été"}},
+                      // Accented letters stand among their base letters.
+                      AddCase{{"été", "zèbre", "Eté", "ecole"},
+                              {"ecole", "Eté", "été", "m-already", "zèbre"}},
                       AddCase{{}, {"m-already"}}));
 
 TEST(ListBox, SelectionFollowsItsItemThroughAdditionsAndDeletions) {

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/detail.h"
 #include "temp_tree.h"
@@ -143,6 +145,26 @@ TEST_F(Attributes, RoundTripsThroughTheTextForm) {
     EXPECT_EQ((tree.mode("f.txt") & S_IWUSR) == 0, (set & kAttrReadOnly) != 0) << set;
     EXPECT_EQ(tree.dosAttrib("f.txt"), detail::encodeDosAttrib(set & detail::kStoredFlags)) << set;
   }
+}
+
+// Archive alone on a file listed as having no stored flags writes nothing,
+// since it reads as archive already; flags given behind the layer since then
+// move its ctime and are cleared as asked.
+TEST_F(Attributes, ArchiveOnAFileKnownBareWritesOnlyWhatChanges) {
+  tree.createFile("bare.txt", "x");
+  tree.createFile("given.txt", "x");
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));  // past the cache's tick
+  std::vector<FileEntry> listed;
+  ASSERT_EQ(fs.listEntries("T:\\", "*.*", AttrFilter{kAttrHidden, true}, listed), kOk);
+  tree.setDosAttrib("given.txt", "0x2");
+  for (const char* name : {"bare.txt", "given.txt"}) {
+    ASSERT_EQ(fs.setFileAttributes(std::string("T:\\") + name, kAttrArchive), kOk);
+    std::uint32_t a = 0;
+    ASSERT_EQ(fs.getFileAttributes(std::string("T:\\") + name, a), kOk);
+    EXPECT_EQ(a, kAttrArchive) << name;
+  }
+  EXPECT_EQ(tree.dosAttrib("bare.txt"), "<none>");
+  EXPECT_EQ(tree.dosAttrib("given.txt"), "0x20");
 }
 
 TEST_F(Attributes, ReadsWhatAFileServerWrote) {

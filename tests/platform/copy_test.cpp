@@ -141,3 +141,69 @@ TEST(CopyNames, TakenInAnyCaseOnceTheFolderIsKnown) {
 }
 
 }  // namespace
+
+namespace {
+
+struct SparseCase {
+  const char* label;
+  off_t size;
+  std::vector<off_t> data;  // 4 KiB of bytes written at each offset, holes elsewhere
+};
+
+void PrintTo(const SparseCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+std::string readAt(const std::string& path, off_t at, std::size_t n) {
+  std::string out(n, '\0');
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const ssize_t got = pread(fd, out.data(), n, at);
+  close(fd);
+  out.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+  return out;
+}
+
+class Sparse : public ::testing::TestWithParam<SparseCase> {};
+
+// A sparse source gives a copy of the same length and bytes that allocates
+// no more than the source: its holes stay holes.
+TEST_P(Sparse, HolesStayHoles) {
+  const SparseCase& c = GetParam();
+  FsFixture f;
+  const std::string src = f.tree.path("sparse.bin");
+  const int fd = open(src.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  for (off_t at : c.data) {
+    const std::string block(4096, static_cast<char>('a' + at % 26));
+    ASSERT_EQ(pwrite(fd, block.data(), block.size(), at), 4096);
+  }
+  ASSERT_EQ(ftruncate(fd, c.size), 0);
+  close(fd);
+  struct stat srcSt {};
+  ASSERT_EQ(stat(src.c_str(), &srcSt), 0);
+  if (srcSt.st_blocks * 512 >= c.size) {
+    GTEST_SKIP() << "this file system keeps no holes";
+  }
+
+  ASSERT_EQ(f.fs.copyFile("T:\\sparse.bin", "T:\\copy.bin", true), kOk);
+  const std::string copy = f.tree.path("copy.bin");
+  struct stat st {};
+  ASSERT_EQ(stat(copy.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, c.size);
+  EXPECT_LE(st.st_blocks, srcSt.st_blocks + 8);  // a few blocks of slack for the file system
+  for (off_t at : c.data) {
+    EXPECT_EQ(readAt(copy, at, 4096), readAt(src, at, 4096)) << "data at " << at;
+  }
+  EXPECT_EQ(readAt(copy, c.size - 16, 16), readAt(src, c.size - 16, 16));
+  EXPECT_EQ(readAt(copy, c.size / 2 + 8192, 16), std::string(16, '\0'));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, Sparse,
+    ::testing::Values(
+        SparseCase{"Large512MiBTrailingHole", off_t{512} << 20, {0, off_t{256} << 20}},
+        SparseCase{"LargeDataAtTheEnd", off_t{64} << 20, {(off_t{64} << 20) - 4096}},
+        SparseCase{"LargeAllHole", off_t{64} << 20, {}},
+        SparseCase{"SmallLeadingHole", off_t{768} << 10, {off_t{400} << 10}}));
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "temp_tree.h"
@@ -128,6 +129,79 @@ TEST(Listing, SortedWithoutCaseAndWithoutUnaddressableNames) {
 
   EXPECT_EQ(f.fs.listEntries("T:\\nope", "*.*", AttrFilter{0, true}, out), kPathNotFound);
   EXPECT_EQ(f.fs.listEntries("N:\\", "*.*", AttrFilter{0, true}, out), kNotReady);
+}
+
+// The lists and the directory list share the alphabetical order (the test
+// environment names no language: French).
+TEST(Listing, AccentedNamesAmongTheirLetters) {
+  FsFixture f;
+  for (const char* n : {"Zoé", "été", "fable", "Étage", "ecole"}) {
+    f.tree.createFile(n, "x");
+  }
+  f.tree.createDir("fichiers");
+  f.tree.createDir("Écrits");
+  std::vector<FileEntry> out;
+  ASSERT_EQ(f.fs.listEntries("T:\\", "*.*", AttrFilter{kAttrDirectory, true}, out), kOk);
+  EXPECT_EQ(names(out), (std::vector<std::string>{"ecole", "Écrits", "Étage", "été", "fable",
+                                                  "fichiers", "Zoé"}));
+  std::vector<std::string> dirs;
+  ASSERT_EQ(f.fs.listSubdirectories("T:\\", dirs), kOk);
+  EXPECT_EQ(dirs, (std::vector<std::string>{"Écrits", "fichiers"}));
+}
+
+// While reads are shared, lists of one folder read it once: a change of mode
+// made behind the layer waits for the next read; a change through the layer,
+// or a new name that moves the folder's times, is read at once.
+TEST(Listing, SharedReadsReadAFolderOnceWhileItsTimesStay) {
+  FsFixture f;
+  f.tree.createFile("a.txt", "a");
+  f.tree.createFile("b.txt", "b");
+  const AttrFilter readOnly{kAttrReadOnly, false};
+  std::vector<FileEntry> out;
+  {
+    FileSystem::SharedReads once(f.fs);
+    ASSERT_EQ(f.fs.listEntries("T:\\", "*.*", readOnly, out), kOk);
+    EXPECT_TRUE(out.empty());
+    chmod(f.tree.path("b.txt").c_str(), 0444);
+    ASSERT_EQ(f.fs.listEntries("T:\\", "*.txt", readOnly, out), kOk);
+    EXPECT_TRUE(out.empty());
+    ASSERT_EQ(f.fs.setFileAttributes("T:\\a.txt", kAttrReadOnly), kOk);
+    ASSERT_EQ(f.fs.listEntries("T:\\", "*.*", readOnly, out), kOk);
+    EXPECT_EQ(names(out), (std::vector<std::string>{"a.txt", "b.txt"}));
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    f.tree.createDir("Écrits");
+    std::vector<std::string> dirs;
+    ASSERT_EQ(f.fs.listSubdirectories("T:\\", dirs), kOk);
+    EXPECT_EQ(dirs, (std::vector<std::string>{"Écrits"}));
+  }
+  chmod(f.tree.path("a.txt").c_str(), 0644);
+  ASSERT_EQ(f.fs.listEntries("T:\\", "*.*", readOnly, out), kOk);
+  EXPECT_EQ(names(out), (std::vector<std::string>{"b.txt"}));
+}
+
+// A folder large enough to be examined on several threads (where the
+// machine has them): every entry once, in order, each with its own flags.
+TEST(Listing, LargeFolderListsEveryEntryOnceWithItsFlags) {
+  FsFixture f;
+  constexpr int kFiles = 9000;
+  std::vector<std::string> visible;
+  for (int i = 0; i < kFiles; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "f%05d.txt", i);
+    f.tree.createFile(name, "");
+    if (i % 1000 == 7) {
+      f.tree.setDosAttrib(name, "0x2");
+    } else {
+      visible.push_back(name);
+    }
+  }
+  std::vector<FileEntry> out;
+  ASSERT_EQ(f.fs.listEntries("T:\\", "*.*", AttrFilter{0, true}, out), kOk);
+  EXPECT_EQ(names(out), visible);
+  ASSERT_EQ(f.fs.listEntries("T:\\", "*.*", AttrFilter{kAttrHidden, false}, out), kOk);
+  ASSERT_EQ(out.size(), 9u);
+  EXPECT_EQ(out[0].name, "f00007.txt");
 }
 
 TEST(Listing, FilterRule) {

@@ -80,15 +80,6 @@ TEST(Text, FoldCaseIsUnicodeSimpleFoldingPerCharacter) {
             "c");  // bytes that are not UTF-8 stay
 }
 
-TEST(Text, CompareNoCaseOrdersByFoldedBytesThenBytes) {
-  EXPECT_LT(compareNoCase("apple", "Banana"), 0);
-  EXPECT_GT(compareNoCase("Zebra", "apple"), 0);
-  EXPECT_LT(compareNoCase("abc", "ABCD"), 0);
-  EXPECT_LT(compareNoCase("README", "readme"), 0);  // equal but for case: byte order
-  EXPECT_EQ(compareNoCase("same", "same"), 0);
-  EXPECT_LT(compareNoCase("z", "é"), 0);  // bytes over 0x7f sort after ASCII
-}
-
 TEST(Text, ExtensionTestOnLastFourCharacters) {
   const std::tuple<const char*, const char*, bool> table[] = {
       {"song.wav", ".wav", true},

@@ -1,0 +1,65 @@
+// Alphabetical order in the user's language, without regard to letter case:
+// accented letters stand among their base letters (ecole, Étage, été, fable,
+// Zoé). A sort compares byte strings made once per name, never the names.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct UCollator;
+
+namespace platform {
+
+// The locale whose order the lists follow: the first of LC_ALL, LC_COLLATE
+// and LANG that is set, as the C library reads them. A locale that names no
+// language ("C", "POSIX", or nothing at all) gives French, the language the
+// program speaks: its user expects é among the e, which byte order would put
+// after z.
+std::string collationLocale();
+
+class Collator {
+ public:
+  // An ICU locale name or a POSIX one ("sv_SE.UTF-8"); unknown ones fall back
+  // to the common order of all languages.
+  explicit Collator(const std::string& locale);
+  ~Collator();
+  Collator(const Collator&) = delete;
+  Collator& operator=(const Collator&) = delete;
+
+  // The sort key of a UTF-8 name: two keys compare (as std::string does) as
+  // the names do alphabetically. Case is ignored; names equal but for case
+  // are ordered by their bytes, so that only identical names tie. Bytes that
+  // are not UTF-8 count as a replacement character. Safe from any thread.
+  std::string key(std::string_view name) const;
+
+ private:
+  UCollator* collator_;
+};
+
+// The collator of the user's locale (collationLocale()), made at first use.
+const Collator& userCollator();
+
+// Sorts `items` alphabetically by `name(item)`: one key per item, then plain
+// byte comparisons. Items of identical names keep their order.
+template <class T, class Name>
+void sortAlphabetically(std::vector<T>& items, Name name,
+                        const Collator& collator = userCollator()) {
+  std::vector<std::pair<std::string, std::size_t>> keyed;
+  keyed.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    keyed.emplace_back(collator.key(name(items[i])), i);
+  }
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<T> sorted;
+  sorted.reserve(items.size());
+  for (auto& k : keyed) {
+    sorted.push_back(std::move(items[k.second]));
+  }
+  items.swap(sorted);
+}
+
+}  // namespace platform

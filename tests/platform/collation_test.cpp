@@ -1,0 +1,124 @@
+// Alphabetical order: the table of orderings per locale, and the locale the
+// environment names.
+#include "platform/collation.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::Collator;
+
+struct OrderCase {
+  const char* label;
+  const char* locale;
+  std::vector<std::string> given;
+  std::vector<std::string> sorted;
+};
+
+void PrintTo(const OrderCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+class Order : public ::testing::TestWithParam<OrderCase> {};
+
+TEST_P(Order, SortsByKeysMadeOncePerName) {
+  const Collator collator(GetParam().locale);
+  std::vector<std::string> names = GetParam().given;
+  platform::sortAlphabetically(
+      names, [](const std::string& n) -> const std::string& { return n; }, collator);
+  EXPECT_EQ(names, GetParam().sorted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Order,
+    ::testing::Values(
+        OrderCase{"accents_among_their_letters",
+                  "fr",
+                  {"Zoé", "été", "fable", "Étage", "ecole"},
+                  {"ecole", "Étage", "été", "fable", "Zoé"}},
+        OrderCase{
+            "accented_capital_before_f", "fr", {"fichiers", "Écrits"}, {"Écrits", "fichiers"}},
+        // Names equal but for case tie on their bytes, so identical ones stand together.
+        OrderCase{"case_ignored_then_bytes",
+                  "fr",
+                  {"readme", "b", "README", "A", "Readme", "a", "readme"},
+                  {"A", "a", "b", "README", "Readme", "readme", "readme"}},
+        OrderCase{"prefix_first", "fr", {"abc", "ABCD", "ab", ""}, {"", "ab", "abc", "ABCD"}},
+        OrderCase{
+            "basket_paths",
+            "fr",
+            {"c:\\docs\\zoé.txt", "c:\\docs\\Étage.txt", "c:\\a\\z.txt", "c:\\docs\\ecole.txt"},
+            {"c:\\a\\z.txt", "c:\\docs\\ecole.txt", "c:\\docs\\Étage.txt", "c:\\docs\\zoé.txt"}},
+        // The language's own alphabet: in Swedish å and ä follow z.
+        OrderCase{"swedish_letters_after_z",
+                  "sv_SE.UTF-8",
+                  {"Åsa", "Zoé", "Anna", "Ärta"},
+                  {"Anna", "Zoé", "Åsa", "Ärta"}},
+        OrderCase{"german_umlaut_among_a",
+                  "de_DE.UTF-8@euro",
+                  {"Zoé", "Äpfel", "Apfel", "Arzt"},
+                  {"Apfel", "Äpfel", "Arzt", "Zoé"}},
+        OrderCase{"unknown_locale_common_order", "xx_YY", {"été", "f", "e"}, {"e", "été", "f"}},
+        // Bytes that are not UTF-8 still give a key, and distinct names stay distinct.
+        OrderCase{"not_utf8", "fr", {"b", "a\xff", "a", "a\xfe"}, {"a", "a\xfe", "a\xff", "b"}}));
+
+struct EnvCase {
+  const char* label;
+  const char* lcAll;
+  const char* lcCollate;
+  const char* lang;
+  const char* locale;
+};
+
+void PrintTo(const EnvCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+class Environment : public ::testing::TestWithParam<EnvCase> {
+ protected:
+  static constexpr const char* kNames[] = {"LC_ALL", "LC_COLLATE", "LANG"};
+  void SetUp() override {
+    for (const char* name : kNames) {
+      const char* value = std::getenv(name);
+      saved_.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+    }
+  }
+  void TearDown() override {
+    for (std::size_t i = 0; i < saved_.size(); ++i)
+      put(kNames[i], saved_[i] ? saved_[i]->c_str() : nullptr);
+  }
+  static void put(const char* name, const char* value) {
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+
+ private:
+  std::vector<std::optional<std::string>> saved_;
+};
+
+TEST_P(Environment, NamesTheLocaleOfTheOrder) {
+  const EnvCase& c = GetParam();
+  put("LC_ALL", c.lcAll);
+  put("LC_COLLATE", c.lcCollate);
+  put("LANG", c.lang);
+  EXPECT_EQ(platform::collationLocale(), c.locale);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Environment,
+    ::testing::Values(EnvCase{"nothing_set", nullptr, nullptr, nullptr, "fr"},
+                      EnvCase{"c_locale", nullptr, nullptr, "C.UTF-8", "fr"},
+                      EnvCase{"lang", nullptr, nullptr, "sv_SE.UTF-8", "sv_SE.UTF-8"},
+                      EnvCase{"collate_over_lang", nullptr, "de_DE.UTF-8", "sv_SE.UTF-8",
+                              "de_DE.UTF-8"},
+                      EnvCase{"empty_is_unset", "", "", "de_DE.UTF-8", "de_DE.UTF-8"},
+                      EnvCase{"all_over_the_rest", "POSIX", "de_DE.UTF-8", "sv_SE.UTF-8", "fr"}));
+
+}  // namespace
