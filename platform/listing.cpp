@@ -12,6 +12,7 @@
 
 #include "platform/collation.h"
 #include "platform/fs_impl.h"
+#include "platform/text.h"
 
 namespace platform {
 namespace {
