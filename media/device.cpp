@@ -11,11 +11,11 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <fstream>
 #include <mutex>
 #include <vector>
 
 #include "media/backend.h"
+#include "platform/content.h"
 
 namespace media {
 namespace {
@@ -30,6 +30,24 @@ std::string lowerAscii(std::string s) {
       c = static_cast<char>(c - 'A' + 'a');
   }
   return s;
+}
+
+// The media type that the type-finding helpers see in the head of a file.
+std::string typeOfHead(int fd) {
+  std::array<char, kSniffBytes> head{};
+  const ssize_t size = pread(fd, head.data(), head.size(), 0);
+  if (size <= 0)
+    return {};  // the helpers must never see an empty buffer
+  GstTypeFindProbability prob = GST_TYPE_FIND_NONE;
+  GstCaps* caps = gst_type_find_helper_for_data(
+      nullptr, reinterpret_cast<const guint8*>(head.data()), static_cast<gsize>(size), &prob);
+  if (caps == nullptr)
+    return {};
+  std::string type;
+  if (gst_caps_get_size(caps) > 0)
+    type = gst_structure_get_name(gst_caps_get_structure(caps, 0));
+  gst_caps_unref(caps);
+  return type;
 }
 
 std::string takeError(GstMessage* msg) {
@@ -118,6 +136,7 @@ struct Device::Impl {
   bool atEnd = false;
   std::string error;
   std::string cdDevice;
+  int content = -1;  // the file being played, open for the pipeline to read
   std::atomic<std::uint64_t> session{0};
   std::atomic<std::int64_t> audioNs{0};
   std::atomic<std::int64_t> videoNs{0};
@@ -286,6 +305,10 @@ struct Device::Impl {
       gst_object_unref(pipeline);
       pipeline = nullptr;
     }
+    if (content >= 0) {
+      ::close(content);
+      content = -1;
+    }
     ++session;
     state = State::Closed;
     atEnd = false;
@@ -374,31 +397,42 @@ bool Device::open(Kind kind, const std::string& fileName) {
       d.state = State::Stopped;
       return true;
     }
-    std::ifstream probe(fileName, std::ios::binary);
-    if (probe && k != Kind::Generic) {
-      std::string type = contentType(d.backend, fileName);
+    // Only a regular file is played, and the pipeline reads the very file
+    // checked, through the descriptor's own name: a pipe put in its place
+    // meanwhile could hold the opening for ever.
+    struct stat st {};
+    if (const platform::ErrorCode code = platform::openContent(fileName, d.content, st))
+      return d.fail(platform::ioErrorMessage(static_cast<int>(code)));
+    const std::string location = "/proc/self/fd/" + std::to_string(d.content);
+    const std::string& source = access(location.c_str(), R_OK) == 0 ? location : fileName;
+    if (k != Kind::Generic) {
+      std::string type = typeOfHead(d.content);
       if (!acceptsType(k, type)) {
+        d.release();
         return d.fail(std::string("The file is not ") + kindLabel(k) +
                       (type.empty() ? "." : " (" + type + ")."));
       }
     }
     if (k == Kind::Sequencer) {
-      d.pipeline = d.buildSequencer(fileName);
+      d.pipeline = d.buildSequencer(source);
     } else {
       GError* err = nullptr;
-      gchar* uri = gst_filename_to_uri(fileName.c_str(), &err);
+      gchar* uri = gst_filename_to_uri(source.c_str(), &err);
       if (uri == nullptr) {
         d.fail(err != nullptr ? err->message : kUnknownError);
         if (err != nullptr)
           g_error_free(err);
-        return false;
+      } else {
+        d.pipeline = d.buildPlaybin(uri, k != Kind::WaveAudio);
+        g_free(uri);
       }
-      d.pipeline = d.buildPlaybin(uri, k != Kind::WaveAudio);
-      g_free(uri);
     }
   }
-  if (d.pipeline == nullptr)
-    return false;
+  if (d.pipeline == nullptr) {
+    const std::string text = d.error;
+    d.release();
+    return d.fail(text);
+  }
   gst_object_ref_sink(d.pipeline);
   d.kind = k;
   if (!d.preroll()) {
@@ -614,21 +648,12 @@ Kind Device::kindForFile(const std::string& fileName) {
 std::string Device::contentType(Backend& backend, const std::string& fileName) {
   if (!backend.ready())
     return {};
-  std::ifstream in(fileName, std::ios::binary);
-  std::array<char, kSniffBytes> head{};
-  in.read(head.data(), head.size());
-  auto size = static_cast<gsize>(in.gcount());
-  if (size == 0)
-    return {};  // the helpers must never see an empty buffer
-  GstTypeFindProbability prob = GST_TYPE_FIND_NONE;
-  GstCaps* caps = gst_type_find_helper_for_data(
-      nullptr, reinterpret_cast<const guint8*>(head.data()), size, &prob);
-  if (caps == nullptr)
+  int fd = -1;
+  struct stat st {};
+  if (platform::openContent(fileName, fd, st) != platform::kOk)
     return {};
-  std::string type;
-  if (gst_caps_get_size(caps) > 0)
-    type = gst_structure_get_name(gst_caps_get_structure(caps, 0));
-  gst_caps_unref(caps);
+  std::string type = typeOfHead(fd);
+  ::close(fd);
   return type;
 }
 

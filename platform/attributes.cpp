@@ -148,6 +148,10 @@ std::uint32_t attributesOf(std::string_view name, mode_t mode,
   return attrs == 0 ? kAttrNormal : attrs;
 }
 
+std::uint32_t linkAttributes(std::string_view name, bool leadsToFolder) {
+  return attributesOf(name, (leadsToFolder ? S_IFDIR : S_IFLNK) | 0777, std::nullopt);
+}
+
 std::optional<std::uint32_t> readDosFlags(const std::string& posix) {
   char buf[256];
   const ssize_t n = getxattr(posix.c_str(), kDosAttribName, buf, sizeof buf);

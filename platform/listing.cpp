@@ -92,9 +92,25 @@ ErrorCode readFolder(detail::FlagCache& flags, const std::string& posix, std::st
       continue;
     }
     struct stat st {};
-    if (fstatat(fd, e->d_name, &st, 0) != 0 &&
-        fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      continue;  // gone since readdir
+    bool link = e->d_type == DT_LNK;
+    if (e->d_type == DT_UNKNOWN) {
+      if (fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        continue;  // gone since readdir
+      }
+      link = S_ISLNK(st.st_mode);
+    }
+    if (e->d_type != DT_UNKNOWN || link) {
+      if (fstatat(fd, e->d_name, &st, 0) != 0) {
+        // Dangling, a loop, or gone since readdir.
+        if (!link || fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+          continue;
+        }
+      }
+    }
+    if (link) {
+      // Its own attributes, not its target's: nothing is read through it.
+      take(name, detail::linkAttributes(name, S_ISDIR(st.st_mode)));
+      continue;
     }
     std::optional<std::uint32_t> stored;
     if (userAttributes && !flags.find(st, stored)) {
