@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -145,6 +146,10 @@ class TForm1 : public vcl::TForm {
   // The file the show command last loaded into the editor, under its on-disk
   // name: "Enregistrer" writes that file, not a case variant of it.
   std::string ShownFile;
+  // While the restrictive move runs, what its copy step read of each source,
+  // by on-disk path: its delete step deletes a source only while it is still
+  // that file, so that a file changed since its copy is not lost.
+  std::map<std::string, platform::FileStamp> MovedSources;
 
   // --- Handlers ------------------------------------------------------------
   // app/

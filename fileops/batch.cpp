@@ -25,15 +25,22 @@ void fillBasketAsListed(TForm1& form) {
   form.ListBox1.EndUpdate();
 }
 
-std::vector<int> copyBasketToDestination(TForm1& form) {
+std::vector<int> copyBasketToDestination(TForm1& form,
+                                         std::map<std::string, platform::FileStamp>* copied) {
   std::vector<int> failed;
   const int count = form.ListBox1.Count();
   form.ProgressBar1.SetMax(count);
+  platform::FileStamp stamp;
   for (int i = 0; i < count; ++i) {
     form.Scratch.Name = bareName(form.ListBox1.Item(i));
     form.Scratch.Name = form.Label2.Caption() + form.Scratch.Name;
-    if (form.Fs().copyFile(entryPath(form.ListBox1, i), form.Scratch.Name, true) != platform::kOk)
+    const std::string& source = entryPath(form.ListBox1, i);
+    if (form.Fs().copyFile(source, form.Scratch.Name, true, platform::Known::File,
+                           copied != nullptr ? &stamp : nullptr) != platform::kOk) {
       failed.push_back(i);
+    } else if (copied != nullptr) {
+      (*copied)[source] = stamp;
+    }
     form.ProgressBar1.SetPosition(i);
   }
   return failed;

@@ -1,11 +1,13 @@
 // Pieces shared by the batch commands on the basket.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "components/list_box.h"
+#include "platform/filesystem.h"
 
 class TForm1;
 
@@ -24,7 +26,9 @@ void fillBasketAsListed(TForm1& form);
 
 // Copies every basket file into the destination folder under its bare name,
 // never overwriting, advancing the progress bar. Returns the positions whose
-// copy failed, in increasing order.
-std::vector<int> copyBasketToDestination(TForm1& form);
+// copy failed, in increasing order. With `copied`, what each copy read is
+// kept there by the entry's on-disk path.
+std::vector<int> copyBasketToDestination(
+    TForm1& form, std::map<std::string, platform::FileStamp>* copied = nullptr);
 
 }  // namespace fileops

@@ -30,8 +30,13 @@ void TForm1::Effacerlesfichiersslectionns1Click(vcl::TObject* /*Sender*/) {
     return;
   // From the end, so that removing each entry keeps the positions to come.
   for (Scratch.Index = ListBox1.Count() - 1; Scratch.Index >= 0; --Scratch.Index) {
-    fs_.deleteFile(fileops::entryPath(ListBox1, Scratch.Index));
-    ListBox1.Delete(Scratch.Index);
+    const std::string& path = fileops::entryPath(ListBox1, Scratch.Index);
+    // Within the restrictive move, a source changed since its copy stays,
+    // and so does its entry.
+    const auto copied = MovedSources.find(path);
+    const platform::FileStamp* unchanged = copied != MovedSources.end() ? &copied->second : nullptr;
+    if (fs_.deleteFile(path, platform::Known::File, unchanged) != platform::kSharingViolation)
+      ListBox1.Delete(Scratch.Index);
     ProgressBar1.SetPosition(Scratch.Index);
   }
   file2refresh1.Click();
@@ -48,7 +53,8 @@ void TForm1::Effacertouslesfichiers1Click(vcl::TObject* /*Sender*/) {
     return;
   for (Scratch.Index = 0; Scratch.Index < file1.Count(); ++Scratch.Index) {
     ProgressBar1.SetPosition(Scratch.Index);
-    fs_.deleteFile(Label1.Caption() + file1.Items()[static_cast<std::size_t>(Scratch.Index)]);
+    fs_.deleteFile(Label1.Caption() + file1.Items()[static_cast<std::size_t>(Scratch.Index)],
+                   platform::Known::File);
   }
   file2refresh1.Click();
 }
@@ -68,8 +74,8 @@ void TForm1::x1Click(vcl::TObject* /*Sender*/) {
   ProgressBar1.SetMax(ListBox1.Count());
   for (Scratch.Index = ListBox1.Count() - 1; Scratch.Index >= 0; --Scratch.Index) {
     const std::string& path = fileops::entryPath(ListBox1, Scratch.Index);
-    fs_.setFileAttributes(path, platform::kAttrArchive);
-    fs_.deleteFile(path);
+    fs_.setFileAttributes(path, platform::kAttrArchive, platform::Known::File);
+    fs_.deleteFile(path, platform::Known::File);
     ProgressBar1.SetPosition(Scratch.Index);
   }
   file2refresh1.Click();
@@ -83,7 +89,8 @@ void TForm1::Effacer1Click(vcl::TObject* /*Sender*/) {
   }
   for (Scratch.Index = 0; Scratch.Index < file1.Count(); ++Scratch.Index) {
     if (file1.Selected(Scratch.Index))
-      fs_.deleteFile(Label1.Caption() + file1.Items()[static_cast<std::size_t>(Scratch.Index)]);
+      fs_.deleteFile(Label1.Caption() + file1.Items()[static_cast<std::size_t>(Scratch.Index)],
+                     platform::Known::File);
   }
   file2refresh1.Click();
 }
@@ -93,7 +100,7 @@ void TForm1::file1DblClick(vcl::TObject* /*Sender*/) {
   const std::string path = Label1.Caption() + currentName(file1);
   if (!app_.Dialogs().confirm(vcl::ConfirmKind::Warning, "Effacer :\r" + path))
     return;
-  fs_.deleteFile(path);
+  fs_.deleteFile(path, platform::Known::File);
   file2refresh1.Click();
 }
 
@@ -102,6 +109,6 @@ void TForm1::file2DblClick(vcl::TObject* /*Sender*/) {
   const std::string path = Label2.Caption() + currentName(file2);
   if (!app_.Dialogs().confirm(vcl::ConfirmKind::Warning, "Effacer :\r" + path))
     return;
-  fs_.deleteFile(path);
+  fs_.deleteFile(path, platform::Known::File);
   file2refresh1.Click();
 }

@@ -11,7 +11,8 @@ void TForm1::Dplacerdans1Click(vcl::TObject* /*Sender*/) {
     return;
   if (ListBox1.Count() == 0)
     return;
-  const std::vector<int> failed = fileops::copyBasketToDestination(*this);
+  MovedSources.clear();
+  const std::vector<int> failed = fileops::copyBasketToDestination(*this, &MovedSources);
   // A file that was not copied must not be deleted: its entry leaves the
   // basket first, from the end so that the positions still to go stay valid.
   for (auto it = failed.rbegin(); it != failed.rend(); ++it)
@@ -21,6 +22,11 @@ void TForm1::Dplacerdans1Click(vcl::TObject* /*Sender*/) {
     file2refresh1.Click();
     return;
   }
+  // The stamps serve this delete step only, however it ends.
+  struct Forget {
+    std::map<std::string, platform::FileStamp>& stamps;
+    ~Forget() { stamps.clear(); }
+  } forget{MovedSources};
   Effacerlesfichiersslectionns1.Click();
 }
 
@@ -40,7 +46,7 @@ void TForm1::Move1Click(vcl::TObject* /*Sender*/) {
   for (int i = 0; i < count; ++i) {
     Scratch.Name = fileops::bareName(ListBox1.Item(i));
     Scratch.Name = Label2.Caption() + Scratch.Name;
-    fs_.moveFile(fileops::entryPath(ListBox1, i), Scratch.Name);
+    fs_.moveFile(fileops::entryPath(ListBox1, i), Scratch.Name, platform::Known::File);
     ProgressBar1.SetPosition(i);
   }
   file2refresh1.Click();

@@ -12,12 +12,12 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <fstream>
 #include <mutex>
 #include <vector>
 
 #include "media/backend.h"
 #include "media/wave.h"
+#include "platform/content.h"
 
 namespace media {
 namespace {
@@ -75,6 +75,24 @@ std::string errorText(const GError* err) {
     }
   }
   return "Erreur du périphérique multimédia.";
+}
+
+// The media type that the type-finding helpers see in the head of a file.
+std::string typeOfHead(int fd) {
+  std::array<char, kSniffBytes> head{};
+  const ssize_t size = pread(fd, head.data(), head.size(), 0);
+  if (size <= 0)
+    return {};  // the helpers must never see an empty buffer
+  GstTypeFindProbability prob = GST_TYPE_FIND_NONE;
+  GstCaps* caps = gst_type_find_helper_for_data(
+      nullptr, reinterpret_cast<const guint8*>(head.data()), static_cast<gsize>(size), &prob);
+  if (caps == nullptr)
+    return {};
+  std::string type;
+  if (gst_caps_get_size(caps) > 0)
+    type = gst_structure_get_name(gst_caps_get_structure(caps, 0));
+  gst_caps_unref(caps);
+  return type;
 }
 
 std::string takeError(GstMessage* msg) {
@@ -317,6 +335,7 @@ struct Device::Impl {
   bool atEnd = false;
   std::string error;
   std::string cdDevice;
+  int content = -1;  // the file being played, open for the pipeline to read
   std::atomic<std::uint64_t> session{0};
   std::atomic<std::int64_t> audioNs{0};
   std::atomic<std::int64_t> videoNs{0};
@@ -528,6 +547,10 @@ struct Device::Impl {
       gst_object_unref(pipeline);
       pipeline = nullptr;
     }
+    if (content >= 0) {
+      ::close(content);
+      content = -1;
+    }
     ++session;
     state = State::Closed;
     atEnd = false;
@@ -616,22 +639,31 @@ bool Device::open(Kind kind, const std::string& fileName) {
       d.state = State::Stopped;
       return true;
     }
-    std::ifstream probe(fileName, std::ios::binary);
-    const std::string type = probe ? contentType(d.backend, fileName) : std::string();
-    if (probe && k != Kind::Generic && !acceptsType(k, type)) {
+    // Only a regular file is played, and the pipeline reads the very file
+    // checked, through the descriptor's own name: a pipe put in its place
+    // meanwhile could hold the opening for ever.
+    struct stat st {};
+    if (const platform::ErrorCode code = platform::openContent(fileName, d.content, st))
+      return d.fail(platform::ioErrorMessage(static_cast<int>(code)) + ".");
+    const std::string location = "/proc/self/fd/" + std::to_string(d.content);
+    const std::string& source = access(location.c_str(), R_OK) == 0 ? location : fileName;
+    const std::string type = typeOfHead(d.content);
+    if (k != Kind::Generic && !acceptsType(k, type)) {
+      d.release();
       return d.fail(std::string("Le fichier n'est pas ") + kindLabel(k) +
                     (type.empty() ? "." : " (" + type + ")."));
     }
     if (k == Kind::Sequencer) {
-      d.pipeline = d.buildSequencer(fileName);
-    } else if (k == Kind::WaveAudio && (d.pipeline = d.buildWave(fileName)) != nullptr) {
+      d.pipeline = d.buildSequencer(source);
+    } else if (k == Kind::WaveAudio && (d.pipeline = d.buildWave(source)) != nullptr) {
       // played from the header read here
     } else if (d.error.empty()) {
       GError* err = nullptr;
-      gchar* uri = gst_filename_to_uri(fileName.c_str(), &err);
+      gchar* uri = gst_filename_to_uri(source.c_str(), &err);
       if (uri == nullptr) {
         if (err != nullptr)
           g_error_free(err);
+        d.release();
         return d.fail("Nom de fichier incorrect : " + fileName);
       }
       d.pipeline =
@@ -639,8 +671,11 @@ bool Device::open(Kind kind, const std::string& fileName) {
       g_free(uri);
     }
   }
-  if (d.pipeline == nullptr)
-    return false;
+  if (d.pipeline == nullptr) {
+    const std::string text = d.error;
+    d.release();
+    return d.fail(text);
+  }
   gst_object_ref_sink(d.pipeline);
   d.kind = k;
   if (!d.preroll()) {
@@ -856,21 +891,12 @@ Kind Device::kindForFile(const std::string& fileName) {
 std::string Device::contentType(Backend& backend, const std::string& fileName) {
   if (!backend.ready())
     return {};
-  std::ifstream in(fileName, std::ios::binary);
-  std::array<char, kSniffBytes> head{};
-  in.read(head.data(), head.size());
-  auto size = static_cast<gsize>(in.gcount());
-  if (size == 0)
-    return {};  // the helpers must never see an empty buffer
-  GstTypeFindProbability prob = GST_TYPE_FIND_NONE;
-  GstCaps* caps = gst_type_find_helper_for_data(
-      nullptr, reinterpret_cast<const guint8*>(head.data()), size, &prob);
-  if (caps == nullptr)
+  int fd = -1;
+  struct stat st {};
+  if (platform::openContent(fileName, fd, st) != platform::kOk)
     return {};
-  std::string type;
-  if (gst_caps_get_size(caps) > 0)
-    type = gst_structure_get_name(gst_caps_get_structure(caps, 0));
-  gst_caps_unref(caps);
+  std::string type = typeOfHead(fd);
+  ::close(fd);
   return type;
 }
 

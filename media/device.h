@@ -48,7 +48,8 @@ class Device {
 
   // Closes first, then opens a device of `kind` with `fileName` (empty: the
   // device alone) and waits, bounded, until it has prerolled. On failure the
-  // device is closed and error() holds its text.
+  // device is closed and error() holds its text. Only a regular file is
+  // played: anything else fails at once, unread ("Accès au fichier refusé").
   bool open(Kind kind, const std::string& fileName);
   // Stops and releases everything; waits until done.
   void close() noexcept;
@@ -81,7 +82,8 @@ class Device {
   // The device for a file name's extension (".wav", ".mid", ".rmi", ".avi"; any other: Generic).
   static Kind kindForFile(const std::string& fileName);
   // The media type found in the first 4 KiB of a file ("audio/x-wav",
-  // "audio/midi", ...), or "" when unknown, empty or unreadable.
+  // "audio/midi", ...), or "" when unknown, empty, unreadable or not a
+  // regular file (which is never opened).
   static std::string contentType(Backend& backend, const std::string& fileName);
 
  private:

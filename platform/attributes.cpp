@@ -148,6 +148,10 @@ std::uint32_t attributesOf(std::string_view name, mode_t mode,
   return attrs == 0 ? kAttrNormal : attrs;
 }
 
+std::uint32_t linkAttributes(std::string_view name, bool leadsToFolder) {
+  return attributesOf(name, (leadsToFolder ? S_IFDIR : S_IFLNK) | 0777, std::nullopt);
+}
+
 namespace {
 
 // The whole value of the attribute, whatever its size: `get(buffer, size)`

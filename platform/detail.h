@@ -34,6 +34,9 @@ std::string encodeDosAttrib(std::uint32_t flags);
 
 // The attributes of an entry from its name, its mode and its stored flags (if any).
 std::uint32_t attributesOf(std::string_view name, mode_t mode, std::optional<std::uint32_t> stored);
+// A symbolic link's own attributes: it can keep no flags and its permissions
+// are all open, so archive, hidden by a leading dot, a folder when it leads to one.
+std::uint32_t linkAttributes(std::string_view name, bool leadsToFolder);
 
 // Stored flags of a file by path (follows links); empty when absent or unsupported.
 std::optional<std::uint32_t> readDosFlags(const std::string& posix);

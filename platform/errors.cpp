@@ -51,8 +51,9 @@ ErrorCode errorFromErrno(int err, bool lastComponent, bool copying) {
       return kOk;
     case ENOENT:
       return lastComponent ? kFileNotFound : kPathNotFound;
+    case ELOOP:  // a loop of links: nothing is found at its end
+      return lastComponent ? kFileNotFound : kPathNotFound;
     case ENOTDIR:
-    case ELOOP:
       return kPathNotFound;
     case EACCES:
     case EPERM:

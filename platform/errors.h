@@ -16,7 +16,8 @@ enum ErrorCode : std::uint32_t {
   kPathNotFound = 3,
   kTooManyOpenFiles = 4,
   kAccessDenied = 5,
-  kNotSameDevice = 17,  // a folder moved to another volume
+  kSharingViolation = 32,  // a file another program changed since the command read it
+  kNotSameDevice = 17,     // a folder moved to another volume
   kNotReady = 21,
   kFileExists = 80,  // copy onto an existing file
   kDiskFull = 112,

@@ -127,8 +127,9 @@ ErrorCode FileSystem::getFileAttributes(std::string_view path, std::uint32_t& at
   return c;
 }
 
-ErrorCode FileSystem::setFileAttributes(std::string_view path, std::uint32_t attributes) {
-  const ErrorCode c = impl_->setAttributes(path, attributes);
+ErrorCode FileSystem::setFileAttributes(std::string_view path, std::uint32_t attributes,
+                                        Known what) {
+  const ErrorCode c = impl_->setAttributes(path, attributes, what);
   impl_->trace("SetFileAttributes", {path, std::to_string(attributes)}, code(c));
   return c;
 }
@@ -140,20 +141,22 @@ bool FileSystem::directoryExists(std::string_view path, Names names) {
          at.exists && S_ISDIR(at.st.st_mode);
 }
 
-ErrorCode FileSystem::copyFile(std::string_view from, std::string_view to, bool failIfExists) {
-  const ErrorCode c = impl_->copyFile(from, to, failIfExists);
+ErrorCode FileSystem::copyFile(std::string_view from, std::string_view to, bool failIfExists,
+                               Known source, FileStamp* copied) {
+  const ErrorCode c = impl_->copyFile(from, to, failIfExists, source, copied);
   impl_->trace("CopyFile", {from, to, failIfExists ? "1" : "0"}, code(c));
   return c;
 }
 
-ErrorCode FileSystem::moveFile(std::string_view from, std::string_view to, Names toNames) {
-  const ErrorCode c = impl_->moveFile(from, to, toNames);
+ErrorCode FileSystem::moveFile(std::string_view from, std::string_view to, Known source,
+                               Names toNames) {
+  const ErrorCode c = impl_->moveFile(from, to, source, toNames);
   impl_->trace("MoveFile", {from, to}, code(c));
   return c;
 }
 
-ErrorCode FileSystem::deleteFile(std::string_view path) {
-  const ErrorCode c = impl_->deleteFile(path);
+ErrorCode FileSystem::deleteFile(std::string_view path, Known what, const FileStamp* unchanged) {
+  const ErrorCode c = impl_->deleteFile(path, what, unchanged);
   impl_->trace("DeleteFile", {path}, code(c));
   return c;
 }

@@ -57,6 +57,24 @@ struct FileEntry {
 // disk holds it as spelled.
 enum class Names { OnDisk, Typed };
 
+// What a command knows of the entry a path names.
+enum class Known {
+  Anything,  // a name the user typed, or the layer's own use
+  // A listed file or a basket entry: should a folder stand under that name
+  // now, the call fails as for a missing file (kFileNotFound) and leaves it.
+  File,
+};
+
+// A file as a copy read it: which file, its size and its modification time.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t mtimeSec = 0;
+  std::int64_t mtimeNsec = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
 // Operations whose next N-th occurrence a test can make fail.
 enum class FaultOp { Read, Write, Create, Rename, Delete, List };
 
@@ -98,8 +116,13 @@ class FileSystem {
   std::string driveCurrentFolder(char letter) const;
 
   // --- Attributes ---------------------------------------------------------
+  // A symbolic link has attributes of its own: a folder when it leads to one,
+  // never read-only, hidden by a leading dot, archive; setting them changes
+  // nothing, on it or through it (it can keep none). A pipe, a socket or a
+  // device keeps read-only only.
   ErrorCode getFileAttributes(std::string_view path, std::uint32_t& attributes);
-  ErrorCode setFileAttributes(std::string_view path, std::uint32_t attributes);
+  ErrorCode setFileAttributes(std::string_view path, std::uint32_t attributes,
+                              Known what = Known::Anything);
   bool directoryExists(std::string_view path, Names names = Names::OnDisk);
 
   // --- Operations ---------------------------------------------------------
@@ -111,14 +134,25 @@ class FileSystem {
   // moveFile: never replaces (kAlreadyExists), except a new letter case of the
   // same name; across volumes a file is copied completely and only then its
   // source deleted; a folder cannot leave its volume (kNotSameDevice).
-  // deleteFile: a folder or a read-only file kAccessDenied.
+  // deleteFile: a folder or a read-only file kAccessDenied; with `unchanged`,
+  // only while the entry still leads to that file as stamped, else
+  // kSharingViolation and the file stays.
+  // Content is read only from a regular file (links followed): a pipe, a
+  // socket or a device as a source to copy, or to move to another volume,
+  // kAccessDenied at once, without waiting; a dangling link or a loop
+  // kFileNotFound. Moving, renaming and deleting act on the entry itself, a
+  // link included (across volumes a link is made anew, with its target).
+  // A copy can stamp what it read (`copied`).
   // createDirectory: an existing name kAlreadyExists, a drive root kAccessDenied.
   // removeDirectory: not empty kDirNotEmpty, a drive root or a read-only folder
   // kAccessDenied, a file kNotADirectory.
   // No failure leaves a partial file or touches the source.
-  ErrorCode copyFile(std::string_view from, std::string_view to, bool failIfExists);
-  ErrorCode moveFile(std::string_view from, std::string_view to, Names toNames = Names::OnDisk);
-  ErrorCode deleteFile(std::string_view path);
+  ErrorCode copyFile(std::string_view from, std::string_view to, bool failIfExists,
+                     Known source = Known::Anything, FileStamp* copied = nullptr);
+  ErrorCode moveFile(std::string_view from, std::string_view to, Known source = Known::Anything,
+                     Names toNames = Names::OnDisk);
+  ErrorCode deleteFile(std::string_view path, Known what = Known::Anything,
+                       const FileStamp* unchanged = nullptr);
   ErrorCode createDirectory(std::string_view path, Names names = Names::OnDisk);
   ErrorCode removeDirectory(std::string_view path);
 
@@ -149,7 +183,8 @@ class FileSystem {
 
   // --- Whole-file reading and safe writing --------------------------------
   // Reads at most maxBytes (kAccessDenied-like codes on failure; a larger file
-  // gives kReadPastEnd-free kIoError so callers can refuse it).
+  // gives kReadPastEnd-free kIoError so callers can refuse it). Only a regular
+  // file is read, as a copy reads it.
   ErrorCode readFile(std::string_view path, std::string& bytes, std::size_t maxBytes);
 
   // Writes a file's new content and changes nothing else of it: through a

@@ -44,6 +44,7 @@ struct FileSystem::Impl {
     std::string posix;   // parent joined with name, or the drive's root
     bool isRoot = false;
     bool exists = false;
+    bool isLink = false;      // the entry is a symbolic link
     struct stat st {};        // of the entry, links followed (the link itself when dangling)
     struct stat parentSt {};  // of `parent` when it was found
   };
@@ -103,10 +104,11 @@ struct FileSystem::Impl {
 
   // The operations, untraced.
   ErrorCode getAttributes(std::string_view path, std::uint32_t& attributes);
-  ErrorCode setAttributes(std::string_view path, std::uint32_t attributes);
-  ErrorCode copyFile(std::string_view from, std::string_view to, bool failIfExists);
-  ErrorCode moveFile(std::string_view from, std::string_view to, Names toNames);
-  ErrorCode deleteFile(std::string_view path);
+  ErrorCode setAttributes(std::string_view path, std::uint32_t attributes, Known what);
+  ErrorCode copyFile(std::string_view from, std::string_view to, bool failIfExists, Known source,
+                     FileStamp* copied);
+  ErrorCode moveFile(std::string_view from, std::string_view to, Known source, Names toNames);
+  ErrorCode deleteFile(std::string_view path, Known what, const FileStamp* unchanged);
   ErrorCode createDirectory(std::string_view path, Names names);
   ErrorCode removeDirectory(std::string_view path);
   ErrorCode setCurrentDirectory(std::string_view path, Names names);
@@ -115,6 +117,13 @@ struct FileSystem::Impl {
   ErrorCode listSubdirectories(std::string_view directory, std::vector<std::string>& out);
   ErrorCode readFile(std::string_view path, std::string& bytes, std::size_t maxBytes);
   ErrorCode openWriter(std::string_view path, std::unique_ptr<Writer>& writer, Names names);
+
+  // Across volumes, the entry a move puts at `target` (never replacing):
+  // a link made anew with the same target text; a regular file's complete
+  // copy (anything else kAccessDenied, unread).
+  ErrorCode linkAnew(const std::string& link, const std::string& target);
+  ErrorCode copyAcross(const std::string& from, const struct stat& entry, const Located& dst,
+                       const std::string& target);
 
   // Copies an open source into a new hidden temporary file of `dir`, with its
   // mode, modification time and DOS attributes; `temp` names it on success.

@@ -77,6 +77,8 @@ struct Examined {
   std::string name;
   struct stat st {};
   std::optional<std::uint32_t> stored;
+  unsigned char type = DT_UNKNOWN;  // as readdir reported it
+  bool link = false;
   bool gone = false;     // vanished since readdir
   bool fresh = false;    // the flags were read now (to be kept in the cache)
   bool present = false;  // the attribute exists
@@ -87,10 +89,24 @@ struct Examined {
 // reads of the cache, so several threads may examine different entries.
 void examine(int fd, const std::string& posix, const detail::FlagCache& flags, Examined& e,
              bool& userAttributes) {
-  if (fstatat(fd, e.name.c_str(), &e.st, 0) != 0 &&
-      fstatat(fd, e.name.c_str(), &e.st, AT_SYMLINK_NOFOLLOW) != 0) {
-    e.gone = true;
-    return;
+  e.link = e.type == DT_LNK;
+  if (e.type == DT_UNKNOWN) {
+    if (fstatat(fd, e.name.c_str(), &e.st, AT_SYMLINK_NOFOLLOW) != 0) {
+      e.gone = true;
+      return;
+    }
+    e.link = S_ISLNK(e.st.st_mode);
+  }
+  if (e.type != DT_UNKNOWN || e.link) {
+    // A link is followed only to tell a folder; dangling or a loop, it is itself.
+    if (fstatat(fd, e.name.c_str(), &e.st, 0) != 0 &&
+        (!e.link || fstatat(fd, e.name.c_str(), &e.st, AT_SYMLINK_NOFOLLOW) != 0)) {
+      e.gone = true;
+      return;
+    }
+  }
+  if (e.link) {
+    return;  // its attributes are its own: nothing is read through it
   }
   if (!userAttributes || flags.find(e.st, e.stored)) {
     return;
@@ -142,7 +158,9 @@ ErrorCode readFolder(detail::FlagCache& flags, const std::string& posix, std::st
     if (foldersOnly && e->d_type != DT_DIR && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) {
       continue;
     }
-    entries.emplace_back().name = name;
+    Examined& entry = entries.emplace_back();
+    entry.name = name;
+    entry.type = e->d_type;
   }
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
@@ -173,7 +191,8 @@ ErrorCode readFolder(detail::FlagCache& flags, const std::string& posix, std::st
     if (e.fresh && keep) {
       flags.put(e.st, e.stored, e.present, now);
     }
-    take(std::string_view(e.name), detail::attributesOf(e.name, e.st.st_mode, e.stored));
+    take(std::string_view(e.name), e.link ? detail::linkAttributes(e.name, S_ISDIR(e.st.st_mode))
+                                          : detail::attributesOf(e.name, e.st.st_mode, e.stored));
   }
   closedir(d);
   return kOk;

@@ -12,9 +12,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <limits>
 #include <vector>
 
+#include "platform/content.h"
 #include "platform/fs_impl.h"
 
 namespace platform {
@@ -174,6 +176,37 @@ bool writable(const struct stat& st) {
 // Files up to this size are copied under their final name (see copyToTemp).
 constexpr off_t kDirectCopyMax = 1 << 20;
 
+FileStamp stampOf(const struct stat& st) {
+  return FileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                   static_cast<std::int64_t>(st.st_size),
+                   static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                   static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+}
+
+bool before(const timespec& a, const timespec& b) {
+  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// File times come from a clock that moves in ticks of a few milliseconds: a
+// write within the tick of the one before would leave the modification time
+// as it was. So that any later write shows in a stamp, the status of a file
+// changed within the current tick is read once that tick is over (waiting at
+// most 50 ms, for a time set in the future). Errno on failure.
+int settledStatus(int fd, struct stat& st) {
+  for (int waited = 0;; ++waited) {
+    if (fstat(fd, &st) != 0) {
+      return errno;
+    }
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    if (before(st.st_mtim, now) || waited == 50) {
+      return 0;
+    }
+    const timespec pause{0, 1000000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
 class Fd {
  public:
   explicit Fd(int fd = -1) : fd_(fd) {}
@@ -303,17 +336,24 @@ ErrorCode FileSystem::Impl::copyToTemp(int srcFd, const struct stat& srcSt, cons
   return kOk;
 }
 
-ErrorCode FileSystem::Impl::copyFile(std::string_view from, std::string_view to,
-                                     bool failIfExists) {
+ErrorCode FileSystem::Impl::copyFile(std::string_view from, std::string_view to, bool failIfExists,
+                                     Known source, FileStamp* copied) {
+  // What stands under a listed file's name is a folder now: as if it were gone.
+  const auto refused = [source](const struct stat& st) {
+    return source == Known::File && S_ISDIR(st.st_mode) ? kFileNotFound : kAccessDenied;
+  };
   // A source named as it is on disk is opened straight away, without a
-  // lookup; any other (a case variant, a folder, an error) is looked up first.
+  // lookup; any other (a case variant, an error) is looked up first.
   Fd in;
   struct stat st {};
   std::string exact;
+  ErrorCode opened = kFileNotFound;
   if (exactPosix(from, exact)) {
-    in.reset(open(exact.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() >= 0 && (fstat(in.get(), &st) != 0 || S_ISDIR(st.st_mode))) {
-      in.reset();
+    int fd = -1;
+    opened = openContent(exact, fd, st);
+    in.reset(fd);
+    if (opened == kAccessDenied) {
+      return refused(st);
     }
   }
   Located src;
@@ -325,7 +365,7 @@ ErrorCode FileSystem::Impl::copyFile(std::string_view from, std::string_view to,
       return kFileNotFound;
     }
     if (S_ISDIR(src.st.st_mode)) {
-      return kAccessDenied;
+      return refused(src.st);
     }
     st = src.st;
   }
@@ -352,10 +392,17 @@ ErrorCode FileSystem::Impl::copyFile(std::string_view from, std::string_view to,
     return code;
   }
   if (in.get() < 0) {
-    in.reset(open(src.posix.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0 || fstat(in.get(), &st) != 0) {
-      return detail::errorFromErrno(errno);
+    int fd = -1;
+    if (const ErrorCode code = openContent(src.posix, fd, st)) {
+      return code == kAccessDenied ? refused(st) : code;
     }
+    in.reset(fd);
+  }
+  if (copied != nullptr) {
+    if (const int err = settledStatus(in.get(), st)) {
+      return detail::errorFromErrno(err);
+    }
+    *copied = stampOf(st);
   }
   std::string temp;
   int linked = 0;
@@ -380,7 +427,8 @@ ErrorCode FileSystem::Impl::copyFile(std::string_view from, std::string_view to,
   return kOk;
 }
 
-ErrorCode FileSystem::Impl::moveFile(std::string_view from, std::string_view to, Names toNames) {
+ErrorCode FileSystem::Impl::moveFile(std::string_view from, std::string_view to, Known source,
+                                     Names toNames) {
   Located src;
   Located dst;
   if (const ErrorCode code = locate(from, src)) {
@@ -402,6 +450,9 @@ ErrorCode FileSystem::Impl::moveFile(std::string_view from, std::string_view to,
   struct stat srcLink {};
   if (lstat(src.posix.c_str(), &srcLink) != 0) {
     return detail::errorFromErrno(errno);
+  }
+  if (source == Known::File && S_ISDIR(srcLink.st_mode)) {
+    return kFileNotFound;
   }
   const std::string target = detail::joinPosix(dst.parent, dst.given);
   if (dst.exists) {
@@ -449,28 +500,14 @@ ErrorCode FileSystem::Impl::moveFile(std::string_view from, std::string_view to,
   }
 
   // Another volume: a complete copy first, the source deleted only then.
-  if (!S_ISREG(srcLink.st_mode)) {
+  if (S_ISDIR(srcLink.st_mode)) {
     return kNotSameDevice;
   }
-  if (const ErrorCode code = injected(FaultOp::Read)) {
-    return code;
-  }
-  Fd in(open(src.posix.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-  struct stat st {};
-  if (in.get() < 0 || fstat(in.get(), &st) != 0) {
-    return detail::errorFromErrno(errno);
-  }
-  std::string temp;
-  int linked = 0;
-  if (const ErrorCode code = copyToTemp(in.get(), st, dst.parent, temp, &target, &linked)) {
-    return code;
-  }
-  if (const int placeErr = temp.empty() ? linked : detail::placeNoReplace(temp, target)) {
-    if (!temp.empty()) {
-      unlink(temp.c_str());
-    }
+  if (const ErrorCode code = S_ISLNK(srcLink.st_mode)
+                                 ? linkAnew(src.posix, target)
+                                 : copyAcross(src.posix, srcLink, dst, target)) {
     changed(dst.parent);
-    return detail::errorFromErrno(placeErr);
+    return code;
   }
   added(dst);
   ErrorCode code = injected(FaultOp::Delete);
@@ -486,15 +523,78 @@ ErrorCode FileSystem::Impl::moveFile(std::string_view from, std::string_view to,
   return kOk;
 }
 
-ErrorCode FileSystem::Impl::deleteFile(std::string_view path) {
+ErrorCode FileSystem::Impl::linkAnew(const std::string& link, const std::string& target) {
+  std::string text(256, '\0');
+  for (;;) {
+    const ssize_t n = readlink(link.c_str(), text.data(), text.size());
+    if (n < 0) {
+      return detail::errorFromErrno(errno);
+    }
+    if (static_cast<std::size_t>(n) < text.size()) {
+      text.resize(static_cast<std::size_t>(n));
+      break;
+    }
+    text.resize(text.size() * 2);
+  }
+  if (const ErrorCode code = injected(FaultOp::Create)) {
+    return code;
+  }
+  // Never replaces: an existing name gives EEXIST.
+  return symlink(text.c_str(), target.c_str()) == 0 ? kOk : detail::errorFromErrno(errno);
+}
+
+ErrorCode FileSystem::Impl::copyAcross(const std::string& from, const struct stat& entry,
+                                       const Located& dst, const std::string& target) {
+  // Only a regular file's content is read: a pipe could wait for ever, a
+  // device never end.
+  if (!S_ISREG(entry.st_mode)) {
+    return kAccessDenied;
+  }
+  if (const ErrorCode code = injected(FaultOp::Read)) {
+    return code;
+  }
+  int fd = -1;
+  struct stat st {};
+  const ErrorCode opened = openContent(from, fd, st);
+  Fd in(fd);
+  if (opened != kOk) {
+    return opened;
+  }
+  if (st.st_dev != entry.st_dev || st.st_ino != entry.st_ino) {
+    return kSharingViolation;  // another entry took the name meanwhile
+  }
+  std::string temp;
+  int linked = 0;
+  if (const ErrorCode code = copyToTemp(in.get(), st, dst.parent, temp, &target, &linked)) {
+    return code;
+  }
+  if (const int placeErr = temp.empty() ? linked : detail::placeNoReplace(temp, target)) {
+    if (!temp.empty()) {
+      unlink(temp.c_str());
+    }
+    return detail::errorFromErrno(placeErr);
+  }
+  return kOk;
+}
+
+ErrorCode FileSystem::Impl::deleteFile(std::string_view path, Known what,
+                                       const FileStamp* unchanged) {
   Located at;
   if (const ErrorCode code = locateExisting(path, at, kFileNotFound)) {
     return code;
   }
   struct stat link {};
-  if (at.isRoot || lstat(at.posix.c_str(), &link) != 0 || S_ISDIR(link.st_mode) ||
-      (!S_ISLNK(link.st_mode) && !writable(link))) {
+  if (at.isRoot || lstat(at.posix.c_str(), &link) != 0) {
     return kAccessDenied;
+  }
+  if (S_ISDIR(link.st_mode)) {
+    return what == Known::File ? kFileNotFound : kAccessDenied;
+  }
+  if (!S_ISLNK(link.st_mode) && !writable(link)) {
+    return kAccessDenied;
+  }
+  if (unchanged != nullptr && !(stampOf(at.st) == *unchanged)) {
+    return kSharingViolation;
   }
   if (const ErrorCode code = injected(FaultOp::Delete)) {
     return code;
@@ -556,8 +656,10 @@ ErrorCode FileSystem::Impl::removeDirectory(std::string_view path) {
 }
 
 std::uint32_t FileSystem::Impl::attributesOf(const Located& at) const {
-  return detail::attributesOf(at.isRoot ? std::string_view() : std::string_view(at.name),
-                              at.st.st_mode, detail::readDosFlags(at.posix));
+  const std::string_view name = at.isRoot ? std::string_view() : std::string_view(at.name);
+  // A link's attributes are its own: nothing is read through it.
+  return at.isLink ? detail::linkAttributes(name, S_ISDIR(at.st.st_mode))
+                   : detail::attributesOf(name, at.st.st_mode, detail::readDosFlags(at.posix));
 }
 
 ErrorCode FileSystem::Impl::getAttributes(std::string_view path, std::uint32_t& attributes) {
@@ -569,17 +671,28 @@ ErrorCode FileSystem::Impl::getAttributes(std::string_view path, std::uint32_t& 
   return kOk;
 }
 
-ErrorCode FileSystem::Impl::setAttributes(std::string_view path, std::uint32_t attributes) {
+ErrorCode FileSystem::Impl::setAttributes(std::string_view path, std::uint32_t attributes,
+                                          Known what) {
   Located at;
   if (const ErrorCode code = locateExisting(path, at, kFileNotFound)) {
     return code;
   }
+  if (at.isLink) {
+    return kOk;  // a link keeps no attributes, and none go through it to its target
+  }
+  if (what == Known::File && S_ISDIR(at.st.st_mode)) {
+    return kFileNotFound;
+  }
   shared.clear();
-  // A plain file known to carry no stored flags reads as archive already:
-  // archive alone (what the full delete asks before each file) needs no write.
+  // The flags live in a user attribute, which only files and folders can
+  // hold. A plain file known to carry no stored flags reads as archive
+  // already: archive alone (what the full delete asks before each file) needs
+  // no write.
   const bool same = S_ISREG(at.st.st_mode) && (attributes & detail::kStoredFlags) == kAttrArchive &&
                     flags.knownBare(at.st);
-  const int err = same ? 0 : detail::writeDosFlags(at.posix, attributes);
+  const int err = same || !(S_ISREG(at.st.st_mode) || S_ISDIR(at.st.st_mode))
+                      ? 0
+                      : detail::writeDosFlags(at.posix, attributes);
   if (err != 0 && err != ENOTSUP) {
     return detail::errorFromErrno(err);
   }
@@ -621,9 +734,12 @@ ErrorCode FileSystem::Impl::readFile(std::string_view path, std::string& bytes,
   if (const ErrorCode code = injected(FaultOp::Read)) {
     return code;
   }
-  Fd in(open(at.posix.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.get() < 0) {
-    return detail::errorFromErrno(errno);
+  int fd = -1;
+  struct stat st {};
+  const ErrorCode opened = openContent(at.posix, fd, st);
+  Fd in(fd);
+  if (opened != kOk) {
+    return opened;
   }
   bytes.clear();
   std::vector<char> buf(1 << 16);

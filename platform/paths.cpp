@@ -433,8 +433,9 @@ ErrorCode FileSystem::Impl::locate(std::string_view path, Located& out, Lookup l
     if (lstat(p.c_str(), &out.st) != 0) {
       return false;
     }
+    out.isLink = S_ISLNK(out.st.st_mode);
     struct stat target {};
-    if (S_ISLNK(out.st.st_mode) && stat(p.c_str(), &target) == 0) {
+    if (out.isLink && stat(p.c_str(), &target) == 0) {
       out.st = target;
     }
     return true;

@@ -1,15 +1,24 @@
 // The devices on real pipelines with fake sinks, on media made here.
 #include "media/device.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "media/backend.h"
 #include "tests/media/media_kit.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -200,6 +209,61 @@ TEST(DeviceAlone, CdAudioFailsCleanlyWithoutADrive) {
   EXPECT_EQ(p.device.state(), State::Closed);
   EXPECT_FALSE(p.device.error().empty());
   p.device.close();  // closing a closed device does nothing
+}
+
+// Runs `work` on a thread of its own: false when it has not ended within 10 s.
+// Writers are then opened on `pipe` to release an open that waits on it; a
+// thread still held after that is left behind, with what `work` shares.
+bool endsInTime(const std::function<void()>& work, const std::string& pipe) {
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> ended = done->get_future();
+  std::thread thread([work, done] {
+    work();
+    done->set_value();
+  });
+  const bool inTime = ended.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  for (int i = 0;
+       i < 50 && ended.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready; ++i) {
+    const int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0)
+      close(writer);
+  }
+  if (ended.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+    thread.join();
+  } else {
+    thread.detach();
+  }
+  return inTime;
+}
+
+// A pipe or a device named like a media file: the type check and every
+// device refuse it at once, without reading it.
+TEST(DeviceSpecialFiles, RefusedAtOnceUnread) {
+  fmtest::TempDir dir("fm-media");
+  const std::string pipe = (dir.path() / "tube.wav").string();
+  const std::string device = (dir.path() / "zero.mid").string();
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  std::vector<std::string> files{pipe};
+  if (mknod(device.c_str(), S_IFCHR | 0644, makedev(1, 5)) == 0)
+    files.push_back(device);  // root only: a twin of /dev/zero
+  for (const std::string& file : files) {
+    auto type = std::make_shared<std::string>("?");
+    ASSERT_TRUE(
+        endsInTime([type, file] { *type = media::Device::contentType(backend(), file); }, pipe))
+        << "the type check of " << file << " waited";
+    EXPECT_EQ(*type, "") << file;
+    for (Kind kind : {Kind::AutoSelect, Kind::WaveAudio, Kind::Sequencer, Kind::Generic}) {
+      const std::string what = std::string(kindName(kind)) + " " + file;
+      auto player = std::make_shared<Player>();
+      auto opened = std::make_shared<bool>(true);
+      ASSERT_TRUE(endsInTime(
+          [player, opened, kind, file] { *opened = player->device.open(kind, file); }, pipe))
+          << what << ": the opening waited";
+      EXPECT_FALSE(*opened) << what;
+      EXPECT_EQ(player->device.error(), "Accès au fichier refusé.") << what;
+      EXPECT_EQ(player->device.state(), State::Closed) << what;
+    }
+  }
 }
 
 TEST(DeviceEnd, RewindPlaysAgainOnlyWhenAsked) {

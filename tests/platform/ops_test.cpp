@@ -1,7 +1,9 @@
 // Each operation against each situation, with the code it returns and what
 // it leaves on disk; then injected failures, moves across file systems,
 // safe writing and the trace.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 
@@ -120,6 +122,22 @@ std::vector<OpCase> opCases() {
        kPathNotFound, nullptr},
       {"RemoveAFile", [](FileSystem& f) { return f.removeDirectory("T:\\a.txt"); }, kNotADirectory,
        nullptr},
+      // A listed file whose name now holds a folder: as if the file were gone
+      {"CopyListedFileNowAFolder",
+       [](FileSystem& f) { return f.copyFile("T:\\dir", "T:\\b.txt", true, Known::File); },
+       kFileNotFound, nullptr},
+      {"MoveListedFileNowAFolder",
+       [](FileSystem& f) { return f.moveFile("T:\\dir", "T:\\empty\\dir", Known::File); },
+       kFileNotFound, nullptr},
+      {"DeleteListedFileNowAFolder",
+       [](FileSystem& f) { return f.deleteFile("T:\\empty", Known::File); }, kFileNotFound,
+       nullptr},
+      {"ResetListedFileNowAFolder",
+       [](FileSystem& f) {
+         chmod((f.drives().find('T')->root + "/empty").c_str(), 0555);
+         return f.setFileAttributes("T:\\empty", kAttrArchive, Known::File);
+       },
+       kFileNotFound, [](const TempTree& t) { EXPECT_EQ(t.mode("empty"), 0555u); }},
       // Attributes and current folder
       {"SetAttributesMissing",
        [](FileSystem& f) { return f.setFileAttributes("T:\\nope", kAttrHidden); }, kFileNotFound,
@@ -322,6 +340,37 @@ TEST_F(Faults, FailedRenameDeleteAndCreate) {
   fs.failNth(FaultOp::Create, 1, kDiskFull);
   EXPECT_EQ(fs.createDirectory("T:\\new"), kDiskFull);
   expectClean(before);
+}
+
+// --- What a copy read, and a delete that spares a changed source --------------
+
+TEST(Stamps, ADeleteSparesASourceChangedSinceItsCopy) {
+  FsFixture f;
+  f.tree.createDir("out");
+  f.tree.createFile("src.txt", "version 1");
+  FileStamp stamp;
+  ASSERT_EQ(f.fs.copyFile("T:\\src.txt", "T:\\out\\a.txt", true, Known::File, &stamp), kOk);
+  // Written again at once, to the same size: within the same tick of the clock.
+  f.tree.createFile("src.txt", "version 2");
+  EXPECT_EQ(f.fs.deleteFile("T:\\src.txt", Known::File, &stamp), kSharingViolation);
+  EXPECT_EQ(f.tree.read("src.txt"), "version 2");
+
+  // Another file put in its place, with the same size and time.
+  ASSERT_EQ(f.fs.copyFile("T:\\src.txt", "T:\\out\\b.txt", true, Known::File, &stamp), kOk);
+  f.tree.createFile("other.txt", "version 2");
+  struct stat st {};
+  stat(f.tree.path("src.txt").c_str(), &st);
+  const timespec times[2] = {st.st_atim, st.st_mtim};
+  utimensat(AT_FDCWD, f.tree.path("other.txt").c_str(), times, 0);
+  rename(f.tree.path("other.txt").c_str(), f.tree.path("src.txt").c_str());
+  EXPECT_EQ(f.fs.deleteFile("T:\\src.txt", Known::File, &stamp), kSharingViolation);
+  EXPECT_TRUE(f.tree.exists("src.txt"));
+
+  // Unchanged since its copy: deleted.
+  ASSERT_EQ(f.fs.copyFile("T:\\src.txt", "T:\\out\\c.txt", true, Known::File, &stamp), kOk);
+  EXPECT_EQ(f.fs.deleteFile("T:\\src.txt", Known::File, &stamp), kOk);
+  EXPECT_FALSE(f.tree.exists("src.txt"));
+  EXPECT_EQ(f.tree.read("out/c.txt"), "version 2");
 }
 
 // --- Moves across two file systems --------------------------------------------

@@ -122,6 +122,8 @@ TEST(ErrnoMapping, Table) {
       {ENOENT, true, false, kFileNotFound},
       {ENOENT, false, false, kPathNotFound},
       {ENOTDIR, true, false, kPathNotFound},
+      {ELOOP, true, false, kFileNotFound},
+      {ELOOP, false, false, kPathNotFound},
       {EACCES, true, false, kAccessDenied},
       {EPERM, true, false, kAccessDenied},
       {EROFS, true, false, kAccessDenied},

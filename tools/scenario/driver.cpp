@@ -1,11 +1,16 @@
 #include "tools/scenario/driver.h"
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 
@@ -169,6 +174,8 @@ Driver::Driver() {
       {"write-beside", {&Driver::writeBeside, false}},
       {"write-named", {&Driver::writeNamed, false}},
       {"fail", {&Driver::failNext, false}},
+      {"special", {&Driver::special, false}},
+      {"link", {&Driver::link, false}},
       {"start", {&Driver::start, false}},
       {"click", {&Driver::click, false}},
       {"ctrlclick", {&Driver::ctrlclick, false}},
@@ -196,6 +203,7 @@ Driver::Driver() {
       {"missing", {&Driver::missing, true}},
       {"expect-attrs", {&Driver::expectAttrs, true}},
       {"expect-content", {&Driver::expectContent, true}},
+      {"expect-kind", {&Driver::expectKind, true}},
   };
   std::string pattern = (std::filesystem::temp_directory_path() / "scenario-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr)
@@ -252,6 +260,9 @@ int Driver::run(std::istream& script) {
   } catch (const ScriptError& e) {
     std::cout << "line " << line_ << ": script error: " << e.what() << std::endl;
     return 2;
+  } catch (const ScriptSkipped& e) {
+    std::cout << "line " << line_ << ": skipped: " << e.what() << std::endl;
+    return failed_ ? 1 : 77;
   }
   std::cout.flush();
   return failed_ ? 1 : 0;
@@ -368,18 +379,36 @@ void Driver::file(Args& a) {
   }
 }
 
-void Driver::writeFile(const std::string& path, const std::string& bytes) {
+void Driver::writeFile(const std::string& path, const std::string& bytes,
+                       const std::string& attrs) {
   quiet_ = true;
   std::unique_ptr<platform::FileSystem::Writer> writer;
   if (fs_->openWriter(path, writer) != platform::kOk || writer->write(bytes) != platform::kOk ||
       writer->commit() != platform::kOk) {
     throw ScriptError("cannot write " + path);
   }
+  if (!attrs.empty() && fs_->setFileAttributes(path, parseAttrs(attrs)) != platform::kOk)
+    throw ScriptError("cannot set the attributes of " + path);
+}
+
+std::string Driver::exactPosix(const std::string& path) {
+  const std::size_t cut = path.rfind('\\');
+  std::string folder;
+  if (cut == std::string::npos || cut + 1 == path.size() ||
+      fs_->resolve(path.substr(0, cut + 1), folder) != platform::kOk) {
+    throw ScriptError("no folder for " + path);
+  }
+  return folder + "/" + path.substr(cut + 1);
 }
 
 void Driver::write(Args& a) {
-  const std::string path = a.next();
-  writeFile(path, decodeText(a.rest()));
+  std::string path = a.next();
+  std::string attrs;
+  if (isAttrWord(path)) {  // a path has a drive letter: never an attribute word
+    attrs = path;
+    path = a.next();
+  }
+  writeFile(path, decodeText(a.rest()), attrs);
 }
 
 void Driver::writeNamed(Args& a) {
@@ -412,6 +441,46 @@ void Driver::writeBeside(Args& a) {
   out << bytes;
   if (!out.flush())
     throw ScriptError("cannot write " + path);
+}
+
+void Driver::special(Args& a) {
+  quiet_ = true;
+  const std::string kind = a.next();
+  const std::string path = a.rest();
+  const std::string posix = exactPosix(path);
+  if (kind == "pipe") {
+    if (mkfifo(posix.c_str(), 0644) != 0)
+      throw ScriptError("cannot make the pipe " + path);
+  } else if (kind == "socket") {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (posix.size() >= sizeof addr.sun_path)
+      throw ScriptSkipped("the temporary folder's path is too long for a socket");
+    std::memcpy(addr.sun_path, posix.c_str(), posix.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    close(fd);
+    if (!bound)
+      throw ScriptError("cannot make the socket " + path);
+  } else if (kind == "device") {
+    if (mknod(posix.c_str(), S_IFCHR | 0644, makedev(1, 5)) != 0) {
+      if (errno == EPERM)
+        throw ScriptSkipped("making a device node needs root");
+      throw ScriptError("cannot make the device " + path);
+    }
+  } else {
+    throw ScriptError("special pipe|socket|device PATH");
+  }
+}
+
+void Driver::link(Args& a) {
+  quiet_ = true;
+  const std::string path = a.next();
+  const std::string target = a.rest();
+  if (path.empty() || target.empty())
+    throw ScriptError("link PATH TARGET");
+  if (symlink(exactPosix(target).c_str(), exactPosix(path).c_str()) != 0)
+    throw ScriptError("cannot make the link " + path);
 }
 
 void Driver::start(Args& a) {
@@ -888,6 +957,37 @@ void Driver::expectContent(Args& a) {
     return fail("content", path + " unreadable");
   if (bytes != want)
     fail(encodeText(want), encodeText(bytes));
+}
+
+void Driver::expectKind(Args& a) {
+  const std::string path = a.next();
+  const std::string want = a.rest();
+  struct stat st {};
+  std::string found = "missing";
+  if (lstat(exactPosix(path).c_str(), &st) == 0) {
+    switch (st.st_mode & S_IFMT) {
+      case S_IFREG:
+        found = "file";
+        break;
+      case S_IFDIR:
+        found = "folder";
+        break;
+      case S_IFLNK:
+        found = "link";
+        break;
+      case S_IFIFO:
+        found = "pipe";
+        break;
+      case S_IFSOCK:
+        found = "socket";
+        break;
+      default:
+        found = "device";
+        break;
+    }
+  }
+  if (found != want)
+    fail(path + " a " + want, "a " + found);
 }
 
 }  // namespace scenario

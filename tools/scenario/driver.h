@@ -31,6 +31,14 @@ class ScriptError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Ends the run without a verdict, for a fixture this machine cannot make
+// (a device node without root): exit status 77, which the test counts as
+// skipped.
+class ScriptSkipped : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // The arguments of one command: single spaces between them, and the last one
 // is everything after the space before it.
 class Args {
@@ -88,8 +96,9 @@ class Driver {
   void mkdir(Args& a);
   void remove(Args& a);
   void file(Args& a);
+  // `write [ATTRS] PATH TEXT`: ATTRS as for `file` ("rhsa" letters or "-").
   void write(Args& a);
-  void writeFile(const std::string& path, const std::string& bytes);
+  void writeFile(const std::string& path, const std::string& bytes, const std::string& attrs = {});
   // The POSIX path of exactly that name in the folder of a lettered path.
   std::string besideOnDisk(const std::string& path);
   // A file under exactly that name, beside one that differs only in letter
@@ -101,6 +110,12 @@ class Driver {
   // "fail OP N CODE": the N-th next operation OP (read, write, create,
   // rename, delete, list) of the file layer fails with CODE.
   void failNext(Args& a);
+  // `special pipe|socket|device PATH`: a named pipe, a socket, or a twin of
+  // /dev/zero (root only: the run is skipped otherwise).
+  void special(Args& a);
+  // `link PATH TARGET`: a symbolic link to the lettered TARGET, which need
+  // not exist (a dangling link) and may be PATH itself (a loop).
+  void link(Args& a);
   void start(Args& a);
   // User actions.
   void click(Args& a);
@@ -133,8 +148,14 @@ class Driver {
   void missing(Args& a);
   void expectAttrs(Args& a);
   void expectContent(Args& a);
+  // `expect-kind PATH file|folder|link|pipe|socket|device|missing`: what
+  // stands under exactly that name, a link not followed.
+  void expectKind(Args& a);
 
   std::string freshFolder(char letter);
+  // The POSIX path of a lettered one whose folder exists, the last name
+  // taken exactly as written, past the file layer's matching of letter case.
+  std::string exactPosix(const std::string& path);
   bool reachable(const vcl::TControl& control);
   vcl::TFileListBox* fileList(const std::string& name);
   vcl::TDirectoryListBox* dirList(const std::string& name);

@@ -1,0 +1,103 @@
+// The restrictive move deletes a source only while it is what its copy read:
+// a source that another program writes to, or replaces, while the delete
+// step's confirmation is open stays in the source folder with that edit, and
+// its copy keeps what was copied. The edit is made from inside the answer to
+// that confirmation.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "tests/app/form_fixture.h"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+void writeFile(const stdfs::path& file, const std::string& bytes) {
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string readFile(const stdfs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct Edit {
+  const char* name;
+  std::function<void(const stdfs::path& source)> edit;  // none: left as copied
+  const char* sourceAfter;                              // nullptr: deleted
+};
+
+void PrintTo(const Edit& e, std::ostream* os) {
+  *os << e.name;
+}
+
+const Edit kEdits[] = {
+    {"Unchanged", nullptr, nullptr},
+    // The same size, at once: within the same tick of the clock as the copy.
+    {"RewrittenInPlace", [](const stdfs::path& s) { writeFile(s, "version 2"); }, "version 2"},
+    {"Appended",
+     [](const stdfs::path& s) { std::ofstream(s, std::ios::binary | std::ios::app) << " bis"; },
+     "version 1 bis"},
+    // Saved as editors save: a new file renamed over the old one.
+    {"ReplacedByANewFile",
+     [](const stdfs::path& s) {
+       writeFile(stdfs::path(s) += ".new", "version 2");
+       stdfs::rename(stdfs::path(s) += ".new", s);
+     },
+     "version 2"},
+};
+
+class EditedSource : public apptest::HeadlessForm, public testing::WithParamInterface<Edit> {};
+
+TEST_P(EditedSource, StaysWithItsEditWhenChangedSinceItsCopy) {
+  const stdfs::path docs = root_ / "c" / "docs";
+  const stdfs::path source = docs / "a.txt";
+  writeFile(source, "version 1");
+  writeFile(docs / "b.txt", "autre");
+  form_->StartUp();
+  app_.Dispatch([&] { form_->drive2.userSelect('d'); });
+  ASSERT_EQ(form_->Label2.Caption(), "D:\\");
+  app_.Dispatch([&] { form_->Mettretouslesfichiers1.Click(); });
+  ASSERT_EQ(form_->ListBox1.Count(), 3);
+
+  int warnings = 0;
+  dialogs_.onShown = [&](const std::string& line) {
+    if (line == "dialog warning Avertissement | Effacer les fichiers sélectionnés") {
+      ++warnings;
+      if (GetParam().edit)
+        GetParam().edit(source);
+    }
+  };
+  dialogs_.onProblem = [](const std::string& problem) { ADD_FAILURE() << problem; };
+  using A = vcl::ScriptedDialogs::Answer;
+  dialogs_.queue(A::Yes);
+  dialogs_.queue(A::Yes);
+  app_.Dispatch([&] { form_->Dplacerdans1.Click(); });
+
+  EXPECT_EQ(warnings, 1);
+  EXPECT_EQ(dialogs_.queued(), 0u);
+  const stdfs::path destination = root_ / "d";
+  EXPECT_EQ(readFile(destination / "a.txt"), "version 1");
+  EXPECT_EQ(readFile(destination / "b.txt"), "autre");
+  EXPECT_EQ(readFile(destination / "lettre.txt"), "x");
+  // The others were moved whatever happened to a.txt.
+  EXPECT_FALSE(stdfs::exists(docs / "b.txt"));
+  EXPECT_FALSE(stdfs::exists(docs / "lettre.txt"));
+  if (GetParam().sourceAfter == nullptr) {
+    EXPECT_FALSE(stdfs::exists(source));
+  } else {
+    EXPECT_EQ(readFile(source), GetParam().sourceAfter);
+  }
+  EXPECT_EQ(form_->file1.Count(), GetParam().sourceAfter == nullptr ? 0 : 1);
+  EXPECT_EQ(form_->ListBox1.Count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, EditedSource, testing::ValuesIn(kEdits));
+
+}  // namespace

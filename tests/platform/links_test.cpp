@@ -1,0 +1,172 @@
+// Symbolic links as entries of their own: deleting, renaming, moving and
+// setting attributes act on the link and never reach its target, whose
+// content, mode and stored flags every case checks; a copy reads the target;
+// a dangling link or a loop is a missing file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "temp_tree.h"
+
+namespace {
+
+using namespace platform;
+using fmtest::FsFixture;
+using fmtest::TempTree;
+
+// A read-only, hidden target in another folder, and links of each kind.
+void populate(const TempTree& t) {
+  t.createDir("cibles");
+  t.createFile("cibles/cible.txt", "cible", 0444);
+  t.setDosAttrib("cibles/cible.txt", "0x22");
+  symlink(t.path("cibles/cible.txt").c_str(), t.path("lien.txt").c_str());
+  symlink("cibles/cible.txt", t.path(".lien-cache").c_str());
+  symlink(t.path("cibles").c_str(), t.path("vers-cibles").c_str());
+  symlink(t.path("absent.txt").c_str(), t.path("mort.txt").c_str());
+  symlink(t.path("boucle.txt").c_str(), t.path("boucle.txt").c_str());
+}
+
+std::string linkText(const TempTree& t, const std::string& rel) {
+  char buf[4096];
+  const ssize_t n = readlink(t.path(rel).c_str(), buf, sizeof buf);
+  return n < 0 ? "<not a link>" : std::string(buf, static_cast<std::size_t>(n));
+}
+
+struct LinkCase {
+  const char* name;
+  std::function<ErrorCode(FileSystem&)> call;
+  ErrorCode code;
+  std::function<void(const TempTree& t, const TempTree& other)> check;  // beyond the target
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+std::uint32_t attributesOf(FileSystem& f, const char* path) {
+  std::uint32_t attrs = 0;
+  return f.getFileAttributes(path, attrs) == kOk ? attrs : 0xffffffffu;
+}
+
+std::vector<LinkCase> linkCases() {
+  return {
+      {"Delete", [](FileSystem& f) { return f.deleteFile("T:\\lien.txt", Known::File); }, kOk,
+       [](const TempTree& t, const TempTree&) { EXPECT_FALSE(t.exists("lien.txt")); }},
+      {"DeleteDangling", [](FileSystem& f) { return f.deleteFile("T:\\mort.txt"); }, kOk,
+       [](const TempTree& t, const TempTree&) { EXPECT_FALSE(t.exists("mort.txt")); }},
+      {"FullDelete",
+       [](FileSystem& f) {
+         if (const ErrorCode code =
+                 f.setFileAttributes("T:\\lien.txt", kAttrArchive, Known::File)) {
+           return code;
+         }
+         return f.deleteFile("T:\\lien.txt", Known::File);
+       },
+       kOk, [](const TempTree& t, const TempTree&) { EXPECT_FALSE(t.exists("lien.txt")); }},
+      {"SetAttributesChangesNothing",
+       [](FileSystem& f) {
+         return f.setFileAttributes("T:\\lien.txt", kAttrReadOnly | kAttrSystem);
+       },
+       kOk, [](const TempTree& t, const TempTree&) { EXPECT_TRUE(t.exists("lien.txt")); }},
+      {"AttributesAreItsOwn",
+       [](FileSystem& f) {
+         EXPECT_EQ(attributesOf(f, "T:\\lien.txt"), kAttrArchive);
+         EXPECT_EQ(attributesOf(f, "T:\\.lien-cache"), kAttrHidden | kAttrArchive);
+         EXPECT_EQ(attributesOf(f, "T:\\vers-cibles"), kAttrDirectory);
+         EXPECT_EQ(attributesOf(f, "T:\\mort.txt"), kAttrArchive);
+         EXPECT_EQ(attributesOf(f, "T:\\boucle.txt"), kAttrArchive);
+         return kOk;
+       },
+       kOk, nullptr},
+      {"ListedWithItsOwnAttributes",
+       [](FileSystem& f) {
+         std::vector<FileEntry> files;
+         std::vector<std::string> folders;
+         const AttrFilter all{kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive, true};
+         EXPECT_EQ(f.listEntries("T:\\", "*.*", all, files), kOk);
+         EXPECT_EQ(f.listSubdirectories("T:\\", folders), kOk);
+         // Whatever the order of the sorted list.
+         std::map<std::string, std::uint32_t> listed;
+         for (const FileEntry& e : files) {
+           listed[e.name] = e.attributes;
+         }
+         const std::map<std::string, std::uint32_t> want{
+             {"boucle.txt", kAttrArchive},
+             {".lien-cache", kAttrHidden | kAttrArchive},
+             {"lien.txt", kAttrArchive},
+             {"mort.txt", kAttrArchive}};
+         std::sort(folders.begin(), folders.end());
+         EXPECT_EQ(listed, want);
+         EXPECT_EQ(folders, (std::vector<std::string>{"cibles", "vers-cibles"}));
+         return kOk;
+       },
+       kOk, nullptr},
+      {"Rename", [](FileSystem& f) { return f.moveFile("T:\\lien.txt", "T:\\renomme.txt"); }, kOk,
+       [](const TempTree& t, const TempTree&) {
+         EXPECT_FALSE(t.exists("lien.txt"));
+         EXPECT_EQ(linkText(t, "renomme.txt"), t.path("cibles/cible.txt"));
+       }},
+      {"MoveAcrossVolumes",
+       [](FileSystem& f) { return f.moveFile("T:\\lien.txt", "S:\\lien.txt", Known::File); }, kOk,
+       [](const TempTree& t, const TempTree& other) {
+         EXPECT_FALSE(t.exists("lien.txt"));
+         EXPECT_EQ(linkText(other, "lien.txt"), t.path("cibles/cible.txt"));
+       }},
+      {"MoveDanglingAcrossVolumes",
+       [](FileSystem& f) { return f.moveFile("T:\\mort.txt", "S:\\mort.txt", Known::File); }, kOk,
+       [](const TempTree& t, const TempTree& other) {
+         EXPECT_FALSE(t.exists("mort.txt"));
+         EXPECT_EQ(linkText(other, "mort.txt"), t.path("absent.txt"));
+       }},
+      {"CopyReadsTheTarget",
+       [](FileSystem& f) { return f.copyFile("T:\\lien.txt", "T:\\copie.txt", true, Known::File); },
+       kOk,
+       [](const TempTree& t, const TempTree&) {
+         EXPECT_EQ(linkText(t, "copie.txt"), "<not a link>");
+         EXPECT_EQ(t.read("copie.txt"), "cible");
+         EXPECT_EQ(t.mode("copie.txt"), 0444u);
+       }},
+      {"CopyDangling", [](FileSystem& f) { return f.copyFile("T:\\mort.txt", "T:\\c.txt", true); },
+       kFileNotFound, [](const TempTree& t, const TempTree&) { EXPECT_FALSE(t.exists("c.txt")); }},
+      {"CopyLoop", [](FileSystem& f) { return f.copyFile("T:\\boucle.txt", "T:\\c.txt", true); },
+       kFileNotFound, [](const TempTree& t, const TempTree&) { EXPECT_FALSE(t.exists("c.txt")); }},
+      {"ReadDangling",
+       [](FileSystem& f) {
+         std::string bytes;
+         return f.readFile("T:\\mort.txt", bytes, 100);
+       },
+       kFileNotFound, nullptr},
+      {"ReadLoop",
+       [](FileSystem& f) {
+         std::string bytes;
+         return f.readFile("T:\\boucle.txt", bytes, 100);
+       },
+       kFileNotFound, nullptr},
+  };
+}
+
+class Link : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(Link, ActsOnTheLinkNeverThroughIt) {
+  const LinkCase& c = GetParam();
+  FsFixture f;
+  TempTree other{"/dev/shm"};
+  f.fs.drives().map('S', other.root());
+  populate(f.tree);
+  EXPECT_EQ(c.call(f.fs), c.code);
+  if (c.check) {
+    c.check(f.tree, other);
+  }
+  EXPECT_EQ(f.tree.read("cibles/cible.txt"), "cible");
+  EXPECT_EQ(f.tree.mode("cibles/cible.txt"), 0444u);
+  EXPECT_EQ(f.tree.dosAttrib("cibles/cible.txt"), "0x22");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Link, ::testing::ValuesIn(linkCases()));
+
+}  // namespace
