@@ -53,7 +53,9 @@ std::vector<NameCase> goneCases() {
       {"Move", [](FileSystem& f) { return f.moveFile("T:\\Notes.txt", "T:\\dest\\notes.txt"); },
        kFileNotFound},
       {"RenameToATypedName",
-       [](FileSystem& f) { return f.moveFile("T:\\Notes.txt", "T:\\Nouveau.txt", Names::Typed); },
+       [](FileSystem& f) {
+         return f.moveFile("T:\\Notes.txt", "T:\\Nouveau.txt", Known::Anything, Names::Typed);
+       },
        kFileNotFound},
       {"SetAttributes",
        [](FileSystem& f) { return f.setFileAttributes("T:\\Notes.txt", kAttrReadOnly); },
@@ -125,7 +127,8 @@ TEST(Folding, NamesEqualUnderSimpleCaseFoldingAreOne) {
   const auto before = tree.snapshot();
   EXPECT_EQ(fs.copyFile("T:\\src\\été.txt", "T:\\dst\\été.txt", true), kFileExists);
   EXPECT_EQ(fs.moveFile("T:\\src\\été.txt", "T:\\dst\\ÉTÉ.txt"), kAlreadyExists);
-  EXPECT_EQ(fs.moveFile("T:\\src\\été.txt", "T:\\dst\\été.txt", Names::Typed), kAlreadyExists);
+  EXPECT_EQ(fs.moveFile("T:\\src\\été.txt", "T:\\dst\\été.txt", Known::Anything, Names::Typed),
+            kAlreadyExists);
   EXPECT_EQ(fs.createDirectory("T:\\dst\\ÉTÉ.TXT"), kAlreadyExists);
   EXPECT_EQ(fs.createDirectory("T:\\dst\\σοφος", Names::Typed), kAlreadyExists);
   EXPECT_EQ(tree.snapshot(), before);
@@ -135,7 +138,8 @@ TEST(Folding, NamesEqualUnderSimpleCaseFoldingAreOne) {
   EXPECT_EQ(posix, tree.path("dst/Été.txt"));
   EXPECT_EQ(fs.resolve("T:\\dst\\straße", posix, Names::Typed), kFileNotFound);
   // A new letter case for the same name renames it.
-  ASSERT_EQ(fs.moveFile("T:\\dst\\Été.txt", "T:\\dst\\ÉTÉ.TXT", Names::Typed), kOk);
+  ASSERT_EQ(fs.moveFile("T:\\dst\\Été.txt", "T:\\dst\\ÉTÉ.TXT", Known::Anything, Names::Typed),
+            kOk);
   EXPECT_EQ(tree.read("dst/ÉTÉ.TXT"), "ancien");
   EXPECT_FALSE(tree.exists("dst/Été.txt"));
 }
@@ -181,7 +185,8 @@ TEST(Forbidden, FromTheDiskReachedTypedRefused) {
   const auto before = tree.snapshot();
   EXPECT_EQ(fs.createDirectory("T:\\dst\\c:d", Names::Typed), kInvalidName);
   EXPECT_EQ(fs.createDirectory("T:\\a:b\\new\\deeper", Names::Typed), kPathNotFound);
-  EXPECT_EQ(fs.moveFile("T:\\dst\\" + names[0], "T:\\dst\\nom?.txt", Names::Typed), kInvalidName);
+  EXPECT_EQ(fs.moveFile("T:\\dst\\" + names[0], "T:\\dst\\nom?.txt", Known::Anything, Names::Typed),
+            kInvalidName);
   EXPECT_EQ(fs.setCurrentDirectory("T:\\A:B", Names::Typed), kInvalidName);
   EXPECT_EQ(fs.setCurrentDirectory("T:\\dst\\tab\there", Names::Typed), kInvalidName);
   EXPECT_EQ(tree.snapshot(), before);

@@ -234,7 +234,9 @@ const Call kCalls[] = {
     {"MoveFrom", false,
      [](FileSystem& f, const std::string& p, Names) { return f.moveFile(p, "T:\\m"); }},
     {"MoveTo", true,
-     [](FileSystem& f, const std::string& p, Names n) { return f.moveFile("T:\\a.txt", p, n); }},
+     [](FileSystem& f, const std::string& p, Names n) {
+       return f.moveFile("T:\\a.txt", p, Known::Anything, n);
+     }},
     {"Delete", false, [](FileSystem& f, const std::string& p, Names) { return f.deleteFile(p); }},
     {"CreateDirectory", true,
      [](FileSystem& f, const std::string& p, Names n) { return f.createDirectory(p, n); }},
