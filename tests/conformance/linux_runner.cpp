@@ -19,6 +19,9 @@ namespace {
 
 using platform::FileSystem;
 
+// The table's paths are typed, as a program gives them to the Win32 API: the
+// calls that take typed names are told so; the others take names as the disk
+// spells them, which is this layer's rule for names that come from the disk.
 class Ours : public conformance::Backend {
  public:
   explicit Ours(FileSystem& fs) : fs_(fs) {}
@@ -28,7 +31,7 @@ class Ours : public conformance::Backend {
       return platform::kFileExists;
     }
     std::unique_ptr<FileSystem::Writer> writer;
-    std::uint32_t code = fs_.openWriter(path, writer);
+    std::uint32_t code = fs_.openWriter(path, writer, platform::Names::Typed);
     if (code == 0) {
       code = writer->write(bytes);
     }
@@ -41,7 +44,7 @@ class Ours : public conformance::Backend {
     return fs_.copyFile(from, to, failIfExists);
   }
   std::uint32_t move(const std::string& from, const std::string& to) override {
-    return fs_.moveFile(from, to);
+    return fs_.moveFile(from, to, platform::Known::Anything, platform::Names::Typed);
   }
   std::uint32_t remove(const std::string& path) override { return fs_.deleteFile(path); }
   std::uint32_t setAttributes(const std::string& path, std::uint32_t attributes) override {
@@ -51,13 +54,13 @@ class Ours : public conformance::Backend {
     return fs_.getFileAttributes(path, attributes);
   }
   std::uint32_t createDirectory(const std::string& path) override {
-    return fs_.createDirectory(path);
+    return fs_.createDirectory(path, platform::Names::Typed);
   }
   std::uint32_t removeDirectory(const std::string& path) override {
     return fs_.removeDirectory(path);
   }
   std::uint32_t setCurrentDirectory(const std::string& path) override {
-    return fs_.setCurrentDirectory(path);
+    return fs_.setCurrentDirectory(path, platform::Names::Typed);
   }
   std::string currentDirectory() override { return fs_.currentDirectory(); }
   std::uint32_t find(const std::string& directory, const std::string& mask,

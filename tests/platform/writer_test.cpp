@@ -137,7 +137,7 @@ struct SaveKeepsTheFile : FsFixture, testing::TestWithParam<FileKind> {
   }
   ErrorCode save(std::string_view text, std::function<void()> beforeCommit = nullptr) {
     std::unique_ptr<FileSystem::Writer> w;
-    if (const ErrorCode c = fs.openWriter("T:\\F.TXT", w))
+    if (const ErrorCode c = fs.openWriter("T:\\F.TXT", w, Names::Typed))
       return c;
     for (const std::string_view line :
          {text.substr(0, text.size() / 2), text.substr(text.size() / 2)}) {
