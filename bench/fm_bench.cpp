@@ -457,9 +457,9 @@ void Bench::qtView() {
 // The basket copy of 10,000 small files through the real window (offscreen,
 // progress drawn) beside the same copy headless, in the same process, and cp.
 void Bench::qtCopy() {
-  const auto out = bench::spawn(
-      {selfPath(), "--qtcopy", fx_.root, "C:\\small10000", std::to_string(runs_)}, true,
-      {"QT_QPA_PLATFORM=offscreen"});
+  const auto out =
+      bench::spawn({selfPath(), "--qtcopy", fx_.root, "C:\\small10000", std::to_string(runs_)},
+                   true, {"QT_QPA_PLATFORM=offscreen"});
   const auto f = readFigures(out.output);
   if (out.status != 0 || f.count("window_ms") == 0) {
     table_.note("warning: the window copy figures failed");
@@ -468,8 +468,8 @@ void Bench::qtCopy() {
   const std::string src = fx_.posix("C", "small10000");
   const std::string dst = fx_.posix("D", "qtcopy-cp");
   const double cp = bench::commandMs(
-      runs_, {"sh", "-c", "cp \"$0\"/* \"$1\"/", src, dst},
-      [&] { bench::makeSettledFolder(dst); }, [&] { bench::removeTree(dst); });
+      runs_, {"sh", "-c", "cp \"$0\"/* \"$1\"/", src, dst}, [&] { bench::makeSettledFolder(dst); },
+      [&] { bench::removeTree(dst); });
   const std::string label = "window copy of 10,000 small files (progress drawn)";
   table_.add(label, f.at("window_ms"), "ms", "the same copy headless", f.at("headless_ms"), 1.1);
   table_.add(label, f.at("window_ms"), "ms", "cp", cp, 1.3);
