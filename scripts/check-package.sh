@@ -31,10 +31,10 @@ for f in ./usr/bin/gestionnaire \
 done
 
 echo "-- validators"
-mkdir "$work/root"
-dpkg-deb -x "$deb" "$work/root"
-desktop-file-validate "$work/root/usr/share/applications/fr.gestionnaire.Gestionnaire.desktop"
-appstreamcli validate --no-net "$work/root/usr/share/metainfo/fr.gestionnaire.Gestionnaire.metainfo.xml"
+mkdir "$work/unpacked"
+dpkg-deb -x "$deb" "$work/unpacked"
+desktop-file-validate "$work/unpacked/usr/share/applications/fr.gestionnaire.Gestionnaire.desktop"
+appstreamcli validate --no-net "$work/unpacked/usr/share/metainfo/fr.gestionnaire.Gestionnaire.metainfo.xml"
 # lintian: warnings are shown, errors fail.
 lintian --tag-display-limit 0 "$deb" | tee "$work/lintian" || true
 ! grep -q '^E:' "$work/lintian" || fail "lintian reports errors"
@@ -45,7 +45,7 @@ mkdir -p "$folder/Photos"
 printf 'Bonjour\n' >"$folder/lettre.txt"
 shot="$build/screenshots/installed.png"
 rm -f "$shot"
-FM_PROGRAM="$work/root/usr/bin/gestionnaire" FM_SCREENSHOT="$shot" FM_FAKE_SINKS=1 \
+FM_PROGRAM="$work/unpacked/usr/bin/gestionnaire" FM_SCREENSHOT="$shot" FM_FAKE_SINKS=1 \
   DISPLAY= WAYLAND_DISPLAY= "$top/scripts/run-window.sh" "$folder" >"$work/run.log" 2>&1 &
 runner=$!
 for _ in $(seq 300); do
@@ -55,7 +55,7 @@ for _ in $(seq 300); do
 done
 [ -s "$shot" ] || { cat "$work/run.log"; fail "no window within 30 s"; }
 # The source pane makes the folder it lists the process's current folder.
-pid=$(pgrep -f -n "^$work/root/usr/bin/gestionnaire") || fail "program not running"
+pid=$(pgrep -f -n "^$work/unpacked/usr/bin/gestionnaire") || fail "program not running"
 cwd=$(readlink "/proc/$pid/cwd")
 kill -TERM "$runner"
 wait "$runner" || true
