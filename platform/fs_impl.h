@@ -98,6 +98,8 @@ struct FileSystem::Impl {
   std::vector<FolderRead> shared;
   // The shared read of the folder `at`, made now unless one is still current.
   ErrorCode sharedRead(const Located& at, const FolderRead*& read);
+  // Each entry of the folder's shared read (see SharedReads), in its order.
+  ErrorCode fromSharedRead(const Located& at, const std::function<void(const FileEntry&)>& take);
 
   // The attributes of an entry found on disk.
   std::uint32_t attributesOf(const Located& at) const;

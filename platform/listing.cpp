@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <thread>
 
 #include "platform/collation.h"
@@ -258,6 +259,18 @@ ErrorCode FileSystem::Impl::sharedRead(const Located& at, const FolderRead*& rea
   return kOk;
 }
 
+ErrorCode FileSystem::Impl::fromSharedRead(const Located& at,
+                                           const std::function<void(const FileEntry&)>& take) {
+  const FolderRead* read = nullptr;
+  const ErrorCode code = sharedRead(at, read);
+  if (code == kOk) {
+    for (const FileEntry& e : read->entries) {
+      take(e);
+    }
+  }
+  return code;
+}
+
 ErrorCode FileSystem::Impl::listEntries(std::string_view directory, std::string_view mask,
                                         AttrFilter filter, std::vector<FileEntry>& out) {
   out.clear();
@@ -269,16 +282,11 @@ ErrorCode FileSystem::Impl::listEntries(std::string_view directory, std::string_
     return code;
   }
   if (sharing > 0) {
-    const FolderRead* read = nullptr;
-    const ErrorCode code = sharedRead(at, read);
-    if (code == kOk) {
-      for (const FileEntry& e : read->entries) {
-        if (matchesMask(e.name, mask) && passesFilter(e.attributes, filter)) {
-          out.push_back(e);
-        }
+    return fromSharedRead(at, [&](const FileEntry& e) {
+      if (matchesMask(e.name, mask) && passesFilter(e.attributes, filter)) {
+        out.push_back(e);
       }
-    }
-    return code;
+    });
   }
   const ErrorCode code = readFolder(this->flags, at.posix, mask, false,
                                     [&](std::string_view name, std::uint32_t attributes) {
@@ -309,16 +317,11 @@ ErrorCode FileSystem::Impl::listSubdirectories(std::string_view directory,
     return code;
   }
   if (sharing > 0) {
-    const FolderRead* read = nullptr;
-    const ErrorCode code = sharedRead(at, read);
-    if (code == kOk) {
-      for (const FileEntry& e : read->entries) {
-        if (listedFolder(e.attributes)) {
-          out.push_back(e.name);
-        }
+    return fromSharedRead(at, [&](const FileEntry& e) {
+      if (listedFolder(e.attributes)) {
+        out.push_back(e.name);
       }
-    }
-    return code;
+    });
   }
   const ErrorCode code = readFolder(this->flags, at.posix, "*", true,
                                     [&](std::string_view name, std::uint32_t attributes) {
