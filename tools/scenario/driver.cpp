@@ -358,25 +358,16 @@ void Driver::remove(Args& a) {
 }
 
 void Driver::file(Args& a) {
-  quiet_ = true;
   const std::string first = a.next();
   std::string path = first;
-  std::uint32_t attrs = 0;
-  bool withAttrs = false;
+  std::string attrs;
   if (!a.done() && isAttrWord(first)) {
-    attrs = parseAttrs(first);
-    withAttrs = true;
+    attrs = first;
     path = a.rest();
   } else if (!a.done()) {
     path += " " + a.rest();
   }
-  std::unique_ptr<platform::FileSystem::Writer> writer;
-  if (fs_->openWriter(path, writer) != platform::kOk || writer->commit() != platform::kOk) {
-    throw ScriptError("cannot create " + path);
-  }
-  if (withAttrs && fs_->setFileAttributes(path, attrs) != platform::kOk) {
-    throw ScriptError("cannot set the attributes of " + path);
-  }
+  writeFile(path, {}, attrs);
 }
 
 void Driver::writeFile(const std::string& path, const std::string& bytes,
@@ -389,16 +380,6 @@ void Driver::writeFile(const std::string& path, const std::string& bytes,
   }
   if (!attrs.empty() && fs_->setFileAttributes(path, parseAttrs(attrs)) != platform::kOk)
     throw ScriptError("cannot set the attributes of " + path);
-}
-
-std::string Driver::exactPosix(const std::string& path) {
-  const std::size_t cut = path.rfind('\\');
-  std::string folder;
-  if (cut == std::string::npos || cut + 1 == path.size() ||
-      fs_->resolve(path.substr(0, cut + 1), folder) != platform::kOk) {
-    throw ScriptError("no folder for " + path);
-  }
-  return folder + "/" + path.substr(cut + 1);
 }
 
 void Driver::write(Args& a) {
@@ -447,7 +428,7 @@ void Driver::special(Args& a) {
   quiet_ = true;
   const std::string kind = a.next();
   const std::string path = a.rest();
-  const std::string posix = exactPosix(path);
+  const std::string posix = besideOnDisk(path);
   if (kind == "pipe") {
     if (mkfifo(posix.c_str(), 0644) != 0)
       throw ScriptError("cannot make the pipe " + path);
@@ -479,7 +460,7 @@ void Driver::link(Args& a) {
   const std::string target = a.rest();
   if (path.empty() || target.empty())
     throw ScriptError("link PATH TARGET");
-  if (symlink(exactPosix(target).c_str(), exactPosix(path).c_str()) != 0)
+  if (symlink(besideOnDisk(target).c_str(), besideOnDisk(path).c_str()) != 0)
     throw ScriptError("cannot make the link " + path);
 }
 
@@ -964,7 +945,7 @@ void Driver::expectKind(Args& a) {
   const std::string want = a.rest();
   struct stat st {};
   std::string found = "missing";
-  if (lstat(exactPosix(path).c_str(), &st) == 0) {
+  if (lstat(besideOnDisk(path).c_str(), &st) == 0) {
     switch (st.st_mode & S_IFMT) {
       case S_IFREG:
         found = "file";

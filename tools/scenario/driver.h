@@ -153,9 +153,6 @@ class Driver {
   void expectKind(Args& a);
 
   std::string freshFolder(char letter);
-  // The POSIX path of a lettered one whose folder exists, the last name
-  // taken exactly as written, past the file layer's matching of letter case.
-  std::string exactPosix(const std::string& path);
   bool reachable(const vcl::TControl& control);
   vcl::TFileListBox* fileList(const std::string& name);
   vcl::TDirectoryListBox* dirList(const std::string& name);
