@@ -15,11 +15,11 @@
 
 #include <algorithm>
 
+#include "gui/editor_view.h"
 #include "gui/glyphs.h"
 #include "gui/list_views.h"
 #include "gui/media_bar.h"
 #include "gui/menus.h"
-#include "gui/rich_edit_view.h"
 #include "gui/style.h"
 
 namespace gui {
@@ -370,7 +370,7 @@ QWidget* MainWindow::makeWidget(vcl::TControl& control, QWidget* parent) {
     return w;
   }
   if (auto* rich = dynamic_cast<vcl::TRichEdit*>(&control)) {
-    auto* w = new RichEditView(*rich, dispatcher, menuOpener, parent);
+    auto* w = new EditorView(*rich, dispatcher, menuOpener, parent);
     bind(control, w);
     return w;
   }

@@ -171,6 +171,15 @@ void RichEditView::showModelText() {
   showModelSelection();
 }
 
+void RichEditView::release() {
+  applying_ = true;
+  {
+    const QSignalBlocker blocker(this);
+    document()->clear();
+  }
+  applying_ = false;
+}
+
 void RichEditView::showModelSelection() {
   applying_ = true;
   {

@@ -23,6 +23,12 @@ class RichEditView : public QPlainTextEdit, public vcl::ComponentObserver {
   ~RichEditView() override;
 
   void propertyChanged(vcl::TComponent& component, std::string_view property) override;
+  // Shows the model again after another view showed it, or lets go of its
+  // copy of the text while another view shows it.
+  void showModel() { showModelText(); }
+  void release();
+  // True while an edit made here is on its way to the model.
+  bool editing() const { return applying_; }
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;

@@ -101,6 +101,17 @@ Document::Mark Document::markAtPoint(int point) const {
   return m;
 }
 
+Document::Mark Document::markAtByte(std::size_t byte) const {
+  buildMarks();
+  byte = std::min(byte, text_.size());
+  auto it = std::upper_bound(marks_.begin(), marks_.end(), byte,
+                             [](std::size_t b, const Mark& m) { return b < m.byte; });
+  Mark m = *std::prev(it);
+  while (m.byte < byte)
+    m = stepOver(m);
+  return m;
+}
+
 int Document::utf16Offset(int point) const {
   return markAtPoint(point).unit;
 }
@@ -285,6 +296,39 @@ std::string_view Document::line(int index) const {
   const std::size_t begin = lineStarts_[i];
   const std::size_t end = i + 1 < lineStarts_.size() ? lineStarts_[i + 1] - 1 : text_.size();
   return std::string_view(text_).substr(begin, end - begin);
+}
+
+int Document::shownLineCount() const {
+  buildLineIndex();
+  return static_cast<int>(lineStarts_.size());
+}
+
+int Document::lineOfPoint(int point) const {
+  buildLineIndex();
+  const std::size_t byte = markAtPoint(point).byte;
+  return static_cast<int>(std::upper_bound(lineStarts_.begin(), lineStarts_.end(), byte) -
+                          lineStarts_.begin()) -
+         1;
+}
+
+int Document::lineStartPoint(int index) const {
+  buildLineIndex();
+  index = std::clamp(index, 0, static_cast<int>(lineStarts_.size()) - 1);
+  return markAtByte(lineStarts_[static_cast<std::size_t>(index)]).point;
+}
+
+int Document::longestLine() const {
+  buildLineIndex();
+  std::size_t longest = 0;
+  int at = 0;
+  for (std::size_t i = 0; i < lineStarts_.size(); ++i) {
+    const std::size_t end = i + 1 < lineStarts_.size() ? lineStarts_[i + 1] - 1 : text_.size();
+    if (end - lineStarts_[i] > longest) {
+      longest = end - lineStarts_[i];
+      at = static_cast<int>(i);
+    }
+  }
+  return at;
 }
 
 bool Document::isConsistent() const {

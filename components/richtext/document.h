@@ -53,6 +53,15 @@ class Document {
   // Lines: no empty last line after a final break.
   int lineCount() const;
   std::string_view line(int index) const;
+  // Lines as a view shows them: one more than the breaks, so that a final
+  // break has its empty line after it (an empty text shows one line).
+  int shownLineCount() const;
+  // The shown line holding code point `point`, and the code point a shown
+  // line starts at; both clamped.
+  int lineOfPoint(int point) const;
+  int lineStartPoint(int index) const;
+  // The shown line with the most bytes (the first of them).
+  int longestLine() const;
 
   // Positions in UTF-16 units, as views that hold UTF-16 count them: the units
   // before code point `point`, and the code points before unit `units` (a unit
@@ -81,6 +90,7 @@ class Document {
   std::vector<Mark> marksFrom(Mark from, std::size_t end) const;
   Mark stepOver(Mark m) const;
   Mark markAtPoint(int point) const;
+  Mark markAtByte(std::size_t byte) const;
 
   std::string text_;
   std::vector<Run> runs_;

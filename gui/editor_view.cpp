@@ -1,0 +1,76 @@
+#include "gui/editor_view.h"
+
+#include <QContextMenuEvent>
+
+namespace gui {
+
+namespace {
+
+bool isFormatted(const vcl::TRichEdit& model) {
+  const auto& runs = model.Runs();
+  return runs.size() > 1 ||
+         (runs.size() == 1 && runs.front().format != vcl::richtext::CharFormat{});
+}
+
+}  // namespace
+
+EditorView::EditorView(vcl::TRichEdit& model,
+                       std::function<void(const std::function<void()>&)> dispatch,
+                       std::function<void(const QPoint&)> popupMenu, QWidget* parent)
+    : QStackedWidget(parent),
+      model_(model),
+      popupMenu_(popupMenu),
+      plain_(new PlainTextView(model, dispatch, popupMenu, this)),
+      rich_(new RichEditView(model, dispatch, popupMenu, this)) {
+  // The views hear of the model through this one, which tells only the view
+  // that shows it.
+  model_.removeObserver(plain_);
+  model_.removeObserver(rich_);
+  model_.addObserver(this);
+  addWidget(plain_);
+  addWidget(rich_);
+  setCurrentWidget(rich_);
+  showIn(isFormatted(model_));
+}
+
+EditorView::~EditorView() {
+  model_.removeObserver(this);
+}
+
+void EditorView::showIn(bool rich) {
+  if ((currentWidget() == rich_) == rich)
+    return;
+  const bool focused = currentWidget()->hasFocus();
+  if (rich) {
+    rich_->showModel();
+    setCurrentWidget(rich_);
+  } else {
+    rich_->release();
+    plain_->showModel();
+    setCurrentWidget(plain_);
+  }
+  if (focused)
+    currentWidget()->setFocus();
+}
+
+void EditorView::propertyChanged(vcl::TComponent& component, std::string_view property) {
+  // A new text chooses its view; an edit in the rich view keeps it there,
+  // even when it leaves no formatting.
+  const bool shown = currentWidget() == rich_;
+  if (property == "Text" && !(shown && rich_->editing()) && isFormatted(model_) != shown) {
+    showIn(!shown);
+    return;
+  }
+  if (shown)
+    rich_->propertyChanged(component, property);
+  else
+    plain_->propertyChanged(component, property);
+}
+
+void EditorView::contextMenuEvent(QContextMenuEvent* event) {
+  event->accept();
+  if (popupMenu_)
+    popupMenu_(event->globalPos());
+}
+
+}  // namespace gui

@@ -1,0 +1,632 @@
+#include "gui/plain_text_view.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleHints>
+#include <QTextBoundaryFinder>
+#include <QTimer>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace gui {
+
+namespace {
+
+// The look of Qt's plain-text editor, which this view replaces for plain text:
+// its document margin and its default tab stops.
+constexpr int kMargin = 4;
+constexpr qreal kTabStop = 80;
+// Lines longer than this are not laid out to find the text's width: their
+// width is estimated from their length until they are shown.
+constexpr std::size_t kMeasuredLineBytes = 64 * 1024;
+// Too many laid-out lines kept: the view was scrolled far; start again.
+constexpr std::size_t kMaxLayouts = 512;
+
+bool isNavigation(int key) {
+  switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Typed text that goes into the text: printable characters and the tab.
+bool isTyped(const QString& text) {
+  return !text.isEmpty() && std::none_of(text.begin(), text.end(), [](QChar c) {
+    return c != '\t' && (c.category() == QChar::Other_Control || c == QChar::Null);
+  });
+}
+
+}  // namespace
+
+PlainTextView::PlainTextView(vcl::TRichEdit& model,
+                             std::function<void(const std::function<void()>&)> dispatch,
+                             std::function<void(const QPoint&)> popupMenu, QWidget* parent)
+    : QAbstractScrollArea(parent),
+      model_(model),
+      dispatch_(std::move(dispatch)),
+      popupMenu_(std::move(popupMenu)) {
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_InputMethodEnabled);
+  viewport()->setCursor(Qt::IBeamCursor);
+  viewport()->setBackgroundRole(QPalette::Base);
+  viewport()->setAutoFillBackground(true);
+  showModel();
+  model_.addObserver(this);
+}
+
+PlainTextView::~PlainTextView() {
+  model_.removeObserver(this);
+}
+
+void PlainTextView::propertyChanged(vcl::TComponent&, std::string_view property) {
+  if (property == "Text") {
+    textChanged();
+  } else if (property == "Selection" && !applying_) {
+    takeModelSelection();
+    ensureCaretVisible();
+    viewport()->update();
+  }
+}
+
+void PlainTextView::showModel() {
+  caret_ = anchor_ = -1;  // whatever the model holds is taken
+  textChanged();
+}
+
+void PlainTextView::textChanged() {
+  forgetLayouts();
+  goalX_ = -1;
+  takeModelSelection();
+  if (applying_)
+    growWidest(layoutOf(placeOf(caret_).line).lineAt(0).naturalTextWidth());
+  else
+    measureWidest();
+  updateScrollBars();
+  ensureCaretVisible();
+  viewport()->update();
+}
+
+void PlainTextView::takeModelSelection() {
+  // Keeps which end the caret is at while the model's selection is the same.
+  const int start = model_.SelStart();
+  const int length = model_.SelLength();
+  if (std::min(anchor_, caret_) != start || std::abs(caret_ - anchor_) != length) {
+    anchor_ = start;
+    caret_ = start + length;
+  }
+}
+
+void PlainTextView::measureWidest() {
+  const auto& doc = model_.Document();
+  const int longest = doc.longestLine();
+  const std::size_t bytes = doc.line(longest).size();
+  widest_ = 0;
+  if (bytes <= kMeasuredLineBytes)
+    growWidest(layoutOf(longest).lineAt(0).naturalTextWidth());
+  else
+    growWidest(static_cast<qreal>(bytes) * fontMetrics().averageCharWidth());
+}
+
+void PlainTextView::growWidest(qreal width) {
+  if (width <= widest_)
+    return;
+  widest_ = width;
+  updateScrollBars();
+}
+
+int PlainTextView::lineHeight() const {
+  return std::max(1, fontMetrics().lineSpacing());
+}
+
+int PlainTextView::shownLines() const {
+  return std::max(1, (viewport()->height() - kMargin) / lineHeight());
+}
+
+int PlainTextView::firstShownLine() const {
+  return verticalScrollBar()->value();
+}
+
+QPoint PlainTextView::lineOrigin(int line) const {
+  return {kMargin - horizontalScrollBar()->value(),
+          kMargin + (line - firstShownLine()) * lineHeight()};
+}
+
+void PlainTextView::updateScrollBars() {
+  QScrollBar* v = verticalScrollBar();
+  const int page = shownLines();
+  v->setRange(0, std::max(0, model_.Document().shownLineCount() - page));
+  v->setPageStep(page);
+  v->setSingleStep(1);
+  QScrollBar* h = horizontalScrollBar();
+  const int width = viewport()->width();
+  const qreal cursorRoom = 2;
+  h->setRange(0,
+              std::max(0, static_cast<int>(std::ceil(widest_ + cursorRoom)) + 2 * kMargin - width));
+  h->setPageStep(width);
+  h->setSingleStep(std::max(1, fontMetrics().averageCharWidth() * 2));
+}
+
+void PlainTextView::forgetLayouts() const {
+  layouts_.clear();
+}
+
+const QTextLayout& PlainTextView::layoutOf(int line) const {
+  const bool composing = !preedit_.isEmpty() && line == placeOf(caret_).line;
+  auto found = layouts_.find(line);
+  if (found != layouts_.end())
+    return *found->second;
+  if (layouts_.size() >= kMaxLayouts)
+    forgetLayouts();
+  auto layout = std::make_unique<QTextLayout>(QString::fromUtf8(model_.Document().line(line)),
+                                              font(), viewport());
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  option.setTabStopDistance(kTabStop);
+  layout->setTextOption(option);
+  layout->setCacheEnabled(true);
+  if (composing)
+    layout->setPreeditArea(placeOf(caret_).unit, preedit_);
+  layout->beginLayout();
+  QTextLine textLine = layout->createLine();
+  textLine.setLeadingIncluded(true);
+  textLine.setLineWidth(qreal(INT_MAX) - 2 * kMargin);
+  textLine.setPosition(QPointF(0, 0));
+  layout->endLayout();
+  auto& slot = layouts_[line];
+  slot = std::move(layout);
+  return *slot;
+}
+
+PlainTextView::Place PlainTextView::placeOf(int point) const {
+  const auto& doc = model_.Document();
+  const int line = doc.lineOfPoint(point);
+  return {line, doc.utf16Offset(point) - doc.utf16Offset(doc.lineStartPoint(line))};
+}
+
+int PlainTextView::pointOf(Place place) const {
+  const auto& doc = model_.Document();
+  place.line = std::clamp(place.line, 0, doc.shownLineCount() - 1);
+  const auto units = static_cast<int>(QString::fromUtf8(doc.line(place.line)).size());
+  const int start = doc.lineStartPoint(place.line);
+  return doc.pointAtUtf16(doc.utf16Offset(start) + std::clamp(place.unit, 0, units));
+}
+
+int PlainTextView::pointAt(const QPoint& pos) const {
+  const int lines = model_.Document().shownLineCount();
+  const int line = std::clamp(
+      firstShownLine() + static_cast<int>(std::floor(double(pos.y() - kMargin) / lineHeight())), 0,
+      lines - 1);
+  const QTextLayout& layout = layoutOf(line);
+  const int unit = layout.lineAt(0).xToCursor(pos.x() - lineOrigin(line).x());
+  return pointOf({line, unit});
+}
+
+void PlainTextView::paintEvent(QPaintEvent*) {
+  QPainter painter(viewport());
+  const int lines = model_.Document().shownLineCount();
+  const int first = firstShownLine();
+  const int last = std::min(lines - 1, first + shownLines());
+  const bool selected = caret_ != anchor_;
+  const Place from = selected ? placeOf(std::min(caret_, anchor_)) : Place{-1, 0};
+  const Place to = selected ? placeOf(std::max(caret_, anchor_)) : Place{-1, 0};
+  const Place caret = placeOf(caret_);
+  qreal widest = widest_;
+  for (int line = first; line <= last; ++line) {
+    paintLine(painter, line, from, to, caret);
+    widest = std::max(widest, layoutOf(line).lineAt(0).naturalTextWidth());
+  }
+  if (widest > widest_) {
+    // A line wider than any measured came into view: the range grows after
+    // this painting.
+    QTimer::singleShot(0, this, [this, widest] { growWidest(widest); });
+  }
+}
+
+void PlainTextView::paintLine(QPainter& painter, int line, Place from, Place to, Place caret) {
+  const QTextLayout& layout = layoutOf(line);
+  const QPoint origin = lineOrigin(line);
+  QList<QTextLayout::FormatRange> selections;
+  if (from.line >= 0 && line >= from.line && line <= to.line) {
+    const auto length = static_cast<int>(layout.text().size());
+    const int start = line == from.line ? from.unit : 0;
+    const int end = line == to.line ? to.unit : length;
+    QTextLayout::FormatRange range;
+    range.start = start;
+    range.length = end - start;
+    range.format.setBackground(palette().brush(QPalette::Highlight));
+    range.format.setForeground(palette().brush(QPalette::HighlightedText));
+    selections.append(range);
+    if (line < to.line) {
+      // The selected line break: a space's width after the line.
+      const qreal x = origin.x() + layout.lineAt(0).naturalTextWidth();
+      painter.fillRect(
+          QRectF(x, origin.y(), fontMetrics().horizontalAdvance(QLatin1Char(' ')), lineHeight()),
+          palette().brush(QPalette::Highlight));
+    }
+  }
+  painter.setPen(palette().color(QPalette::Text));
+  layout.draw(&painter, origin, selections);
+  if (line == caret.line && caretShown_) {
+    const int at = caret.unit + (preedit_.isEmpty() ? 0 : preeditCursor_);
+    layout.drawCursor(&painter, origin, at, 1);
+  }
+}
+
+void PlainTextView::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  updateScrollBars();
+}
+
+void PlainTextView::scrollContentsBy(int, int) {
+  viewport()->update();
+}
+
+void PlainTextView::ensureCaretVisible() {
+  const Place caret = placeOf(caret_);
+  QScrollBar* v = verticalScrollBar();
+  const int page = shownLines();
+  if (caret.line < v->value())
+    v->setValue(caret.line);
+  else if (caret.line >= v->value() + page)
+    v->setValue(caret.line - page + 1);
+  const QTextLine line = layoutOf(caret.line).lineAt(0);
+  growWidest(line.naturalTextWidth());
+  const auto x = static_cast<int>(line.cursorToX(caret.unit));
+  QScrollBar* h = horizontalScrollBar();
+  const int width = viewport()->width() - 2 * kMargin - 2;
+  if (x < h->value())
+    h->setValue(x);
+  else if (x > h->value() + width)
+    h->setValue(x - width);
+}
+
+void PlainTextView::restartBlink() {
+  caretShown_ = hasFocus();
+  const int flash = QApplication::cursorFlashTime();
+  if (hasFocus() && flash > 0)
+    blink_.start(flash / 2, this);
+  else
+    blink_.stop();
+}
+
+void PlainTextView::timerEvent(QTimerEvent* event) {
+  if (event->timerId() != blink_.timerId()) {
+    QAbstractScrollArea::timerEvent(event);
+    return;
+  }
+  caretShown_ = !caretShown_;
+  const int line = placeOf(caret_).line;
+  viewport()->update(QRect(0, lineOrigin(line).y(), viewport()->width(), lineHeight()));
+}
+
+void PlainTextView::focusInEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusInEvent(event);
+  restartBlink();
+  viewport()->update();
+}
+
+void PlainTextView::focusOutEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusOutEvent(event);
+  blink_.stop();
+  caretShown_ = false;
+  viewport()->update();
+}
+
+void PlainTextView::moveCaret(int point, bool keepAnchor) {
+  caret_ = std::clamp(point, 0, model_.TextLength());
+  if (!keepAnchor)
+    anchor_ = caret_;
+  applying_ = true;
+  model_.SetSelection(anchor_, caret_ - anchor_);
+  applying_ = false;
+  ensureCaretVisible();
+  restartBlink();
+  viewport()->update();
+}
+
+void PlainTextView::replace(int from, int count, const QString& text) {
+  const std::string utf8 = text.toStdString();
+  applying_ = true;
+  dispatch_([this, from, count, utf8] { model_.userReplace(from, count, utf8); });
+  applying_ = false;
+  restartBlink();
+}
+
+void PlainTextView::replaceSelection(const QString& text) {
+  replace(std::min(caret_, anchor_), std::abs(caret_ - anchor_), text);
+}
+
+QString PlainTextView::selectedText() const {
+  return QString::fromStdString(
+      model_.Document().slice(std::min(caret_, anchor_), std::abs(caret_ - anchor_)));
+}
+
+void PlainTextView::copy() {
+  if (caret_ != anchor_)
+    QApplication::clipboard()->setText(selectedText());
+}
+
+void PlainTextView::cut() {
+  if (caret_ == anchor_)
+    return;
+  copy();
+  replaceSelection({});
+}
+
+void PlainTextView::paste() {
+  const QString text = QApplication::clipboard()->text();
+  if (!text.isEmpty())
+    replaceSelection(text);
+}
+
+void PlainTextView::selectAll() {
+  anchor_ = 0;
+  moveCaret(model_.TextLength(), true);
+}
+
+// The point next to the caret: a character (a cluster forward, as Qt's
+// editor moves) or a word away, across line breaks.
+int PlainTextView::besideCaret(bool forward, bool word) const {
+  const Place caret = placeOf(caret_);
+  const QTextLayout& layout = layoutOf(caret.line);
+  const auto length = static_cast<int>(layout.text().size());
+  const QTextLayout::CursorMode mode = word ? QTextLayout::SkipWords : QTextLayout::SkipCharacters;
+  if (forward) {
+    if (caret.unit >= length)
+      return caret_ + 1;  // over the break
+    return pointOf({caret.line, layout.nextCursorPosition(caret.unit, mode)});
+  }
+  if (caret.unit == 0)
+    return caret_ - 1;
+  return pointOf({caret.line, layout.previousCursorPosition(caret.unit, mode)});
+}
+
+// The point `lines` lines above (negative) or below the caret, aiming at the
+// column Up and Down keep.
+int PlainTextView::verticalMove(int lines) {
+  const Place caret = placeOf(caret_);
+  if (goalX_ < 0)
+    goalX_ = layoutOf(caret.line).lineAt(0).cursorToX(caret.unit);
+  const int line = std::clamp(caret.line + lines, 0, model_.Document().shownLineCount() - 1);
+  if (line == caret.line)
+    return lines < 0 ? pointOf({line, 0}) : pointOf({line, INT_MAX});
+  return pointOf({line, layoutOf(line).lineAt(0).xToCursor(goalX_)});
+}
+
+bool PlainTextView::moveKey(QKeyEvent* event) {
+  if (!isNavigation(event->key()))
+    return false;
+  const bool shift = event->modifiers() & Qt::ShiftModifier;
+  const bool ctrl = event->modifiers() & Qt::ControlModifier;
+  const bool selected = caret_ != anchor_;
+  const qreal goal = goalX_;
+  int to = caret_;
+  switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+      const bool forward = event->key() == Qt::Key_Right;
+      if (selected && !shift)  // a selection collapses to its end
+        to = forward ? std::max(caret_, anchor_) : std::min(caret_, anchor_);
+      else
+        to = besideCaret(forward, ctrl);
+      goalX_ = -1;
+      break;
+    }
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+      to = verticalMove(event->key() == Qt::Key_Up ? -1 : 1);
+      break;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+      const int page = event->key() == Qt::Key_PageUp ? -shownLines() : shownLines();
+      verticalScrollBar()->setValue(verticalScrollBar()->value() + page);
+      to = verticalMove(page);
+      break;
+    }
+    case Qt::Key_Home:
+    case Qt::Key_End: {
+      const bool end = event->key() == Qt::Key_End;
+      to = ctrl ? (end ? model_.TextLength() : 0)
+                : pointOf({placeOf(caret_).line, end ? INT_MAX : 0});
+      goalX_ = -1;
+      break;
+    }
+    default:
+      break;
+  }
+  moveCaret(to, shift);
+  if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down ||
+      event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown) {
+    goalX_ = goalX_ < 0 ? goal : goalX_;
+  }
+  return true;
+}
+
+bool PlainTextView::editKey(QKeyEvent* event) {
+  const bool ctrl = event->modifiers() & Qt::ControlModifier;
+  const bool selected = caret_ != anchor_;
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      replaceSelection(QStringLiteral("\n"));
+      return true;
+    case Qt::Key_Backspace:
+      if (selected) {
+        replaceSelection({});
+      } else if (caret_ > 0) {
+        // A word with Ctrl; otherwise one code point, as Qt's editor does.
+        const int from = ctrl ? besideCaret(false, true) : caret_ - 1;
+        replace(from, caret_ - from, {});
+      }
+      return true;
+    case Qt::Key_Delete:
+      if (selected) {
+        replaceSelection({});
+      } else if (caret_ < model_.TextLength()) {
+        replace(caret_, besideCaret(true, ctrl) - caret_, {});
+      }
+      return true;
+    default:
+      break;
+  }
+  if (isTyped(event->text()) && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+    replaceSelection(event->text());
+    return true;
+  }
+  return false;
+}
+
+void PlainTextView::keyPressEvent(QKeyEvent* event) {
+  if (event == QKeySequence::Copy) {
+    copy();
+  } else if (event == QKeySequence::Cut) {
+    cut();
+  } else if (event == QKeySequence::Paste) {
+    paste();
+  } else if (event == QKeySequence::SelectAll) {
+    selectAll();
+  } else if (event == QKeySequence::Undo || event == QKeySequence::Redo) {
+    // The editor keeps no history.
+  } else if (!moveKey(event) && !editKey(event)) {
+    QAbstractScrollArea::keyPressEvent(event);
+    return;
+  }
+  event->accept();
+}
+
+bool PlainTextView::event(QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride) {
+    // Keys the editor takes are not the window's shortcuts while it has focus.
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (key == QKeySequence::Copy || key == QKeySequence::Cut || key == QKeySequence::Paste ||
+        key == QKeySequence::SelectAll || isNavigation(key->key()) ||
+        (plain && isTyped(key->text()))) {
+      event->accept();
+      return true;
+    }
+  } else if (event->type() == QEvent::KeyPress) {
+    // The tab key types a tab here, as in Qt's editor, instead of moving focus.
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ControlModifier)) {
+      keyPressEvent(key);
+      return true;
+    }
+  }
+  return QAbstractScrollArea::event(event);
+}
+
+void PlainTextView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton)
+    return;
+  goalX_ = -1;
+  moveCaret(pointAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
+  dragging_ = true;
+}
+
+void PlainTextView::mouseMoveEvent(QMouseEvent* event) {
+  if (dragging_ && (event->buttons() & Qt::LeftButton))
+    moveCaret(pointAt(event->position().toPoint()), true);
+}
+
+void PlainTextView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton)
+    dragging_ = false;
+}
+
+void PlainTextView::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton)
+    return;
+  // Selects the word under the pointer.
+  const Place at = placeOf(pointAt(event->position().toPoint()));
+  const QString text = layoutOf(at.line).text();
+  QTextBoundaryFinder words(QTextBoundaryFinder::Word, text);
+  words.setPosition(at.unit);
+  const auto start =
+      words.isAtBoundary() && (words.boundaryReasons() & QTextBoundaryFinder::StartOfItem)
+          ? at.unit
+          : static_cast<int>(words.toPreviousBoundary());
+  words.setPosition(at.unit);
+  const auto end = static_cast<int>(words.toNextBoundary());
+  anchor_ = pointOf({at.line, std::max(0, start)});
+  moveCaret(pointOf({at.line, end < 0 ? INT_MAX : end}), true);
+}
+
+void PlainTextView::contextMenuEvent(QContextMenuEvent* event) {
+  event->accept();
+  if (popupMenu_)
+    popupMenu_(event->globalPos());
+}
+
+void PlainTextView::inputMethodEvent(QInputMethodEvent* event) {
+  forgetLayouts();  // the composed text shows in the caret's line
+  if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
+    int from = std::min(caret_, anchor_);
+    int count = std::abs(caret_ - anchor_);
+    if (event->replacementLength() > 0) {
+      // Relative to the caret, in UTF-16 units of the caret's line.
+      const Place caret = placeOf(caret_);
+      from = pointOf({caret.line, caret.unit + event->replacementStart()});
+      count = pointOf({caret.line,
+                       caret.unit + event->replacementStart() + event->replacementLength()}) -
+              from;
+    }
+    preedit_.clear();
+    replace(from, count, event->commitString());
+  }
+  preedit_ = event->preeditString();
+  preeditCursor_ = static_cast<int>(preedit_.size());
+  for (const QInputMethodEvent::Attribute& a : event->attributes()) {
+    if (a.type == QInputMethodEvent::Cursor)
+      preeditCursor_ = a.start;
+  }
+  event->accept();
+  viewport()->update();
+}
+
+QVariant PlainTextView::inputMethodQuery(Qt::InputMethodQuery query) const {
+  const Place caret = placeOf(caret_);
+  switch (query) {
+    case Qt::ImEnabled:
+      return true;
+    case Qt::ImCursorRectangle: {
+      const QPoint origin = lineOrigin(caret.line);
+      const auto x = layoutOf(caret.line).lineAt(0).cursorToX(caret.unit);
+      return QRectF(origin.x() + x, origin.y(), 1, lineHeight()).translated(viewport()->pos());
+    }
+    case Qt::ImFont:
+      return font();
+    case Qt::ImCursorPosition:
+      return caret.unit;
+    case Qt::ImAnchorPosition: {
+      const Place anchor = placeOf(anchor_);
+      return anchor.line == caret.line ? anchor.unit : caret.unit;
+    }
+    case Qt::ImSurroundingText:
+      return layoutOf(caret.line).text();
+    case Qt::ImCurrentSelection:
+      return selectedText();
+    default:
+      return QAbstractScrollArea::inputMethodQuery(query);
+  }
+}
+
+}  // namespace gui

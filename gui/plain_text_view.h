@@ -1,0 +1,109 @@
+// The editor of the viewer panel for unformatted text: reads the lines it
+// paints from the model, so that showing a text costs the lines on screen,
+// whatever its length, and holds no copy of the text.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QTextLayout>
+
+#include <functional>
+#include <memory>
+#include <unordered_map>
+
+#include "components/rich_edit.h"
+
+namespace gui {
+
+class PlainTextView : public QAbstractScrollArea, public vcl::ComponentObserver {
+  Q_OBJECT
+
+ public:
+  // `dispatch` runs a user event through the application; `popupMenu` opens
+  // the editor's menu at a screen position.
+  PlainTextView(vcl::TRichEdit& model, std::function<void(const std::function<void()>&)> dispatch,
+                std::function<void(const QPoint&)> popupMenu, QWidget* parent = nullptr);
+  ~PlainTextView() override;
+
+  void propertyChanged(vcl::TComponent& component, std::string_view property) override;
+  // Shows the model again after another view showed it.
+  void showModel();
+
+  // The caret and the selection's other end, in code points.
+  int caret() const { return caret_; }
+  int anchor() const { return anchor_; }
+  QString selectedText() const;
+  int firstShownLine() const;
+
+  void copy();
+  void cut();
+  void paste();
+  void selectAll();
+
+ protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+  void scrollContentsBy(int dx, int dy) override;
+
+ private:
+  // A place on screen: a shown line and a UTF-16 offset in it.
+  struct Place {
+    int line = 0;
+    int unit = 0;
+  };
+
+  Place placeOf(int point) const;
+  int pointOf(Place place) const;
+  int pointAt(const QPoint& viewportPos) const;
+  const QTextLayout& layoutOf(int line) const;
+  void forgetLayouts() const;
+  int lineHeight() const;
+  int shownLines() const;  // whole lines the viewport holds, at least 1
+  QPoint lineOrigin(int line) const;
+
+  bool moveKey(QKeyEvent* event);
+  bool editKey(QKeyEvent* event);
+  int besideCaret(bool forward, bool word) const;
+  int verticalMove(int lines);
+  void moveCaret(int point, bool keepAnchor);
+  void replace(int from, int count, const QString& text);
+  void replaceSelection(const QString& text);
+  void textChanged();
+  void takeModelSelection();
+  void measureWidest();
+  void growWidest(qreal width);
+  void updateScrollBars();
+  void ensureCaretVisible();
+  void restartBlink();
+  void paintLine(QPainter& painter, int line, Place from, Place to, Place caret);
+
+  vcl::TRichEdit& model_;
+  std::function<void(const std::function<void()>&)> dispatch_;
+  std::function<void(const QPoint&)> popupMenu_;
+  bool applying_ = false;  // the model is being told of a change made here
+  int caret_ = 0;
+  int anchor_ = 0;
+  qreal goalX_ = -1;  // where Up and Down aim, kept across short lines
+  qreal widest_ = 0;  // the widest line seen, for the horizontal range
+  bool dragging_ = false;
+  bool caretShown_ = false;
+  QBasicTimer blink_;
+  QString preedit_;  // an input method's text being composed at the caret
+  int preeditCursor_ = 0;
+  // The lines laid out lately: those on screen, dropped on every change.
+  mutable std::unordered_map<int, std::unique_ptr<QTextLayout>> layouts_;
+};
+
+}  // namespace gui

@@ -1,0 +1,217 @@
+// The plain-text editor view over its model: keys, mouse, clipboard and input
+// methods change the model as a user expects; big texts show at once; in the
+// real window a text edited there is what "Enregistrer" writes.
+#include "gui/plain_text_view.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "gui/editor_view.h"
+#include "tests/gui/window_fixture.h"
+
+namespace {
+
+using windowtest::WindowTest;
+
+class PlainTextViewTest : public testing::Test {
+ protected:
+  PlainTextViewTest()
+      : view_(
+            model_, [](const std::function<void()>& event) { event(); }, nullptr) {
+    view_.resize(300, 200);
+    view_.show();
+    view_.setFocus();
+  }
+
+  vcl::TRichEdit model_{"RichEdit1", nullptr, 8, 32, 257, 81};
+  gui::PlainTextView view_;
+};
+
+void key(gui::PlainTextView& v, Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+  QTest::keyClick(&v, k, m);
+}
+
+void type(gui::PlainTextView& v, const QString& text) {
+  QTest::keyClicks(&v, text);
+}
+
+// An input method composing a text, then committing what it composed.
+void compose(gui::PlainTextView& v, const QString& preedit, const QString& commit) {
+  QInputMethodEvent composing(preedit, {});
+  QApplication::sendEvent(&v, &composing);
+  QInputMethodEvent done;
+  done.setCommitString(commit);
+  QApplication::sendEvent(&v, &done);
+}
+
+// One user action from a caret or selection: `anchor` to `caret` in code
+// points; then the model's text and selection (start, length) after it.
+struct Step {
+  const char* name;
+  int anchor;
+  int caret;
+  std::function<void(gui::PlainTextView&)> act;
+  const char* text;
+  int selStart;
+  int selLength;
+};
+
+TEST_F(PlainTextViewTest, KeysClipboardAndInputMethodsEditTheModel) {
+  // Lines: "Été 1", "" and "\tfin😀" (the emoji is two UTF-16 units).
+  model_.SetText("Été 1\n\n\tfin😀");
+  const std::vector<Step> steps = {
+      {"type inside a line", 1, 1, [](auto& v) { type(v, "x"); }, "Éxté 1\n\n\tfin😀", 2, 0},
+      {"enter breaks the line", 2, 2, [](auto& v) { key(v, Qt::Key_Return); }, "Éx\nté 1\n\n\tfin😀",
+       3, 0},
+      {"backspace joins lines", 3, 3, [](auto& v) { key(v, Qt::Key_Backspace); },
+       "Éxté 1\n\n\tfin😀", 2, 0},
+      {"delete at a line's end joins the next", 6, 6, [](auto& v) { key(v, Qt::Key_Delete); },
+       "Éxté 1\n\tfin😀", 6, 0},
+      {"backspace takes a surrogate pair whole", 12, 12, [](auto& v) { key(v, Qt::Key_Backspace); },
+       "Éxté 1\n\tfin", 11, 0},
+      {"shift-right selects over an accented letter", 0, 0,
+       [](auto& v) {
+         key(v, Qt::Key_Right, Qt::ShiftModifier);
+         key(v, Qt::Key_Right, Qt::ShiftModifier);
+       },
+       "Éxté 1\n\tfin", 0, 2},
+      {"left collapses a selection to its start", 0, 2, [](auto& v) { key(v, Qt::Key_Left); },
+       "Éxté 1\n\tfin", 0, 0},
+      {"shift-end then typing replaces the rest of the line", 2, 2,
+       [](auto& v) {
+         key(v, Qt::Key_End, Qt::ShiftModifier);
+         type(v, "!");
+       },
+       "Éx!\n\tfin", 3, 0},
+      {"down keeps the column, home goes to the line start", 1, 1,
+       [](auto& v) {
+         key(v, Qt::Key_Down);
+         key(v, Qt::Key_Home, Qt::ShiftModifier);
+       },
+       "Éx!\n\tfin", 4, 0},
+      {"ctrl-shift-end selects to the text's end", 4, 4,
+       [](auto& v) { key(v, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier); }, "Éx!\n\tfin",
+       4, 4},
+      {"up from the last line", 8, 8, [](auto& v) { key(v, Qt::Key_Up); }, "Éx!\n\tfin", 3, 0},
+      {"ctrl-home", 5, 5, [](auto& v) { key(v, Qt::Key_Home, Qt::ControlModifier); }, "Éx!\n\tfin",
+       0, 0},
+      {"cut then paste restores", 1, 5,
+       [](auto& v) {
+         key(v, Qt::Key_X, Qt::ControlModifier);
+         EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("x!\n\t"));
+         key(v, Qt::Key_V, Qt::ControlModifier);
+       },
+       "Éx!\n\tfin", 5, 0},
+      {"copy leaves the text; paste over a selection takes CR LF as one break", 0, 1,
+       [](auto& v) {
+         key(v, Qt::Key_C, Qt::ControlModifier);
+         QApplication::clipboard()->setText(QStringLiteral("a\r\nb"));
+         key(v, Qt::Key_V, Qt::ControlModifier);
+       },
+       "a\nbx!\n\tfin", 3, 0},
+      {"undo is not kept", 0, 0, [](auto& v) { key(v, Qt::Key_Z, Qt::ControlModifier); },
+       "a\nbx!\n\tfin", 0, 0},
+      {"an input method composes then commits an accented letter", 1, 1,
+       [](auto& v) { compose(v, QStringLiteral("e"), QStringLiteral("ê")); }, "aê\nbx!\n\tfin", 2,
+       0},
+      {"a dead key's commit replaces the selection", 0, 2,
+       [](auto& v) { compose(v, QStringLiteral("´"), QStringLiteral("é")); }, "é\nbx!\n\tfin", 1,
+       0},
+      {"select all and type", 3, 3,
+       [](auto& v) {
+         key(v, Qt::Key_A, Qt::ControlModifier);
+         type(v, "z");
+       },
+       "z", 1, 0},
+  };
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const Step& step = steps[i];
+    SCOPED_TRACE("step " + std::to_string(i) + ": " + step.name);
+    model_.SetSelection(step.anchor, step.caret - step.anchor);
+    step.act(view_);
+    EXPECT_EQ(model_.Text(), step.text);
+    EXPECT_EQ(model_.SelStart(), step.selStart);
+    EXPECT_EQ(model_.SelLength(), step.selLength);
+    EXPECT_TRUE(model_.isConsistent());
+  }
+}
+
+TEST_F(PlainTextViewTest, MouseClicksAndDragsSelect) {
+  model_.SetText("première ligne\nseconde\n");
+  const int height = view_.fontMetrics().lineSpacing();
+  const auto at = [&](int line, const char* before) {
+    return QPoint(4 + view_.fontMetrics().horizontalAdvance(QString::fromUtf8(before)),
+                  4 + line * height + height / 2);
+  };
+  QWidget* port = view_.viewport();
+  QTest::mouseClick(port, Qt::LeftButton, {}, at(1, "sec"));
+  EXPECT_EQ(model_.SelStart(), 18);
+  EXPECT_EQ(model_.SelLength(), 0);
+  QTest::mouseClick(port, Qt::LeftButton, Qt::ShiftModifier, at(0, "premi"));
+  EXPECT_EQ(view_.selectedText(), QStringLiteral("ère ligne\nsec"));
+  // A drag from below the last line's end back into the first line.
+  QTest::mousePress(port, Qt::LeftButton, {}, at(5, "xxxxxxxxxxxxxxxxxxxxx"));
+  QTest::mouseMove(port, at(0, "pre"));
+  QTest::mouseRelease(port, Qt::LeftButton, {}, at(0, "pre"));
+  EXPECT_EQ(view_.caret(), 3);
+  EXPECT_EQ(view_.anchor(), 23);
+  QTest::mouseDClick(port, Qt::LeftButton, {}, at(1, "seco"));
+  EXPECT_EQ(view_.selectedText(), QStringLiteral("seconde"));
+}
+
+TEST_F(PlainTextViewTest, BigTextsShowAtOnceAndScrollToTheCaret) {
+  ASSERT_TRUE(model_.LoadFromBytes(std::string(1'000'000, '\n')));
+  QScrollBar* bar = view_.verticalScrollBar();
+  EXPECT_EQ(bar->maximum(), 1'000'001 - bar->pageStep());
+  key(view_, Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(view_.firstShownLine(), bar->maximum());
+  type(view_, "fin");
+  key(view_, Qt::Key_PageUp);
+  EXPECT_EQ(model_.SelStart(), 1'000'000 - bar->pageStep());
+  EXPECT_EQ(model_.Lines()[999'999], "");
+  EXPECT_EQ(model_.Text().substr(999'999), "\nfin");
+  QTest::qWait(1);  // paints the lines shown
+}
+
+// The window as the user meets it: a text shown with "Afficher", edited with
+// the keyboard and saved with "Enregistrer", then an RTF file shown in the
+// rich view and a plain text in the plain view again.
+TEST_F(WindowTest, TextEditedInTheEditorIsWhatTheSaveWrites) {
+  const auto docs = root_ / "c" / "docs";
+  std::ofstream(docs / "alpha.txt", std::ios::binary) << "caf\r\nfin\r\n";
+  std::ofstream(docs / "Beta.txt", std::ios::binary) << "{\\rtf1 {\\b gras} maigre}";
+  clickRow(form_->file1, 0);
+  QTest::mouseClick(widget<QPushButton>(form_->BitBtn2), Qt::LeftButton);
+  auto* editor = widget<gui::EditorView>(form_->RichEdit1);
+  ASSERT_EQ(editor->currentWidget(), editor->plainView());
+  gui::PlainTextView* view = editor->plainView();
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_End);
+  compose(*view, QStringLiteral("e"), QStringLiteral("é"));
+  QTest::keyClick(view, Qt::Key_Down);
+  QTest::keyClicks(view, "!");
+  dialogs_.queue(vcl::ScriptedDialogs::Answer::Yes);
+  form_->Enregistrer2Click(nullptr);
+  std::ifstream saved(docs / "alpha.txt", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), "caf\xC3\xA9\r\nfin!\r\n");
+
+  clickRow(form_->file1, 1);
+  QTest::mouseClick(widget<QPushButton>(form_->BitBtn2), Qt::LeftButton);
+  EXPECT_EQ(editor->currentWidget(), editor->richView());
+  EXPECT_EQ(editor->richView()->toPlainText(), QStringLiteral("gras maigre"));
+  clickRow(form_->file1, 0);
+  QTest::mouseClick(widget<QPushButton>(form_->BitBtn2), Qt::LeftButton);
+  EXPECT_EQ(editor->currentWidget(), editor->plainView());
+  EXPECT_TRUE(editor->richView()->toPlainText().isEmpty());
+}
+
+}  // namespace
