@@ -1,5 +1,6 @@
 #include "components/richtext/code_pages.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <utility>
@@ -20,6 +21,10 @@ constexpr std::pair<int, int> kCharsetCodePages[] = {
 std::string converterName(int codePage) {
   if (codePage == 10000)
     return "MACINTOSH";
+  if (codePage == 54936)
+    return "GB18030";
+  if (codePage == 65001)
+    return "UTF-8";
   return "CP" + std::to_string(codePage);
 }
 
@@ -27,10 +32,12 @@ iconv_t invalidConverter() {
   return reinterpret_cast<iconv_t>(-1);
 }
 
-// Converts `length` bytes to one character; -1 when they are not one whole
-// character, -2 when they only start one.
+// Converts `length` bytes (at most 4) to one character; -1 when they are not
+// one whole character, -2 when they only start one.
 long convert(iconv_t cd, const unsigned char* bytes, std::size_t length) {
-  char in[2] = {static_cast<char>(bytes[0]), length > 1 ? static_cast<char>(bytes[1]) : '\0'};
+  char in[4] = {};
+  std::copy(bytes, bytes + std::min<std::size_t>(length, sizeof in), in);
+  length = std::min<std::size_t>(length, sizeof in);
   unsigned char out[8] = {};
   char* inPtr = in;
   char* outPtr = reinterpret_cast<char*>(out);
@@ -88,11 +95,13 @@ ByteDecoder::~ByteDecoder() {
     iconv_close(static_cast<iconv_t>(converter_));
 }
 
-char32_t ByteDecoder::pair(unsigned char lead, unsigned char trail) const {
-  if (converter_ == nullptr || !lead_[lead])
+char32_t ByteDecoder::sequence(std::string_view bytes) const {
+  if (converter_ == nullptr || bytes.empty() || !lead_[static_cast<unsigned char>(bytes[0])])
     return 0xFFFD;
-  const unsigned char bytes[2] = {lead, trail};
-  const long cp = convert(static_cast<iconv_t>(converter_), bytes, 2);
+  const long cp = convert(static_cast<iconv_t>(converter_),
+                          reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  if (cp == -2 && bytes.size() < 4)
+    return kIncomplete;
   return cp >= 0 ? static_cast<char32_t>(cp) : 0xFFFD;
 }
 

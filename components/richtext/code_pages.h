@@ -1,10 +1,12 @@
 // Bytes of a Windows code page to characters, through the C library's
-// converters: single-byte pages and the double-byte pages of East Asia, whose
-// lead bytes start a two-byte character.
+// converters: single-byte pages, and the multi-byte pages (East Asia's
+// double-byte pages, GB18030, UTF-8), whose lead bytes start a longer
+// character.
 #pragma once
 
 #include <array>
 #include <string>
+#include <string_view>
 
 namespace vcl::richtext {
 
@@ -26,8 +28,10 @@ class ByteDecoder {
   bool isDoubleByte() const { return converter_ != nullptr; }
   bool isLeadByte(unsigned char byte) const { return lead_[byte]; }
   char32_t single(unsigned char byte) const { return table_[byte]; }
-  // A two-byte character; U+FFFD when the pair is not one.
-  char32_t pair(unsigned char lead, unsigned char trail) const;
+  // The character of a lead byte and the bytes after it (at most 4 in all):
+  // kIncomplete while more bytes may make one, U+FFFD when they cannot.
+  static constexpr char32_t kIncomplete = 0xFFFFFFFF;
+  char32_t sequence(std::string_view bytes) const;
 
  private:
   int codePage_;

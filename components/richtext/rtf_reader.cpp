@@ -514,7 +514,7 @@ class Reader {
       setFormat(s.underline, false);
     } else if (word == "v") {
       s.hidden = on;
-    } else if (word == "caps") {
+    } else if (word == "caps" || word == "scaps") {  // small capitals shown as capitals
       s.caps = on;
     } else if (word == "f") {
       setFormat(s.font, param);
@@ -634,9 +634,9 @@ class Reader {
 
   // A lead byte of a double-byte code page with no byte after it.
   void flushLead() {
-    if (leadByte_ < 0)
+    if (lead_.empty())
       return;
-    leadByte_ = -1;
+    lead_.clear();
     character(0xFFFD);
   }
 
@@ -699,17 +699,23 @@ class Reader {
       return;
     }
     refreshDecoder();
-    if (leadByte_ >= 0) {
-      const auto lead = static_cast<unsigned char>(leadByte_);
-      leadByte_ = -1;
-      character(leadDecoder_->pair(lead, byte));
+    if (!lead_.empty()) {
+      lead_ += static_cast<char>(byte);
+      const char32_t cp = leadDecoder_->sequence(lead_);
+      if (cp != ByteDecoder::kIncomplete) {
+        lead_.clear();
+        character(cp);
+        // A plain character cutting a sequence short is still itself.
+        if (cp == 0xFFFD && byte < 0x80)
+          textByte(byte);
+      }
     } else if (symbol_ != SymbolFont::None && isShown(state().destination)) {
       character(symbolCharacter(symbol_, byte));
     } else if (decoder_->isLeadByte(byte)) {
-      leadByte_ = byte;
+      lead_.assign(1, static_cast<char>(byte));
       leadDecoder_ = decoder_;
     } else if (doubleByteDecoder_ != nullptr && doubleByteDecoder_->isLeadByte(byte)) {
-      leadByte_ = byte;
+      lead_.assign(1, static_cast<char>(byte));
       leadDecoder_ = doubleByteDecoder_;
     } else {
       character(decoder_->single(byte));
@@ -718,8 +724,8 @@ class Reader {
 
   // A character of the input: text of the current destination.
   void character(char32_t cp) {
-    if (leadByte_ >= 0) {
-      leadByte_ = -1;
+    if (!lead_.empty()) {
+      lead_.clear();
       character(0xFFFD);
     }
     if (skip_ > 0) {
@@ -903,7 +909,7 @@ class Reader {
   bool formatDirty_ = true;
   int skip_ = 0;  // fallback characters still to drop after \uN
   char32_t highSurrogate_ = 0;
-  int leadByte_ = -1;  // the first byte of a double-byte character, waiting for its second
+  std::string lead_;  // the first bytes of a multi-byte character, waiting for the rest
 
   int documentCodePage_ = 1252;
   bool decoderDirty_ = true;

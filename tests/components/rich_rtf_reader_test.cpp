@@ -231,6 +231,8 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"OnlyBraces", "}}}{{{", ""},
         MalformedCase{"LoneLeadBytes", R"({\rtf1\ansicpg936 a\'c4{b}\'c4\u120?\'c4)",
                       "a\uFFFDb\uFFFDx\uFFFD"},
+        MalformedCase{"CutUtf8Sequence", R"({\rtf1\ansicpg65001 a\'e6\'97b\'f0\'9f\'98\'80\'c3})",
+                      "a\uFFFDb😀\uFFFD"},
         MalformedCase{"UnknownCodePages",
                       R"({\rtf1\ansicpg99999 \'e9{\fonttbl{\f0\cpg-3 A;}}\f0\'e9})", "éé"},
         MalformedCase{"FieldsAndNotesUnclosed",

@@ -85,6 +85,16 @@ write("word_gbk_default",
       hexes("默认代码页的中文。", "gbk") + "\\par\n}\n",
       "默认代码页的中文。\n")
 
+# A UTF-8 document code page (\ansicpg65001) for a font that names no
+# charset, GB18030 through a font's \cpg54936 (its four-byte characters hold
+# ASCII digits), and small capitals, shown as capitals.
+write("word_utf8_gb18030",
+      "{\\rtf1\\ansi\\ansicpg65001\\deff0{\\fonttbl{\\f0\\fnil Arial;}"
+      "{\\f1\\fnil\\fcharset134\\cpg54936 SimSun;}}\n\\f0 " +
+      hexes("Grüße, Ωμέγα, 日本語 😀", "utf-8") + "\\par\n{\\scaps petites capitales} fin\\par\n"
+      "{\\f1 " + hexes("中文 GB18030: 𠀀 㐀 €", "gb18030") + "}\\par\n}\n",
+      "Grüße, Ωμέγα, 日本語 😀\nPETITES CAPITALES fin\n中文 GB18030: 𠀀 㐀 €\n")
+
 # Word's constructs: hidden text, capitals, a text box shape whose drawn
 # fallback must not show twice, footnotes, placeholder fields, symbol-font
 # bullets and check marks, nested tables.
