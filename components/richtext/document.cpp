@@ -70,15 +70,25 @@ Document::Mark Document::stepOver(Mark m) const {
 }
 
 std::vector<Document::Mark> Document::marksFrom(Mark from, std::size_t end) const {
+  // Counts lead bytes rather than stepping over each character: a large text
+  // is indexed at the speed of a pass over its bytes.
   std::vector<Mark> out;
-  Mark last = from;
-  for (Mark m = from; m.byte < end; m = stepOver(m)) {
-    if (m.byte - last.byte >= kMarkSpacing) {
-      out.push_back(m);
-      last = m;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text_.data());
+  Mark m = from;
+  for (;;) {
+    const std::size_t stop = std::min(m.byte + kMarkSpacing, end);
+    for (; m.byte < stop; ++m.byte) {
+      if ((bytes[m.byte] & 0xC0) != 0x80) {
+        ++m.point;
+        m.unit += bytes[m.byte] >= 0xF0 ? 2 : 1;
+      }
     }
+    while (m.byte < end && (bytes[m.byte] & 0xC0) == 0x80)
+      ++m.byte;
+    if (m.byte >= end)
+      return out;
+    out.push_back(m);
   }
-  return out;
 }
 
 void Document::buildMarks() const {
@@ -275,10 +285,8 @@ void Document::buildLineIndex() const {
   if (lineIndexValid_)
     return;
   lineStarts_.assign(1, 0);
-  for (std::size_t i = 0; i < text_.size(); ++i) {
-    if (text_[i] == '\n')
-      lineStarts_.push_back(i + 1);
-  }
+  for (std::size_t at = text_.find('\n'); at != std::string::npos; at = text_.find('\n', at + 1))
+    lineStarts_.push_back(at + 1);
   lineIndexValid_ = true;
 }
 

@@ -196,16 +196,18 @@ std::size_t byteOffsetOf(std::string_view utf8, int index) {
 
 std::string normalizeLineBreaks(std::string_view text) {
   std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r') {
-      out += '\n';
-      if (i + 1 < text.size() && text[i + 1] == '\n')
-        ++i;
-    } else {
-      out += text[i];
-    }
+  // With the spare room an editor's text keeps for typing, so that taking a
+  // loaded text in does not copy it again.
+  out.reserve(text.size() + text.size() / 32 + 64);
+  std::size_t from = 0;
+  for (std::size_t cr = text.find('\r'); cr != std::string_view::npos; cr = text.find('\r', from)) {
+    out.append(text.substr(from, cr - from));
+    out += '\n';
+    from = cr + 1;
+    if (from < text.size() && text[from] == '\n')
+      ++from;
   }
+  out.append(text.substr(from));
   return out;
 }
 
