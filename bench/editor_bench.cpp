@@ -4,15 +4,15 @@
 // Usage: fm_editor_bench [timeout_s]   every figure, each case in a child
 // process given at most timeout_s seconds (600 by default). With FM_BENCH_KEYS
 // set, the typing children print every key's time on the error output.
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
-#include <QTextCursor>
-#include <QTextDocument>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -22,7 +22,7 @@
 #include <unistd.h>
 
 #include "bench/harness.h"
-#include "gui/rich_edit_view.h"
+#include "gui/editor_view.h"
 
 namespace {
 
@@ -86,11 +86,12 @@ long peakKiB() {
   return 0;
 }
 
-// Shows the case in the editor view: from the bytes to the first painting.
+// Shows the case in the editor as the window has it: from the bytes to the
+// first painting.
 int showChild(int argc, char** argv, const std::string& name) {
   QApplication app(argc, argv);
   vcl::TRichEdit model("RichEdit1", nullptr, 8, 32, 257, 81);
-  gui::RichEditView view(
+  gui::EditorView view(
       model, [](const std::function<void()>& event) { event(); }, nullptr);
   view.resize(600, 400);
   view.show();
@@ -100,10 +101,10 @@ int showChild(int argc, char** argv, const std::string& name) {
   const auto start = Clock::now();
   model.LoadFromBytes(bytes);
   bytes = std::string();
-  view.repaint();
+  view.currentWidget()->repaint();
   QApplication::processEvents();
-  std::printf("ms %.1f\npeak_kib %ld\nbytes %zu\nblocks %d\n", msSince(start), peakKiB(), size,
-              view.document()->blockCount());
+  std::printf("ms %.1f\npeak_kib %ld\nbytes %zu\nlines %d\n", msSince(start), peakKiB(), size,
+              model.Document().shownLineCount());
   return 0;
 }
 
@@ -131,16 +132,15 @@ int floorChild(int argc, char** argv, const std::string& name) {
 int typeChild(int argc, char** argv, const std::string& name) {
   QApplication app(argc, argv);
   vcl::TRichEdit model("RichEdit1", nullptr, 8, 32, 257, 81);
-  gui::RichEditView view(
+  gui::EditorView editor(
       model, [](const std::function<void()>& event) { event(); }, nullptr);
-  view.resize(600, 400);
-  view.show();
+  editor.resize(600, 400);
+  editor.show();
   model.LoadFromBytes(content(name));
   QApplication::processEvents();
-  QTextCursor cursor = view.textCursor();
-  cursor.setPosition(view.document()->characterCount() / 2);
-  view.setTextCursor(cursor);
-  view.setFocus();
+  model.SetSelection(model.TextLength() / 2, 0);
+  auto* view = qobject_cast<QAbstractScrollArea*>(editor.currentWidget());
+  view->setFocus();
   QApplication::processEvents();
   const int keys = 20;
   double total = 0;
@@ -148,10 +148,10 @@ int typeChild(int argc, char** argv, const std::string& name) {
   auto press = [&](Qt::Key key, const QString& text) {
     const auto start = Clock::now();
     QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(&view, &down);
+    QApplication::sendEvent(view, &down);
     QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(&view, &up);
-    view.viewport()->repaint();
+    QApplication::sendEvent(view, &up);
+    view->viewport()->repaint();
     const double ms = msSince(start);
     total += ms;
     worst = std::max(worst, ms);
@@ -167,6 +167,19 @@ int typeChild(int argc, char** argv, const std::string& name) {
   std::printf("ms %.3f\nworst_ms %.3f\nbytes %zu\nsame %d\n", total / (2 * keys), worst,
               before.size(), same ? 1 : 0);
   return same ? 0 : 1;
+}
+
+// The yardstick a user compares with: an editor that reads the whole text
+// into memory with its line structure, loading the same bytes from a file and
+// going to its last line (Vim without a configuration, in silent Ex mode).
+bench::Spawned vimLoad(const std::string& name) {
+  const std::string file =
+      (std::filesystem::temp_directory_path() / ("fm-editor-" + name + ".txt")).string();
+  std::ofstream(file, std::ios::binary) << content(name);
+  const bench::Spawned s =
+      bench::spawn({"vim", "-u", "NONE", "-N", "-es", "-n", "-c", "normal! G", "-c", "q!", file});
+  std::filesystem::remove(file);
+  return s;
 }
 
 std::map<std::string, std::string> run(const std::string& self, int timeout, const char* mode,
@@ -225,10 +238,15 @@ int main(int argc, char** argv) {
     const double peakMb = number(ours, "peak_kib") / 1024;
     if (s.plain) {
       const auto floor = run(self, timeout, "floor", s.name);
-      table.add(s.figure, number(ours, "ms"), "ms", "bare QPlainTextEdit::setPlainText",
-                number(floor, "ms"));
+      const bench::Spawned vim = vimLoad(s.name);
+      table.add(s.figure, number(ours, "ms"), "ms", "vim -u NONE, load and go to the end", vim.ms);
       table.add(std::string(s.figure) + ", peak memory", peakMb, "MB",
-                "bare QPlainTextEdit::setPlainText", number(floor, "peak_kib") / 1024);
+                "vim -u NONE, load and go to the end", static_cast<double>(vim.maxRssKiB) / 1024);
+      char floorNote[160];
+      std::snprintf(floorNote, sizeof floorNote,
+                    "%s: a bare QPlainTextEdit::setPlainText takes %.0f ms, peak %.0f MB", s.name,
+                    number(floor, "ms"), number(floor, "peak_kib") / 1024);
+      table.note(floorNote);
     } else {
       table.add(s.figure, number(ours, "ms"), "ms", "", 0);
       table.add(std::string(s.figure) + ", peak memory", peakMb, "MB", "", 0);
