@@ -239,6 +239,8 @@ int main(int argc, char** argv) {
     if (s.plain) {
       const auto floor = run(self, timeout, "floor", s.name);
       const bench::Spawned vim = vimLoad(s.name);
+      if (vim.status != 0)
+        table.note(std::string(s.name) + ": vim did not run (scripts/setup.sh installs it)");
       table.add(s.figure, number(ours, "ms"), "ms", "vim -u NONE, load and go to the end", vim.ms);
       table.add(std::string(s.figure) + ", peak memory", peakMb, "MB",
                 "vim -u NONE, load and go to the end", static_cast<double>(vim.maxRssKiB) / 1024);
