@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QInputMethodEvent>
 #include <QPushButton>
 #include <QScrollBar>
@@ -26,13 +27,15 @@ class PlainTextViewTest : public testing::Test {
  protected:
   PlainTextViewTest()
       : view_(
-            model_, [](const std::function<void()>& event) { event(); }, nullptr) {
+            model_, [](const std::function<void()>& event) { event(); },
+            [this](const QPoint& at) { menus_.push_back(at); }) {
     view_.resize(300, 200);
     view_.show();
     view_.setFocus();
   }
 
   vcl::TRichEdit model_{"RichEdit1", nullptr, 8, 32, 257, 81};
+  std::vector<QPoint> menus_;  // where the editor's menu was asked for
   gui::PlainTextView view_;
 };
 
@@ -165,6 +168,13 @@ TEST_F(PlainTextViewTest, MouseClicksAndDragsSelect) {
   EXPECT_EQ(view_.caret(), 3);
   EXPECT_EQ(view_.anchor(), 23);
   QTest::mouseDClick(port, Qt::LeftButton, {}, at(1, "seco"));
+  EXPECT_EQ(view_.selectedText(), QStringLiteral("seconde"));
+  // The right button opens the window's menu for the editor and leaves the
+  // selection for its commands.
+  QTest::mouseClick(port, Qt::RightButton, {}, at(0, "p"));
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, at(0, "p"), port->mapToGlobal(at(0, "p")));
+  QApplication::sendEvent(port, &menu);
+  EXPECT_EQ(menus_, std::vector<QPoint>{port->mapToGlobal(at(0, "p"))});
   EXPECT_EQ(view_.selectedText(), QStringLiteral("seconde"));
 }
 
