@@ -149,31 +149,16 @@ void removeTree(const std::string& folder) {
 
 Window::Window(const platform::DriveTable& drives, const std::string& folder,
                media::Backend* backend)
-    : fs_(drives) {
-  dialogs_.onProblem = [](const std::string& problem) {
+    : WindowRig(drives) {
+  dialogs().onProblem = [](const std::string& problem) {
     std::cerr << "dialog: " << problem << "\n";
   };
-  if (fs_.setCurrentDirectory(folder) != platform::kOk)
+  if (start(folder, backend) != platform::kOk)
     std::cerr << "cannot enter " << folder << "\n";
-  app_ = std::make_unique<vcl::Application>(dialogs_, clipboard_, textWidth_, pictures_, &poster_);
-  form_ = std::make_unique<TForm1>(*app_, fs_, backend);
-  form_->StartUp();
-}
-
-Window::~Window() {
-  form_.reset();
-  app_.reset();
-  // The window's folder may be removed next.
-  if (chdir("/") != 0)
-    std::perror("chdir");
-}
-
-void Window::user(const std::function<void()>& event) {
-  app_->Dispatch(event);
 }
 
 void Window::destination(const std::string& folder) {
-  user([&] { form_->dir2.SetDirectory(folder); });
+  user([&] { form().dir2.SetDirectory(folder); });
 }
 
 void Table::add(std::string figure, double ours, std::string unit, std::string tool, double theirs,

@@ -5,18 +5,11 @@
 
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/form.h"
-#include "components/application.h"
-#include "components/doubles.h"
 #include "platform/filesystem.h"
-
-namespace media {
-class Backend;
-}
+#include "tests/support/window_rig.h"
 
 namespace bench {
 
@@ -62,31 +55,12 @@ void removeTree(const std::string& folder);
 
 // The headless window started in `folder` (a lettered path), with dialogs
 // answered from a queue and no players unless a backend is given.
-class Window {
+class Window : public fmtest::WindowRig {
  public:
   Window(const platform::DriveTable& drives, const std::string& folder,
          media::Backend* backend = nullptr);
-  ~Window();
-  TForm1& form() { return *form_; }
-  vcl::ScriptedDialogs& dialogs() { return dialogs_; }
-  // Runs a user event as the view would.
-  void user(const std::function<void()>& event);
   // Points the destination pane at `folder` (a lettered path).
   void destination(const std::string& folder);
-
- private:
-  class DroppingPoster : public vcl::UiPoster {
-   public:
-    void post(std::function<void()>) override {}
-  };
-  platform::FileSystem fs_;
-  vcl::ScriptedDialogs dialogs_;
-  vcl::MemoryClipboard clipboard_;
-  vcl::FixedTextWidth textWidth_;
-  vcl::NullPictures pictures_;
-  DroppingPoster poster_;
-  std::unique_ptr<vcl::Application> app_;
-  std::unique_ptr<TForm1> form_;
 };
 
 // The printed table: one row per figure beside the tool a user would compare with.

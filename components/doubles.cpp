@@ -91,4 +91,35 @@ int FixedTextWidth::textWidth(std::string_view text) {
   return chars * kPixelsPerChar;
 }
 
+void QueuePoster::post(std::function<void()> task) {
+  {
+    const std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
+  }
+  posted_.notify_one();
+}
+
+bool QueuePoster::pumpUntil(const std::function<bool()>& done,
+                            std::chrono::duration<double> limit) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(limit);
+  while (!done()) {
+    std::function<void()> task;
+    {
+      std::unique_lock lock(mutex_);
+      if (!posted_.wait_until(lock, deadline, [this] { return !tasks_.empty(); }))
+        return done();
+      task = std::move(tasks_.front());
+      tasks_.pop_front();
+    }
+    task();
+  }
+  return true;
+}
+
+bool QueuePoster::waitPosted(std::chrono::duration<double> limit) {
+  std::unique_lock lock(mutex_);
+  return posted_.wait_for(lock, limit, [this] { return !tasks_.empty(); });
+}
+
 }  // namespace vcl

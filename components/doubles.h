@@ -1,10 +1,15 @@
-// Scripted stand-ins for the ports, for tests and the scenario driver: dialog
-// answers queued in advance, an in-memory clipboard, a text width of a fixed
-// number of pixels per character, and a picture reader that decodes nothing.
+// Scripted stand-ins for the ports, for tests, the scenario driver and the
+// benchmark: dialog answers queued in advance, an in-memory clipboard, a text
+// width of a fixed number of pixels per character, a picture reader that
+// decodes nothing, and a user-interface thread that runs what was posted when
+// asked to.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -66,6 +71,23 @@ class FixedTextWidth : public TextWidthPort {
 class NullPictures : public PicturePort {
  public:
   bool decode(std::string_view, std::string_view, Picture&) override { return false; }
+};
+
+// Queues tasks posted from streaming threads (the players' end of playback);
+// the thread that owns the window runs them in `pumpUntil`.
+class QueuePoster : public UiPoster {
+ public:
+  void post(std::function<void()> task) override;
+  // Runs posted tasks until `done` holds or `limit` has passed; returns done().
+  bool pumpUntil(const std::function<bool()>& done,
+                 std::chrono::duration<double> limit = std::chrono::seconds(20));
+  // Waits, without running anything, until a task is queued or `limit` passes.
+  bool waitPosted(std::chrono::duration<double> limit = std::chrono::seconds(20));
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable posted_;
+  std::deque<std::function<void()>> tasks_;
 };
 
 }  // namespace vcl

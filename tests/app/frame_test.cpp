@@ -5,8 +5,11 @@
 #include <string>
 
 #include "tests/app/form_fixture.h"
+#include "tests/support/named_case.h"
 
 namespace {
+
+using fmtest::PrintTo;
 
 struct FrameCase {
   const char* name;
@@ -14,10 +17,6 @@ struct FrameCase {
   int clientWidth, clientHeight;
   int layouts;  // runs of the layout
 };
-
-void PrintTo(const FrameCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class WindowFrame : public apptest::HeadlessForm, public testing::WithParamInterface<FrameCase> {
  protected:
@@ -28,7 +27,7 @@ class WindowFrame : public apptest::HeadlessForm, public testing::WithParamInter
         ++layouts_;
     });
   }
-  ~WindowFrame() override { form_.reset(); }
+  ~WindowFrame() override { rig_.close(); }
 
   int layouts_ = 0;
 };

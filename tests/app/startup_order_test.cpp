@@ -22,7 +22,7 @@ class StartupOrder : public apptest::HeadlessForm {
     });
   }
   // The window goes before what its tracer writes to.
-  ~StartupOrder() override { form_.reset(); }
+  ~StartupOrder() override { rig_.close(); }
 
   std::vector<std::string> take() { return std::exchange(handlers_, {}); }
 
@@ -38,7 +38,7 @@ TEST_F(StartupOrder, StartUpRunsTheChangeHandlersOfBothPanesBeforeTheFirstLayout
                               "drive2Change", "FormResize", "FormResize"}));
   // The design placeholders are gone before the window is shown.
   EXPECT_EQ(firstLayout_, (Handlers{"1 fichier\\1", "1 fichier", "C:\\docs\\", "C:\\docs\\"}));
-  EXPECT_EQ(app_.Title(), "Gestionnaire de fichiers");
+  EXPECT_EQ(rig_.app().Title(), "Gestionnaire de fichiers");
 }
 
 TEST_F(StartupOrder, DriveChangeRunsTheListChangeThenTheDirectoryChangeInsideTheDriveHandler) {
@@ -58,7 +58,7 @@ TEST_F(StartupOrder, DriveChangeRunsTheListChangeThenTheDirectoryChangeInsideThe
       {&form_->drive2, 'a', {"drive2Change"}},
   };
   for (const Case& c : cases) {
-    app_.Dispatch([&] { c.combo->userSelect(c.letter); });
+    rig_.user([&] { c.combo->userSelect(c.letter); });
     EXPECT_EQ(take(), c.expected) << c.combo->Name() << " -> " << c.letter;
   }
   EXPECT_EQ(form_->Label1.Caption(), "D:\\");

@@ -14,7 +14,7 @@
 
 #include "components/drive_combo_box.h"
 #include "platform/filesystem.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/temp_tree.h"
 
 namespace {
 
@@ -25,14 +25,14 @@ TEST(DriveMount, TheSelectorShowsALoopMountedVolumeWithItsLabel) {
     GTEST_SKIP() << "mounting a volume needs root";
   if (std::system("command -v mkfs.ext4 >/dev/null") != 0)
     GTEST_SKIP() << "mkfs.ext4 (e2fsprogs) is missing";
-  fmtest::TempDir work("fm-volume");
-  const std::string image = (work.path() / "cle.img").string();
+  fmtest::TempTree work("fm-volume");
+  const std::string image = work.path("cle.img");
   ASSERT_EQ(std::system(
                 ("truncate -s 8M '" + image + "' && mkfs.ext4 -q -L CLE '" + image + "'").c_str()),
             0);
   // Under /mnt: volumes mounted below /tmp are taken for the system's own.
-  fmtest::TempDir point("fm-cle", "/mnt");
-  const std::string target = point.path().string();
+  fmtest::TempTree point("fm-cle", "/mnt");
+  const std::string target = point.root();
   if (std::system(("mount -o loop '" + image + "' '" + target + "' 2>/dev/null").c_str()) != 0)
     GTEST_SKIP() << "this machine does not let root mount a loop device";
 

@@ -1,10 +1,7 @@
 // The file list, directory list and drive selector on real temporary folders:
 // when they read, what they raise and in which order, and what a failure leaves.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,37 +12,20 @@
 #include "components/file_list_box.h"
 #include "components/label.h"
 #include "platform/errors.h"
-#include "tests/support/temp_dir.h"
+#include "tests/components/folders_fixture.h"
 
 namespace {
 
-namespace stdfs = std::filesystem;
 
-class Folders : public ::testing::Test {
+class Folders : public componenttest::OnFolders {
  protected:
-  Folders() {
-    for (const char* dir : {"c/docs/sub", "c/other", "d"})
-      stdfs::create_directories(root_ / dir);
-    for (const char* f : {"c/docs/b.txt", "c/docs/A.txt", "c/docs/c.txt", "c/other/z.txt"}) {
-      std::ofstream(root_ / f).put('x');
-    }
-    platform::DriveTable drives;
-    drives.map('C', (root_ / "c").string());
-    drives.map('D', (root_ / "d").string(), platform::DriveType::Fixed, "DATA");
-    drives.setNotReady('A');
-    fs_ = std::make_unique<platform::FileSystem>(std::move(drives));
-    EXPECT_EQ(fs_->setCurrentDirectory("C:\\docs"), platform::kOk);
-  }
-  ~Folders() override {
-    fs_.reset();
-    if (chdir("/") != 0) {
-    }
-  }
-
-  fmtest::TempDir dir_{"lists"};
-  stdfs::path root_ = dir_.path();
-  std::unique_ptr<platform::FileSystem> fs_;
-  vcl::FixedTextWidth width_;
+  Folders()
+      : OnFolders({"c/docs/sub/", "c/other/", "d/", "c/docs/b.txt", "c/docs/A.txt", "c/docs/c.txt",
+                   "c/other/z.txt"},
+                  [](platform::DriveTable& drives, const fmtest::TempTree& tree) {
+                    drives.map('D', tree.path("d"), platform::DriveType::Fixed, "DATA");
+                    drives.setNotReady('A');
+                  }) {}
 };
 
 TEST_F(Folders, FileListRecordsChangesUntilItsWindowExistsThenReadsOnce) {

@@ -3,10 +3,7 @@
 #include "components/list_keys.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,11 +12,10 @@
 #include "components/doubles.h"
 #include "components/file_list_box.h"
 #include "components/list_box.h"
-#include "tests/support/temp_dir.h"
+#include "tests/components/folders_fixture.h"
 
 namespace {
 
-namespace stdfs = std::filesystem;
 using vcl::ListKey;
 
 TEST(ListKeys, RowForEachKey) {
@@ -94,30 +90,20 @@ void runSteps(List& list, std::string& events, const std::vector<Step>& steps) {
   }
 }
 
-class ListKeysOnFolders : public testing::Test {
- protected:
-  ListKeysOnFolders() {
-    for (const char* d : {"c/docs/Archives", "c/docs/brouillons", "c/docs/Courrier"})
-      stdfs::create_directories(root_ / d);
-    for (const char* f : {"alpha.txt", "Beta.txt", "bravo.txt", "charlie.txt", "delta.txt",
-                          "echo.txt", "foxtrot.txt"}) {
-      std::ofstream(root_ / "c" / "docs" / f).put('x');
-    }
-    platform::DriveTable drives;
-    drives.map('C', (root_ / "c").string());
-    fs_ = std::make_unique<platform::FileSystem>(std::move(drives));
-    EXPECT_EQ(fs_->setCurrentDirectory("C:\\docs"), platform::kOk);
-  }
-  ~ListKeysOnFolders() override {
-    fs_.reset();
-    if (chdir("/") != 0) {
-    }
-  }
+// The list's clicks and changes, in order, written into `events`.
+template <typename List>
+void recordEvents(List& list, std::string& events) {
+  list.OnClick = [&events](vcl::TObject*) { events += "click "; };
+  if constexpr (requires { list.OnChange; })
+    list.OnChange = [&events](vcl::TObject*) { events += "change "; };
+}
 
-  fmtest::TempDir dir_{"list-keys"};
-  stdfs::path root_ = dir_.path();
-  std::unique_ptr<platform::FileSystem> fs_;
-  vcl::FixedTextWidth width_;
+class ListKeysOnFolders : public componenttest::OnFolders {
+ protected:
+  ListKeysOnFolders()
+      : OnFolders({"c/docs/Archives/", "c/docs/brouillons/", "c/docs/Courrier/",
+                   "c/docs/alpha.txt", "c/docs/Beta.txt", "c/docs/bravo.txt", "c/docs/charlie.txt",
+                   "c/docs/delta.txt", "c/docs/echo.txt", "c/docs/foxtrot.txt"}) {}
 };
 
 // The file list raises its click, then its change when the current entry moved,
@@ -125,8 +111,7 @@ class ListKeysOnFolders : public testing::Test {
 TEST_F(ListKeysOnFolders, FileList) {
   vcl::TFileListBox list("file1", nullptr, 0, 0, 177, 100, *fs_);
   std::string events;
-  list.OnClick = [&](vcl::TObject*) { events += "click "; };
-  list.OnChange = [&](vcl::TObject*) { events += "change "; };
+  recordEvents(list, events);
   list.HandleNeeded();
   ASSERT_EQ(list.Count(), 7);
   runSteps(list, events,
@@ -152,8 +137,7 @@ TEST_F(ListKeysOnFolders, FileList) {
 TEST_F(ListKeysOnFolders, DirectoryList) {
   vcl::TDirectoryListBox dirs("dir1", nullptr, 0, 0, 177, 100, *fs_, width_);
   std::string events;
-  dirs.OnClick = [&](vcl::TObject*) { events += "click "; };
-  dirs.OnChange = [&](vcl::TObject*) { events += "change "; };
+  recordEvents(dirs, events);
   dirs.HandleNeeded();
   ASSERT_EQ(dirs.Count(), 5);  // C:\, docs, Archives, brouillons, Courrier
   ASSERT_EQ(dirs.ItemIndex(), 1);
@@ -176,7 +160,7 @@ TEST(ListKeysOnBasket, ClickForEveryMove) {
   for (const char* t : {"c:\\a\\x.txt", "c:\\a\\y.txt", "c:\\b\\z.txt", "d:\\w.txt"})
     box.Add(t);
   std::string events;
-  box.OnClick = [&](vcl::TObject*) { events += "click "; };
+  recordEvents(box, events);
   runSteps(box, events,
            {
                {[&] { box.userKey(ListKey::Up, 2); }, -1, ""},

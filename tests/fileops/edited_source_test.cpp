@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "tests/app/form_fixture.h"
+#include "tests/support/named_case.h"
 
 namespace {
+
+using fmtest::PrintTo;
 
 namespace stdfs = std::filesystem;
 
@@ -20,22 +22,11 @@ void writeFile(const stdfs::path& file, const std::string& bytes) {
   std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-std::string readFile(const stdfs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 struct Edit {
   const char* name;
   std::function<void(const stdfs::path& source)> edit;  // none: left as copied
   const char* sourceAfter;                              // nullptr: deleted
 };
-
-void PrintTo(const Edit& e, std::ostream* os) {
-  *os << e.name;
-}
 
 const Edit kEdits[] = {
     {"Unchanged", nullptr, nullptr},
@@ -56,14 +47,13 @@ const Edit kEdits[] = {
 class EditedSource : public apptest::HeadlessForm, public testing::WithParamInterface<Edit> {};
 
 TEST_P(EditedSource, StaysWithItsEditWhenChangedSinceItsCopy) {
-  const stdfs::path docs = root_ / "c" / "docs";
-  const stdfs::path source = docs / "a.txt";
-  writeFile(source, "version 1");
-  writeFile(docs / "b.txt", "autre");
+  const stdfs::path source = dir_.path("c/docs/a.txt");
+  dir_.createFile("c/docs/a.txt", "version 1");
+  dir_.createFile("c/docs/b.txt", "autre");
   form_->StartUp();
-  app_.Dispatch([&] { form_->drive2.userSelect('d'); });
+  rig_.user([&] { form_->drive2.userSelect('d'); });
   ASSERT_EQ(form_->Label2.Caption(), "D:\\");
-  app_.Dispatch([&] { form_->Mettretouslesfichiers1.Click(); });
+  rig_.user([&] { form_->Mettretouslesfichiers1.Click(); });
   ASSERT_EQ(form_->ListBox1.Count(), 3);
 
   int warnings = 0;
@@ -78,21 +68,20 @@ TEST_P(EditedSource, StaysWithItsEditWhenChangedSinceItsCopy) {
   using A = vcl::ScriptedDialogs::Answer;
   dialogs_.queue(A::Yes);
   dialogs_.queue(A::Yes);
-  app_.Dispatch([&] { form_->Dplacerdans1.Click(); });
+  rig_.user([&] { form_->Dplacerdans1.Click(); });
 
   EXPECT_EQ(warnings, 1);
   EXPECT_EQ(dialogs_.queued(), 0u);
-  const stdfs::path destination = root_ / "d";
-  EXPECT_EQ(readFile(destination / "a.txt"), "version 1");
-  EXPECT_EQ(readFile(destination / "b.txt"), "autre");
-  EXPECT_EQ(readFile(destination / "lettre.txt"), "x");
+  EXPECT_EQ(dir_.read("d/a.txt"), "version 1");
+  EXPECT_EQ(dir_.read("d/b.txt"), "autre");
+  EXPECT_EQ(dir_.read("d/lettre.txt"), "x");
   // The others were moved whatever happened to a.txt.
-  EXPECT_FALSE(stdfs::exists(docs / "b.txt"));
-  EXPECT_FALSE(stdfs::exists(docs / "lettre.txt"));
+  EXPECT_FALSE(dir_.exists("c/docs/b.txt"));
+  EXPECT_FALSE(dir_.exists("c/docs/lettre.txt"));
   if (GetParam().sourceAfter == nullptr) {
-    EXPECT_FALSE(stdfs::exists(source));
+    EXPECT_FALSE(dir_.exists("c/docs/a.txt"));
   } else {
-    EXPECT_EQ(readFile(source), GetParam().sourceAfter);
+    EXPECT_EQ(dir_.read("c/docs/a.txt"), GetParam().sourceAfter);
   }
   EXPECT_EQ(form_->file1.Count(), GetParam().sourceAfter == nullptr ? 0 : 1);
   EXPECT_EQ(form_->ListBox1.Count(), 0);

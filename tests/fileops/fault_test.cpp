@@ -7,15 +7,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/form.h"
-#include "components/doubles.h"
-#include "platform/filesystem.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/temp_tree.h"
+#include "tests/support/window_rig.h"
 
 namespace {
 
@@ -31,21 +28,6 @@ stdfs::path otherVolume() {
     return {};
   }
   return "/dev/shm";
-}
-
-std::vector<std::string> names(const stdfs::path& folder) {
-  std::vector<std::string> out;
-  for (const auto& e : stdfs::directory_iterator(folder))
-    out.push_back(e.path().filename().string());
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-std::string content(const stdfs::path& file) {
-  std::string bytes(stdfs::file_size(file), '\0');
-  std::ifstream(file, std::ios::binary)
-      .read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return bytes;
 }
 
 enum class Command { Copy, RestrictiveMove, FullMove };
@@ -80,34 +62,27 @@ class FileOpsFault : public ::testing::TestWithParam<Case> {
       if (base.empty())
         GTEST_SKIP() << "no second volume on this machine";
     }
-    sourceDir_ = std::make_unique<fmtest::TempDir>("fm-fileops");
-    destinationDir_ = std::make_unique<fmtest::TempDir>("fm-fileops", base);
-    source_ = sourceDir_->path();
-    destination_ = destinationDir_->path();
-    stdfs::create_directories(source_ / "s");
+    source_ = std::make_unique<fmtest::TempTree>("fm-fileops");
+    destination_ = std::make_unique<fmtest::TempTree>("fm-fileops", base);
     // Large enough that a cut-off copy would show.
-    std::ofstream(source_ / "s" / "a.txt", std::ios::binary) << std::string(200000, 'a');
-    std::ofstream(source_ / "s" / "b.txt", std::ios::binary) << std::string(200000, 'b');
+    source_->createFile("s/a.txt", std::string(200000, 'a'));
+    source_->createFile("s/b.txt", std::string(200000, 'b'));
     platform::DriveTable drives;
-    drives.map('C', source_.string());
-    drives.map('D', destination_.string());
-    fs_ = std::make_unique<platform::FileSystem>(std::move(drives));
-    dialogs_.onShown = [this](const std::string& line) { shown_.push_back(line); };
-    dialogs_.onProblem = [](const std::string& problem) { ADD_FAILURE() << problem; };
-    ASSERT_EQ(fs_->setCurrentDirectory("C:\\s"), platform::kOk);
-    form_ = std::make_unique<TForm1>(app_, *fs_, nullptr);
-    form_->StartUp();
-    app_.Dispatch([this] { form_->drive2.userSelect('d'); });
+    drives.map('C', source_->root());
+    drives.map('D', destination_->root());
+    rig_ = std::make_unique<fmtest::WindowRig>(std::move(drives));
+    rig_->dialogs().onShown = [this](const std::string& line) { shown_.push_back(line); };
+    rig_->dialogs().onProblem = [](const std::string& problem) { ADD_FAILURE() << problem; };
+    ASSERT_EQ(rig_->start("C:\\s"), platform::kOk);
+    form_ = &rig_->form();
+    rig_->user([this] { form_->drive2.userSelect('d'); });
     ASSERT_EQ(form_->Label2.Caption(), "D:\\");
   }
 
   void TearDown() override {
-    form_.reset();
-    fs_.reset();
-    std::error_code ec;
-    stdfs::current_path("/", ec);
-    sourceDir_.reset();
-    destinationDir_.reset();
+    rig_.reset();
+    source_.reset();
+    destination_.reset();
   }
 
   void run(const Case& c) {
@@ -115,43 +90,37 @@ class FileOpsFault : public ::testing::TestWithParam<Case> {
     vcl::TMenuItem* item = &form_->Copierdans1;
     if (c.command == Command::RestrictiveMove) {
       // The basket as the user fills it; the move does not fill it itself.
-      app_.Dispatch([this] { form_->Mettretouslesfichiers1.Click(); });
-      dialogs_.queue(A::Yes);
+      rig_->user([this] { form_->Mettretouslesfichiers1.Click(); });
+      rig_->dialogs().queue(A::Yes);
       if (c.deleteAsked)
-        dialogs_.queue(A::Yes);
+        rig_->dialogs().queue(A::Yes);
       item = &form_->Dplacerdans1;
     } else if (c.command == Command::FullMove) {
-      dialogs_.queue(A::Yes);
+      rig_->dialogs().queue(A::Yes);
       item = &form_->Move1;
     }
     for (const Fault& f : c.faults)
-      fs_->failNth(f.op, f.nth, f.code);
-    app_.Dispatch([item] { item->Click(); });
-    fs_->clearFaults();
+      rig_->fs().failNth(f.op, f.nth, f.code);
+    rig_->user([item] { item->Click(); });
+    rig_->fs().clearFaults();
   }
 
-  std::unique_ptr<fmtest::TempDir> sourceDir_, destinationDir_;
-  stdfs::path source_, destination_;
-  std::unique_ptr<platform::FileSystem> fs_;
-  vcl::ScriptedDialogs dialogs_;
-  vcl::MemoryClipboard clipboard_;
-  vcl::FixedTextWidth width_;
-  vcl::NullPictures pictures_;
-  vcl::Application app_{dialogs_, clipboard_, width_, pictures_};
-  std::unique_ptr<TForm1> form_;
+  std::unique_ptr<fmtest::TempTree> source_, destination_;
+  std::unique_ptr<fmtest::WindowRig> rig_;
+  TForm1* form_ = nullptr;
   std::vector<std::string> shown_;
 };
 
 TEST_P(FileOpsFault, NoFileLostOrHalfWritten) {
   const Case& c = GetParam();
   run(c);
-  EXPECT_EQ(dialogs_.queued(), 0u);
-  EXPECT_EQ(names(source_ / "s"), c.sourceAfter);
-  EXPECT_EQ(names(destination_), c.destinationAfter);
+  EXPECT_EQ(rig_->dialogs().queued(), 0u);
+  EXPECT_EQ(source_->names("s"), c.sourceAfter);
+  EXPECT_EQ(destination_->names(), c.destinationAfter);
   for (const std::string& name : c.sourceAfter)
-    EXPECT_EQ(content(source_ / "s" / name), std::string(200000, name[0])) << name;
+    EXPECT_EQ(source_->read("s/" + name), std::string(200000, name[0])) << name;
   for (const std::string& name : c.destinationAfter)
-    EXPECT_EQ(content(destination_ / name), std::string(200000, name[0])) << name;
+    EXPECT_EQ(destination_->read(name), std::string(200000, name[0])) << name;
   const bool warned =
       std::count(shown_.begin(), shown_.end(),
                  "dialog warning Avertissement | Effacer les fichiers sélectionnés") == 1;

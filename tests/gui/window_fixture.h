@@ -12,21 +12,17 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 
-#include "components/doubles.h"
 #include "gui/adapters.h"
 #include "gui/main_window.h"
 #include "gui/pictures.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/temp_tree.h"
+#include "tests/support/window_rig.h"
 
 namespace windowtest {
 
-namespace stdfs = std::filesystem;
 
 // A menu as the user sees it: captions in order, "-" for a separator, a
 // submenu's items after its caption, indented by two spaces.
@@ -47,27 +43,22 @@ inline QStringList captions(const QMenu& menu, const QString& indent = {}) {
 class WindowTest : public testing::Test {
  protected:
   WindowTest() {
-    stdfs::create_directories(root_ / "c" / "docs" / "sous");
-    for (const char* name : {"alpha.txt", "Beta.txt", "gamma.bmp"}) {
-      std::ofstream(root_ / "c" / "docs" / name) << "x";
-    }
-    platform::DriveTable drives;
-    drives.map('C', (root_ / "c").string());
-    fs_ = std::make_unique<platform::FileSystem>(std::move(drives));
-    EXPECT_EQ(fs_->setCurrentDirectory("C:\\docs"), platform::kOk);
-    dialogs_.onProblem = [](const std::string& what) { ADD_FAILURE() << "dialog: " << what; };
-    form_ = std::make_unique<TForm1>(app_, *fs_, nullptr);
+    rig_.dialogs().onProblem = [](const std::string& what) { ADD_FAILURE() << "dialog: " << what; };
+    EXPECT_EQ(rig_.enter("C:\\docs"), platform::kOk);
+    form_ = &rig_.make();
     window_ = std::make_unique<gui::MainWindow>(*form_);
     form_->StartUp();
     window_->showCentred();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   }
-  ~WindowTest() override {
-    window_.reset();
-    form_.reset();
-    fs_.reset();
-    if (chdir("/") != 0) {
-    }
+
+  static platform::DriveTable drives(const fmtest::TempTree& tree) {
+    tree.createDir("c/docs/sous");
+    for (const char* name : {"alpha.txt", "Beta.txt", "gamma.bmp"})
+      tree.createFile(std::string("c/docs/") + name, "x");
+    platform::DriveTable table;
+    table.map('C', tree.path("c"));
+    return table;
   }
 
   template <typename W = QWidget>
@@ -100,15 +91,11 @@ class WindowTest : public testing::Test {
     return seen;
   }
 
-  fmtest::TempDir dir_{"fm-gui"};
-  stdfs::path root_ = dir_.path();
-  vcl::ScriptedDialogs dialogs_;
-  vcl::MemoryClipboard clipboard_;
+  fmtest::TempTree dir_{"fm-gui"};
   gui::QtTextWidth width_;
   gui::QtPictures pictures_;
-  vcl::Application app_{dialogs_, clipboard_, width_, pictures_};
-  std::unique_ptr<platform::FileSystem> fs_;
-  std::unique_ptr<TForm1> form_;
+  fmtest::WindowRig rig_{drives(dir_), {.textWidth = &width_, .pictures = &pictures_}};
+  TForm1* form_ = nullptr;
   std::unique_ptr<gui::MainWindow> window_;
 };
 

@@ -25,7 +25,6 @@
 
 namespace {
 
-namespace stdfs = std::filesystem;
 using windowtest::WindowTest;
 
 // Calls `seen` on each paint of a widget.
@@ -78,10 +77,9 @@ class LongCopyTest : public WindowTest {
  protected:
   static constexpr int kFiles = 5000;
   LongCopyTest() {
-    stdfs::create_directories(root_ / "c" / "many");
-    stdfs::create_directories(root_ / "c" / "dest");
+    dir_.createDir("c/dest");
     for (int i = 0; i < kFiles; ++i)
-      std::ofstream(root_ / "c" / "many" / ("f" + std::to_string(i) + ".dat")) << "data";
+      dir_.createFile("c/many/f" + std::to_string(i) + ".dat", "data");
     window_->dispatch([this] {
       form_->dir1.SetDirectory("C:\\many");
       form_->dir2.SetDirectory("C:\\dest");
@@ -138,10 +136,7 @@ TEST_F(LongCopyTest, PaintsDuringTheCopyAndRunsInputThatCameMeanwhileAfterIt) {
   const qint64 ms = clock.elapsed();
   form_->ProgressBar1.removeObserver(&watch);
 
-  int copied = 0;
-  for ([[maybe_unused]] const auto& e : stdfs::directory_iterator(root_ / "c" / "dest"))
-    ++copied;
-  EXPECT_EQ(copied, kFiles);
+  EXPECT_EQ(dir_.names("c/dest").size(), std::size_t{kFiles});
   ASSERT_GT(ms, 2 * gui::MainWindow::kPaintIntervalMs) << "the copy was too short to tell";
   EXPECT_GT(windowPaints, 0) << "no paint reached the window during " << ms << " ms";
   EXPECT_TRUE(busy);
@@ -288,7 +283,7 @@ TEST_F(WindowTest, CaptionsFitTheirBoxesInTheDesignFont) {
 
   // A basket entry too long for its row shows whole in a tooltip; a short one
   // has none.
-  stdfs::create_directories(root_ / "c" / "docs" / "un dossier au nom assez long");
+  dir_.createDir("c/docs/un dossier au nom assez long");
   const std::string deep = "c:\\docs\\un dossier au nom assez long\\et un fichier.txt";
   window_->dispatch([&] { form_->ListBox1.Add(deep, deep); });
   window_->dispatch([&] { form_->ListBox1.Add("c:\\a.txt", "c:\\a.txt"); });

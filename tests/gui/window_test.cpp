@@ -14,17 +14,10 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 
-#include "components/doubles.h"
-#include "gui/adapters.h"
-#include "gui/pictures.h"
 #include "tests/gui/window_fixture.h"
-#include "tests/support/temp_dir.h"
 
 namespace {
 

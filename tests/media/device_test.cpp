@@ -16,16 +16,19 @@
 #include <thread>
 #include <vector>
 
+#include "components/doubles.h"
 #include "media/backend.h"
 #include "tests/media/media_kit.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/temp_tree.h"
 
 namespace {
 
 using media::Kind;
 using media::State;
-using mediatest::QueuePoster;
+using mediatest::backend;
+using mediatest::onVirtualDisplay;
 using mediatest::SampleMedia;
+using vcl::QueuePoster;
 
 const char* kindName(Kind kind) {
   switch (kind) {
@@ -43,18 +46,6 @@ const char* kindName(Kind kind) {
       break;
   }
   return "Generic";
-}
-
-// Fake sinks by the environment (FM_FAKE_SINKS=1), real ones when the tests
-// run on a display of their own (scripts/with-xvfb.sh).
-media::Backend& backend() {
-  static media::Backend b;
-  return b;
-}
-
-bool onVirtualDisplay() {
-  const char* v = std::getenv("FM_XVFB");
-  return v != nullptr && std::string(v) == "1";
 }
 
 // A device whose end notices reach it through a stand-in user-interface thread.
@@ -239,9 +230,9 @@ bool endsInTime(const std::function<void()>& work, const std::string& pipe) {
 // A pipe or a device named like a media file: the type check and every
 // device refuse it at once, without reading it.
 TEST(DeviceSpecialFiles, RefusedAtOnceUnread) {
-  fmtest::TempDir dir("fm-media");
-  const std::string pipe = (dir.path() / "tube.wav").string();
-  const std::string device = (dir.path() / "zero.mid").string();
+  fmtest::TempTree dir("fm-media");
+  const std::string pipe = dir.path("tube.wav");
+  const std::string device = dir.path("zero.mid");
   ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
   std::vector<std::string> files{pipe};
   if (mknod(device.c_str(), S_IFCHR | 0644, makedev(1, 5)) == 0)

@@ -3,46 +3,26 @@
 #include <gst/gst.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
+
+#include "media/backend.h"
 
 namespace mediatest {
 
-void QueuePoster::post(std::function<void()> task) {
-  {
-    std::lock_guard lock(mutex_);
-    tasks_.push_back(std::move(task));
-  }
-  posted_.notify_one();
+media::Backend& backend() {
+  static media::Backend b;
+  return b;
 }
 
-bool QueuePoster::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    std::function<void()> task;
-    {
-      std::unique_lock lock(mutex_);
-      if (!posted_.wait_until(lock, deadline, [&] { return !tasks_.empty(); }))
-        return done();
-      task = std::move(tasks_.front());
-      tasks_.pop_front();
-    }
-    task();
-  }
-  return true;
+bool onVirtualDisplay() {
+  const char* v = std::getenv("FM_XVFB");
+  return v != nullptr && std::string(v) == "1";
 }
 
-bool QueuePoster::waitPosted(std::chrono::milliseconds limit) {
-  std::unique_lock lock(mutex_);
-  return posted_.wait_for(lock, limit, [&] { return !tasks_.empty(); });
-}
-
-void MediaFolder::write(const std::string& name, const std::string& bytes) const {
-  std::ofstream(path(name), std::ios::binary) << bytes;
-}
-
-std::string MediaFolder::encode(const std::string& name, const std::string& pipeline) const {
+std::string encode(const std::string& file, const std::string& pipeline) {
   gst_init_check(nullptr, nullptr, nullptr);
-  std::string description = pipeline + " ! filesink location=\"" + path(name) + "\"";
+  std::string description = pipeline + " ! filesink location=\"" + file + "\"";
   GError* err = nullptr;
   GstElement* p = gst_parse_launch(description.c_str(), &err);
   if (err != nullptr) {
@@ -247,7 +227,7 @@ std::string SampleMedia::missing(const std::string& name) const {
 }
 
 void SampleMedia::make(const std::string& name, const std::string& pipeline) {
-  std::string why = folder_.encode(name, pipeline);
+  std::string why = encode(folder_.path(name), pipeline);
   if (!why.empty())
     skipped_[name] = why;
 }
@@ -276,21 +256,21 @@ SampleMedia::SampleMedia() {
         for (auto at = avi.find(code); at != std::string::npos; at = avi.find(code, at))
           avi.replace(at, 4, codec.fourcc);
       }
-      folder_.write(codec.name, avi);
+      folder_.createFile(codec.name, avi);
     }
   }
   for (const WaveForm& form : waveForms())
-    folder_.write(form.name, waveFile(form));
+    folder_.createFile(form.name, waveFile(form));
   make("clip.mpg",
        "videotestsrc num-buffers=13 ! video/x-raw,width=64,height=48,framerate=25/1 ! "
        "mpeg2enc ! mpegpsmux");
   std::string smf = standardMidi();
-  folder_.write("note.mid", smf);
-  folder_.write("note.rmi", riffMidi(smf));
-  folder_.write("note-midi.wav", smf);
-  folder_.write("texte.wav", "Bonjour, ceci est un texte.\r\n");
-  folder_.write("texte.mp3", "Bonjour, ceci est un texte.\r\n");
-  folder_.write("vide.wav", "");
+  folder_.createFile("note.mid", smf);
+  folder_.createFile("note.rmi", riffMidi(smf));
+  folder_.createFile("note-midi.wav", smf);
+  folder_.createFile("texte.wav", "Bonjour, ceci est un texte.\r\n");
+  folder_.createFile("texte.mp3", "Bonjour, ceci est un texte.\r\n");
+  folder_.createFile("vide.wav", "");
 }
 
 std::string standardMidi() {

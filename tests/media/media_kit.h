@@ -1,50 +1,31 @@
-// Test helpers for the media layer: a user-interface thread stand-in, and a
-// temporary folder of media files made by the framework's own encoders.
+// Test helpers for the media layer: media files made by the framework's own
+// encoders, and wave and MIDI files written byte by byte.
 #pragma once
 
-#include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <filesystem>
-#include <functional>
+#include <cstdint>
 #include <map>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "components/ports.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/temp_tree.h"
+
+namespace media {
+class Backend;
+}
 
 namespace mediatest {
 
-// Queues tasks posted from streaming threads; the test thread runs them.
-class QueuePoster : public vcl::UiPoster {
- public:
-  void post(std::function<void()> task) override;
-  // Runs posted tasks until `done` holds or `limit` has passed; returns done().
-  bool pumpUntil(const std::function<bool()>& done,
-                 std::chrono::milliseconds limit = std::chrono::seconds(20));
-  // Waits, without running anything, until a task is queued or `limit` passes.
-  bool waitPosted(std::chrono::milliseconds limit = std::chrono::seconds(20));
+// One backend for the test program: fake sinks by the environment
+// (FM_FAKE_SINKS=1), real ones when the tests run on a display of their own
+// (scripts/with-xvfb.sh).
+media::Backend& backend();
+// True on that display of their own (FM_XVFB=1).
+bool onVirtualDisplay();
 
- private:
-  std::mutex mutex_;
-  std::condition_variable posted_;
-  std::deque<std::function<void()>> tasks_;
-};
-
-class MediaFolder {
- public:
-  std::string path(const std::string& name) const { return (dir_.path() / name).string(); }
-  void write(const std::string& name, const std::string& bytes) const;
-  // Runs `pipeline` (a launch description ending in an encoder or muxer) into
-  // the file `name`. Returns "" or why it could not (a missing element).
-  std::string encode(const std::string& name, const std::string& pipeline) const;
-
- private:
-  fmtest::TempDir dir_{"fm-media"};
-};
+// Runs `pipeline` (a launch description ending in an encoder or muxer) into
+// `file`. Returns "" or why it could not (a missing element).
+std::string encode(const std::string& file, const std::string& pipeline);
 
 // The files the tests play, made once per test program: tone.wav (0.5 s),
 // tone2.wav (0.3 s), chanson.mp3 (0.5 s), clip.avi (0.5 s of video),
@@ -62,7 +43,7 @@ class SampleMedia {
   SampleMedia();
   void make(const std::string& name, const std::string& pipeline);
 
-  MediaFolder folder_;
+  fmtest::TempTree folder_{"fm-media"};
   std::map<std::string, std::string> skipped_;
 };
 

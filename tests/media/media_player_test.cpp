@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "components/doubles.h"
 #include "media/backend.h"
 #include "media/device.h"
 #include "platform/errors.h"
@@ -33,7 +34,7 @@ struct Recorder : vcl::ComponentObserver {
 
 // One player as the window sets it up, with its own user-interface queue.
 struct Fixture : testing::Test {
-  mediatest::QueuePoster ui;
+  vcl::QueuePoster ui;
 
   std::unique_ptr<TMediaPlayer> player(vcl::TMPDeviceTypes type, bool autoOpen = false,
                                        bool autoRewind = true) {

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "platform/detail.h"
-#include "temp_tree.h"
+#include "tests/platform/fs_fixture.h"
 
 namespace {
 
@@ -200,7 +200,7 @@ TEST_F(Attributes, FoldersRootsAndDotNames) {
 }
 
 TEST_F(Attributes, CopiesAndMovesCarryThemAcrossFileSystems) {
-  TempTree shm("/dev/shm");
+  TempTree shm("fm-platform", "/dev/shm");
   struct stat a {};
   struct stat b {};
   stat(tree.root().c_str(), &a);
@@ -227,7 +227,7 @@ TEST_F(Attributes, CopiesAndMovesCarryThemAcrossFileSystems) {
 // form, its NUL, then padding) is read whole by the listing, the attribute
 // call, the copy and the writer alike.
 TEST(LargeDosAttrib, ReadWholeEverywhere) {
-  TempTree shm("/dev/shm");
+  TempTree shm("fm-platform", "/dev/shm");
   FileSystem fs(fmtest::tableFor(shm));
   shm.createFile("big.txt", "content");
   std::string blob = "0x2";
@@ -252,7 +252,7 @@ TEST(LargeDosAttrib, ReadWholeEverywhere) {
 TEST_F(Attributes, TargetWithoutUserAttributesKeepsContentAndMode) {
   const char* env = std::getenv("FM_NOXATTR_DIR");
   const std::string base = env != nullptr ? env : "/dev/shm";
-  TempTree plain(base);
+  TempTree plain("fm-platform", base);
   if (setxattr(plain.root().c_str(), "user.probe", "1", 1, 0) == 0 || errno != ENOTSUP) {
     GTEST_SKIP() << base << " keeps user extended attributes; set FM_NOXATTR_DIR to a volume "
                  << "without them to run this case";

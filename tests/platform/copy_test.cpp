@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "temp_tree.h"
+#include "tests/platform/fs_fixture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "platform/drive_probe.h"
 #include "platform/drives.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/temp_tree.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ class DrivesFromARecordedSystem : public ::testing::TestWithParam<RecordedSystem
 TEST_P(DrivesFromARecordedSystem, ClassifiesAndLabels) {
   namespace stdfs = std::filesystem;
   const RecordedSystem& sys = GetParam();
-  fmtest::TempDir tree("fm-drives");
+  fmtest::TempTree tree("fm-drives");
   const stdfs::path root = tree.path();
   stdfs::create_directories(root / "proc/self");
   std::ofstream(root / "proc/self/mountinfo") << sys.mountinfo;

@@ -11,9 +11,12 @@
 #include <map>
 #include <string>
 
-#include "temp_tree.h"
+#include "tests/platform/fs_fixture.h"
+#include "tests/support/named_case.h"
 
 namespace {
+
+using fmtest::PrintTo;
 
 using namespace platform;
 using fmtest::FsFixture;
@@ -43,10 +46,6 @@ struct LinkCase {
   ErrorCode code;
   std::function<void(const TempTree& t, const TempTree& other)> check;  // beyond the target
 };
-
-void PrintTo(const LinkCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 std::uint32_t attributesOf(FileSystem& f, const char* path) {
   std::uint32_t attrs = 0;
@@ -154,13 +153,11 @@ class Link : public ::testing::TestWithParam<LinkCase> {};
 
 TEST_P(Link, ActsOnTheLinkNeverThroughIt) {
   const LinkCase& c = GetParam();
-  FsFixture f;
-  TempTree other{"/dev/shm"};
-  f.fs.drives().map('S', other.root());
+  fmtest::TwoVolumes f;
   populate(f.tree);
   EXPECT_EQ(c.call(f.fs), c.code);
   if (c.check) {
-    c.check(f.tree, other);
+    c.check(f.tree, f.shm);
   }
   EXPECT_EQ(f.tree.read("cibles/cible.txt"), "cible");
   EXPECT_EQ(f.tree.mode("cibles/cible.txt"), 0444u);

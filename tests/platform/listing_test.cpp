@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "temp_tree.h"
+#include "tests/platform/fs_fixture.h"
 
 namespace {
 
@@ -105,13 +105,8 @@ TEST(Mask, Table) {
 
 TEST(Listing, SortedWithoutCaseAndWithoutUnaddressableNames) {
   FsFixture f;
-  for (const char* n : {"b.txt", "A.txt", "c.TXT", "back\\slash.txt", "B.doc"}) {
-    f.tree.createFile(n, "x");
-  }
-  f.tree.createDir("Zeta");
-  f.tree.createDir("alpha");
-  f.tree.createDir(".git");
-  f.tree.createDir("sys");
+  f.tree.create({"b.txt", "A.txt", "c.TXT", "back\\slash.txt", "B.doc", "Zeta/", "alpha/", ".git/",
+                 "sys/"});
   ASSERT_EQ(f.fs.setFileAttributes("T:\\sys", kAttrSystem), kOk);
 
   std::vector<FileEntry> out;
@@ -135,11 +130,7 @@ TEST(Listing, SortedWithoutCaseAndWithoutUnaddressableNames) {
 // environment names no language: French).
 TEST(Listing, AccentedNamesAmongTheirLetters) {
   FsFixture f;
-  for (const char* n : {"Zoé", "été", "fable", "Étage", "ecole"}) {
-    f.tree.createFile(n, "x");
-  }
-  f.tree.createDir("fichiers");
-  f.tree.createDir("Écrits");
+  f.tree.create({"Zoé", "été", "fable", "Étage", "ecole", "fichiers/", "Écrits/"});
   std::vector<FileEntry> out;
   ASSERT_EQ(f.fs.listEntries("T:\\", "*.*", AttrFilter{kAttrDirectory, true}, out), kOk);
   EXPECT_EQ(names(out), (std::vector<std::string>{"ecole", "Écrits", "Étage", "été", "fable",

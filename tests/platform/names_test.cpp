@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "platform/detail.h"
-#include "temp_tree.h"
+#include "tests/platform/fs_fixture.h"
 
 namespace {
 
@@ -116,7 +116,7 @@ TEST_F(Typed, ATypedNameFindsTheEntryInAnyCase) {
 // Été, été and ÉTÉ are one name, as on the platform's own file systems
 // (simple folding: ß stays apart from ss, the Greek final sigma is a sigma).
 TEST(Folding, NamesEqualUnderSimpleCaseFoldingAreOne) {
-  TempTree tree;
+  TempTree tree{"fm-platform"};
   FileSystem fs(fmtest::tableFor(tree));
   tree.createDir("src");
   tree.createDir("dst");
@@ -147,7 +147,7 @@ TEST(Folding, NamesEqualUnderSimpleCaseFoldingAreOne) {
 // A folder `a:b` and files whose names the platform forbids, made by another
 // program: listed, and reached by every call; typed, such names are refused.
 TEST(Forbidden, FromTheDiskReachedTypedRefused) {
-  TempTree tree;
+  TempTree tree{"fm-platform"};
   FileSystem fs(fmtest::tableFor(tree));
   tree.createDir("a:b");
   tree.createDir("dst");

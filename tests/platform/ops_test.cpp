@@ -7,9 +7,12 @@
 
 #include <functional>
 
-#include "temp_tree.h"
+#include "tests/platform/fs_fixture.h"
+#include "tests/support/named_case.h"
 
 namespace {
+
+using fmtest::PrintTo;
 
 using namespace platform;
 using fmtest::FsFixture;
@@ -29,7 +32,7 @@ struct OpCase {
   const char* name;
   std::function<ErrorCode(FileSystem&)> op;
   ErrorCode code;
-  std::function<void(const TempTree&)> check;  // none: the tree must stay as it was
+  std::function<void(const TempTree&)> check = nullptr;  // none: the tree must stay as it was
 };
 
 std::vector<OpCase> opCases() {
@@ -38,8 +41,7 @@ std::vector<OpCase> opCases() {
       {"CopyToNewName", [](FileSystem& f) { return f.copyFile("T:\\a.txt", "T:\\b.txt", true); },
        kOk, [](const TempTree& t) { EXPECT_EQ(t.read("b.txt"), "alpha"); }},
       {"CopyFailIfExistsOtherCase",
-       [](FileSystem& f) { return f.copyFile("T:\\a.txt", "T:\\OTHER.TXT", true); }, kFileExists,
-       nullptr},
+       [](FileSystem& f) { return f.copyFile("T:\\a.txt", "T:\\OTHER.TXT", true); }, kFileExists},
       {"CopyOverwriteKeepsOnDiskName",
        [](FileSystem& f) { return f.copyFile("T:\\a.txt", "T:\\other.TXT", false); }, kOk,
        [](const TempTree& t) {
@@ -47,16 +49,14 @@ std::vector<OpCase> opCases() {
          EXPECT_FALSE(t.exists("other.TXT"));
        }},
       {"CopyOntoReadOnly",
-       [](FileSystem& f) { return f.copyFile("T:\\a.txt", "T:\\ro.txt", false); }, kAccessDenied,
-       nullptr},
+       [](FileSystem& f) { return f.copyFile("T:\\a.txt", "T:\\ro.txt", false); }, kAccessDenied},
       {"CopyMissingSource",
-       [](FileSystem& f) { return f.copyFile("T:\\nope.txt", "T:\\b.txt", true); }, kFileNotFound,
-       nullptr},
+       [](FileSystem& f) { return f.copyFile("T:\\nope.txt", "T:\\b.txt", true); }, kFileNotFound},
       {"CopyIntoMissingFolder",
        [](FileSystem& f) { return f.copyFile("T:\\a.txt", "T:\\nodir\\b.txt", true); },
-       kPathNotFound, nullptr},
+       kPathNotFound},
       {"CopyAFolder", [](FileSystem& f) { return f.copyFile("T:\\dir", "T:\\dir2", true); },
-       kAccessDenied, nullptr},
+       kAccessDenied},
       {"CopyReadOnlyKeepsMode",
        [](FileSystem& f) { return f.copyFile("T:\\ro.txt", "T:\\dir\\ro.txt", true); }, kOk,
        [](const TempTree& t) { EXPECT_EQ(t.mode("dir/ro.txt"), 0444u); }},
@@ -67,71 +67,59 @@ std::vector<OpCase> opCases() {
          EXPECT_EQ(t.read("dir/b.txt"), "alpha");
        }},
       {"MoveOntoOtherCase", [](FileSystem& f) { return f.moveFile("T:\\a.txt", "T:\\OTHER.txt"); },
-       kAlreadyExists, nullptr},
+       kAlreadyExists},
       {"MoveToOwnNameInNewCase", [](FileSystem& f) { return f.moveFile("T:\\a.txt", "T:\\A.TXT"); },
        kOk,
        [](const TempTree& t) {
          EXPECT_TRUE(t.exists("A.TXT"));
          EXPECT_FALSE(t.exists("a.txt"));
        }},
-      {"MoveMissing", [](FileSystem& f) { return f.moveFile("T:\\nope", "T:\\b"); }, kFileNotFound,
-       nullptr},
+      {"MoveMissing", [](FileSystem& f) { return f.moveFile("T:\\nope", "T:\\b"); }, kFileNotFound},
       {"MoveIntoMissingFolder",
-       [](FileSystem& f) { return f.moveFile("T:\\a.txt", "T:\\nodir\\a.txt"); }, kPathNotFound,
-       nullptr},
+       [](FileSystem& f) { return f.moveFile("T:\\a.txt", "T:\\nodir\\a.txt"); }, kPathNotFound},
       {"MoveFolder", [](FileSystem& f) { return f.moveFile("T:\\dir", "T:\\empty\\dir2"); }, kOk,
        [](const TempTree& t) { EXPECT_EQ(t.read("empty/dir2/inner.txt"), "inner"); }},
       {"MoveFolderIntoItself", [](FileSystem& f) { return f.moveFile("T:\\dir", "T:\\dir\\sub"); },
-       kAccessDenied, nullptr},
+       kAccessDenied},
       {"MoveReadOnly", [](FileSystem& f) { return f.moveFile("T:\\ro.txt", "T:\\ro2.txt"); }, kOk,
        [](const TempTree& t) { EXPECT_EQ(t.mode("ro2.txt"), 0444u); }},
       // Delete
       // A name from the disk in another letter case is another file.
-      {"DeleteInOtherCase", [](FileSystem& f) { return f.deleteFile("T:\\A.TXT"); }, kFileNotFound,
-       nullptr},
-      {"DeleteReadOnly", [](FileSystem& f) { return f.deleteFile("T:\\ro.txt"); }, kAccessDenied,
-       nullptr},
-      {"DeleteFolder", [](FileSystem& f) { return f.deleteFile("T:\\empty"); }, kAccessDenied,
-       nullptr},
-      {"DeleteMissing", [](FileSystem& f) { return f.deleteFile("T:\\nope.txt"); }, kFileNotFound,
-       nullptr},
+      {"DeleteInOtherCase", [](FileSystem& f) { return f.deleteFile("T:\\A.TXT"); }, kFileNotFound},
+      {"DeleteReadOnly", [](FileSystem& f) { return f.deleteFile("T:\\ro.txt"); }, kAccessDenied},
+      {"DeleteFolder", [](FileSystem& f) { return f.deleteFile("T:\\empty"); }, kAccessDenied},
+      {"DeleteMissing", [](FileSystem& f) { return f.deleteFile("T:\\nope.txt"); }, kFileNotFound},
       {"DeleteInMissingFolder", [](FileSystem& f) { return f.deleteFile("T:\\nodir\\x"); },
-       kPathNotFound, nullptr},
-      {"DeleteRoot", [](FileSystem& f) { return f.deleteFile("T:\\"); }, kAccessDenied, nullptr},
+       kPathNotFound},
+      {"DeleteRoot", [](FileSystem& f) { return f.deleteFile("T:\\"); }, kAccessDenied},
       // Create a folder
       {"CreateFolder", [](FileSystem& f) { return f.createDirectory("T:\\dir\\New"); }, kOk,
        [](const TempTree& t) { EXPECT_TRUE(t.exists("dir/New")); }},
       {"CreateFolderOtherCase", [](FileSystem& f) { return f.createDirectory("T:\\DIR"); },
-       kAlreadyExists, nullptr},
+       kAlreadyExists},
       {"CreateFolderOverFile", [](FileSystem& f) { return f.createDirectory("T:\\a.TXT"); },
-       kAlreadyExists, nullptr},
+       kAlreadyExists},
       {"CreateFolderInMissing", [](FileSystem& f) { return f.createDirectory("T:\\no\\x"); },
-       kPathNotFound, nullptr},
-      {"CreateRoot", [](FileSystem& f) { return f.createDirectory("T:\\"); }, kAccessDenied,
-       nullptr},
+       kPathNotFound},
+      {"CreateRoot", [](FileSystem& f) { return f.createDirectory("T:\\"); }, kAccessDenied},
       // Remove a folder
       {"RemoveEmpty", [](FileSystem& f) { return f.removeDirectory("T:\\empty"); }, kOk,
        [](const TempTree& t) { EXPECT_FALSE(t.exists("empty")); }},
-      {"RemoveNotEmpty", [](FileSystem& f) { return f.removeDirectory("T:\\dir"); }, kDirNotEmpty,
-       nullptr},
-      {"RemoveRoot", [](FileSystem& f) { return f.removeDirectory("T:\\"); }, kAccessDenied,
-       nullptr},
-      {"RemoveMissing", [](FileSystem& f) { return f.removeDirectory("T:\\nope"); }, kFileNotFound,
-       nullptr},
+      {"RemoveNotEmpty", [](FileSystem& f) { return f.removeDirectory("T:\\dir"); }, kDirNotEmpty},
+      {"RemoveRoot", [](FileSystem& f) { return f.removeDirectory("T:\\"); }, kAccessDenied},
+      {"RemoveMissing", [](FileSystem& f) { return f.removeDirectory("T:\\nope"); }, kFileNotFound},
       {"RemoveInMissing", [](FileSystem& f) { return f.removeDirectory("T:\\no\\pe"); },
-       kPathNotFound, nullptr},
-      {"RemoveAFile", [](FileSystem& f) { return f.removeDirectory("T:\\a.txt"); }, kNotADirectory,
-       nullptr},
+       kPathNotFound},
+      {"RemoveAFile", [](FileSystem& f) { return f.removeDirectory("T:\\a.txt"); }, kNotADirectory},
       // A listed file whose name now holds a folder: as if the file were gone
       {"CopyListedFileNowAFolder",
        [](FileSystem& f) { return f.copyFile("T:\\dir", "T:\\b.txt", true, Known::File); },
-       kFileNotFound, nullptr},
+       kFileNotFound},
       {"MoveListedFileNowAFolder",
        [](FileSystem& f) { return f.moveFile("T:\\dir", "T:\\empty\\dir", Known::File); },
-       kFileNotFound, nullptr},
+       kFileNotFound},
       {"DeleteListedFileNowAFolder",
-       [](FileSystem& f) { return f.deleteFile("T:\\empty", Known::File); }, kFileNotFound,
-       nullptr},
+       [](FileSystem& f) { return f.deleteFile("T:\\empty", Known::File); }, kFileNotFound},
       {"ResetListedFileNowAFolder",
        [](FileSystem& f) {
          chmod((f.drives().find('T')->root + "/empty").c_str(), 0555);
@@ -140,25 +128,19 @@ std::vector<OpCase> opCases() {
        kFileNotFound, [](const TempTree& t) { EXPECT_EQ(t.mode("empty"), 0555u); }},
       // Attributes and current folder
       {"SetAttributesMissing",
-       [](FileSystem& f) { return f.setFileAttributes("T:\\nope", kAttrHidden); }, kFileNotFound,
-       nullptr},
-      {"EnterFolder", [](FileSystem& f) { return f.setCurrentDirectory("T:\\dir"); }, kOk, nullptr},
+       [](FileSystem& f) { return f.setFileAttributes("T:\\nope", kAttrHidden); }, kFileNotFound},
+      {"EnterFolder", [](FileSystem& f) { return f.setCurrentDirectory("T:\\dir"); }, kOk},
       {"EnterTypedFolderInOtherCase",
-       [](FileSystem& f) { return f.setCurrentDirectory("T:\\Dir", Names::Typed); }, kOk, nullptr},
+       [](FileSystem& f) { return f.setCurrentDirectory("T:\\Dir", Names::Typed); }, kOk},
       {"EnterMissing", [](FileSystem& f) { return f.setCurrentDirectory("T:\\nope"); },
-       kFileNotFound, nullptr},
+       kFileNotFound},
       {"EnterAFile", [](FileSystem& f) { return f.setCurrentDirectory("T:\\a.txt"); },
-       kNotADirectory, nullptr},
+       kNotADirectory},
       // Drives
       {"NotReadyDrive", [](FileSystem& f) { return f.copyFile("T:\\a.txt", "N:\\a.txt", true); },
-       kNotReady, nullptr},
-      {"UnknownLetter", [](FileSystem& f) { return f.createDirectory("Q:\\x"); }, kPathNotFound,
-       nullptr},
+       kNotReady},
+      {"UnknownLetter", [](FileSystem& f) { return f.createDirectory("Q:\\x"); }, kPathNotFound},
   };
-}
-
-void PrintTo(const OpCase& c, std::ostream* os) {
-  *os << c.name;
 }
 
 class Operation : public ::testing::TestWithParam<OpCase> {};
@@ -190,10 +172,6 @@ struct BadCase {
   // A name only refused when typed: from the disk it is legal.
   bool typedOnly = false;
 };
-
-void PrintTo(const BadCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 std::vector<BadCase> badCases() {
   std::string longPath = "T:";
@@ -377,18 +355,8 @@ TEST(Stamps, ADeleteSparesASourceChangedSinceItsCopy) {
 
 // --- Moves across two file systems --------------------------------------------
 
-struct CrossDevice : FsFixture, ::testing::Test {
-  TempTree shm{"/dev/shm"};
-  bool apart = false;
-  CrossDevice() {
-    populate(tree);
-    struct stat a {};
-    struct stat b {};
-    stat(tree.root().c_str(), &a);
-    stat(shm.root().c_str(), &b);
-    apart = a.st_dev != b.st_dev;
-    fs.drives().map('S', shm.root());
-  }
+struct CrossDevice : fmtest::TwoVolumes, ::testing::Test {
+  CrossDevice() { populate(tree); }
 };
 
 TEST_F(CrossDevice, MoveCopiesCompletelyThenDeletesTheSource) {
@@ -505,10 +473,8 @@ TEST_F(Writing, ReadFileWithinItsLimit) {
 // --- Trace ------------------------------------------------------------------------
 
 TEST(Trace, OneLinePerPublicCall) {
-  FsFixture f;
+  fmtest::TwoVolumes f;
   populate(f.tree);
-  TempTree shm("/dev/shm");
-  f.fs.drives().map('S', shm.root());
   std::vector<std::string> lines;
   f.fs.setTracer([&](const std::string& line) { lines.push_back(line); });
   std::uint32_t a = 0;

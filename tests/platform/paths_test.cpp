@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "platform/detail.h"
-#include "temp_tree.h"
+#include "tests/platform/fs_fixture.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <functional>
 #include <string_view>
 
-#include "temp_tree.h"
+#include "tests/platform/fs_fixture.h"
 #include "tests/support/child_within.h"
 
 namespace {
@@ -160,9 +160,7 @@ class SpecialFile : public ::testing::TestWithParam<Case> {};
 
 TEST_P(SpecialFile, NeverOpenedNeverWaitedOn) {
   const Case& c = GetParam();
-  FsFixture f;
-  TempTree other{"/dev/shm"};
-  f.fs.drives().map('S', other.root());
+  fmtest::TwoVolumes f;
   f.tree.createDir("dir");
   const std::string special = f.tree.path("special.txt");
   if (const std::string why = makeSpecial(c.kind, special); !why.empty()) {
@@ -172,7 +170,7 @@ TEST_P(SpecialFile, NeverOpenedNeverWaitedOn) {
   struct stat here {
   }, there{};
   stat(f.tree.root().c_str(), &here);
-  stat(other.root().c_str(), &there);
+  stat(f.shm.root().c_str(), &there);
   if (std::string_view(c.row->name) == "MoveAcrossVolumes" && here.st_dev == there.st_dev) {
     GTEST_SKIP() << "the temporary folder and /dev/shm are one file system here";
   }
@@ -190,7 +188,7 @@ TEST_P(SpecialFile, NeverOpenedNeverWaitedOn) {
   }
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(namesBelow(f.tree.root()), expected);
-  EXPECT_TRUE(namesBelow(other.root()).empty());
+  EXPECT_TRUE(namesBelow(f.shm.root()).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SpecialFile, ::testing::ValuesIn(cases()));

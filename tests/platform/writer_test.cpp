@@ -11,7 +11,7 @@
 #include <functional>
 #include <map>
 
-#include "temp_tree.h"
+#include "tests/platform/fs_fixture.h"
 
 namespace {
 

@@ -13,12 +13,16 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/named_case.h"
+#include "tests/support/temp_tree.h"
 #include "tests/viewer/window_fixture.h"
 
 namespace {
 
+using fmtest::PrintTo;
+
+using fmtest::TempTree;
 using platform::FaultOp;
-using viewertest::TempFolder;
 using viewertest::Window;
 using Answer = vcl::ScriptedDialogs::Answer;
 
@@ -31,10 +35,6 @@ struct SaveFault {
   platform::ErrorCode code;
   const char* message;
 };
-
-void PrintTo(const SaveFault& f, std::ostream* os) {
-  *os << f.name;
-}
 
 struct InterruptedSave : testing::TestWithParam<SaveFault> {
   void leavesTheFormerContent(bool inPlace);
@@ -53,8 +53,8 @@ TEST_P(InterruptedSave, LeavesTheFormerContent) {
 
 void InterruptedSave::leavesTheFormerContent(bool inPlace) {
   const SaveFault& f = GetParam();
-  TempFolder folder;
-  folder.write("docs/lettre.txt", "ancien\r\n");
+  TempTree folder;
+  folder.createFile("docs/lettre.txt", "ancien\r\n");
   if (inPlace)
     std::filesystem::create_hard_link(folder.path("docs/lettre.txt"), folder.path("lien.txt"));
   Window w(folder.path(), "C:\\docs");
@@ -108,19 +108,15 @@ struct Unreadable {
   std::uintmax_t size;  // a sparse file of that size, or 0 for a read fault
 };
 
-void PrintTo(const Unreadable& u, std::ostream* os) {
-  *os << u.name;
-}
-
 struct UnreadableText : testing::TestWithParam<Unreadable> {};
 
 // A text that cannot be taken in: the information box with the scratch name,
 // the panel hidden, the editor as it was.
 TEST_P(UnreadableText, LeavesTheEditorAsItWas) {
   const Unreadable& u = GetParam();
-  TempFolder folder;
-  folder.write("docs/avant.txt", "avant");
-  folder.write("docs/Gros.TXT", "x");
+  TempTree folder;
+  folder.createFile("docs/avant.txt", "avant");
+  folder.createFile("docs/Gros.TXT", "x");
   if (u.size > 0)
     std::filesystem::resize_file(folder.path("docs/Gros.TXT"), u.size);
   Window w(folder.path(), "C:\\docs");
@@ -148,13 +144,13 @@ INSTANTIATE_TEST_SUITE_P(Texts, UnreadableText,
 // Every byte value shown as text: taken as Windows-1252, and written back
 // unchanged, line ends apart.
 TEST(ShownText, BinaryContentGoesBackByteForByte) {
-  TempFolder folder;
+  TempTree folder;
   std::string bytes;
   for (int i = 0; i < 256; ++i) {
     if (i != '\r' && i != '\n')
       bytes += static_cast<char>(i);
   }
-  folder.write("docs/binaire.dat", bytes + "\r\n");
+  folder.createFile("docs/binaire.dat", bytes + "\r\n");
   Window w(folder.path(), "C:\\docs");
   w.show();
   ASSERT_TRUE(w.form().RichEdit1.Showing());
@@ -170,18 +166,14 @@ struct EncodedText {
   std::string marked;  // what a save starts with after Ω is typed
 };
 
-void PrintTo(const EncodedText& t, std::ostream* os) {
-  *os << t.name;
-}
-
 struct TextEncodings : testing::TestWithParam<EncodedText> {};
 
 // An unchanged load and save changes no byte; a typed Ω survives a save and
 // a new load, in the file's own encoding where it holds Ω, else in UTF-8.
 TEST_P(TextEncodings, SavedBackByteForByteAndTypedCharactersSurvive) {
   const EncodedText& t = GetParam();
-  TempFolder folder;
-  folder.write("docs/texte.txt", t.bytes);
+  TempTree folder;
+  folder.createFile("docs/texte.txt", t.bytes);
   Window w(folder.path(), "C:\\docs");
   TForm1& form = w.form();
   w.show();
@@ -249,11 +241,11 @@ class FullVolume {
 TEST(FullDisk, SaveShowsDisquePleinAndKeepsTheFormerContent) {
   for (const bool inPlace : {false, true}) {
     SCOPED_TRACE(inPlace ? "written in place" : "replaced");
-    TempFolder folder;
+    TempTree folder;
     FullVolume volume(folder.path("docs"));
     if (!volume.skipReason().empty())
       GTEST_SKIP() << volume.skipReason();
-    folder.write("docs/lettre.txt", "ancien\r\n");
+    folder.createFile("docs/lettre.txt", "ancien\r\n");
     if (inPlace)
       std::filesystem::create_hard_link(folder.path("docs/lettre.txt"),
                                         folder.path("docs/lien.txt"));
@@ -281,12 +273,12 @@ TEST(FullDisk, SaveShowsDisquePleinAndKeepsTheFormerContent) {
 TEST(OrdinaryUser, SavesAWritableFileInAReadOnlyFolder) {
   if (geteuid() != 0)
     GTEST_SKIP() << "running the save as another user needs root";
-  TempFolder folder;
+  TempTree folder;
   std::filesystem::permissions(folder.path(), std::filesystem::perms(0755));
-  folder.write("root/docs/lettre.txt", "ancien\r\n");
+  folder.createFile("root/docs/lettre.txt", "ancien\r\n");
   ASSERT_EQ(chown(folder.path("root/docs/lettre.txt").c_str(), 65534, 65534), 0);
   std::filesystem::permissions(folder.path("root/docs"), std::filesystem::perms(0555));
-  folder.write(
+  folder.createFile(
       "save.scn",
       "drive C at " + folder.path("root") +
           "\n"
@@ -311,9 +303,9 @@ TEST(OrdinaryUser, SavesAWritableFileInAReadOnlyFolder) {
 // Where a folder holds Note.txt and note.txt, the show command and
 // "Enregistrer" act on the one the user picked.
 TEST(CaseVariants, TheFilePickedIsShownAndSaved) {
-  TempFolder folder;
-  folder.write("docs/Note.txt", "majuscule");
-  folder.write("docs/note.txt", "minuscule");
+  TempTree folder;
+  folder.createFile("docs/Note.txt", "majuscule");
+  folder.createFile("docs/note.txt", "minuscule");
   for (const std::string picked : {"Note.txt", "note.txt"}) {
     Window w(folder.path(), "C:\\docs");
     TForm1& form = w.form();
@@ -336,9 +328,9 @@ TEST(CaseVariants, TheFilePickedIsShownAndSaved) {
 // A save onto an existing file under another letter case replaces that file
 // and keeps its name.
 TEST(CaseVariants, SaveAsKeepsTheExistingName) {
-  TempFolder folder;
-  folder.write("docs/a.txt", "texte");
-  folder.write("docs/Lettre.TXT", "ancien");
+  TempTree folder;
+  folder.createFile("docs/a.txt", "texte");
+  folder.createFile("docs/Lettre.TXT", "ancien");
   Window w(folder.path(), "C:\\docs");
   w.pick("a.txt");
   w.show();

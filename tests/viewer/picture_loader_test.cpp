@@ -12,10 +12,14 @@
 
 #include "gui/pictures.h"
 #include "platform/errors.h"
+#include "tests/support/named_case.h"
 #include "tests/support/picture_bombs.h"
+#include "tests/support/temp_tree.h"
 #include "tests/viewer/window_fixture.h"
 
 namespace {
+
+using fmtest::PrintTo;
 
 void put16(std::string& s, std::uint16_t v) {
   s += static_cast<char>(v & 0xFF);
@@ -155,7 +159,7 @@ std::string png(int width, int height) {
 }
 
 struct Loader : testing::Test {
-  viewertest::TempFolder folder;
+  fmtest::TempTree folder;
   platform::FileSystem fs{[this] {
     platform::DriveTable t;
     t.map('C', folder.path());
@@ -187,15 +191,11 @@ struct Variant {
   int width, height;
 };
 
-void PrintTo(const Variant& v, std::ostream* os) {
-  *os << v.name;
-}
-
 struct Variants : Loader, testing::WithParamInterface<Variant> {};
 
 TEST_P(Variants, ShownAtItsSizeTheRightWayUp) {
   const Variant& v = GetParam();
-  folder.write(v.name, v.bytes);
+  folder.createFile(v.name, v.bytes);
   ASSERT_EQ(load(v.name), "");
   EXPECT_EQ(image.GetPicture().width, v.width);
   EXPECT_EQ(image.GetPicture().height, v.height);
@@ -225,19 +225,15 @@ struct Failure {
   const char* message;
 };
 
-void PrintTo(const Failure& f, std::ostream* os) {
-  *os << f.name;
-}
-
 struct Failures : Loader, testing::WithParamInterface<Failure> {};
 
 // Every failure leaves the picture shown before it.
 TEST_P(Failures, ReportTheReadersMessageAndKeepThePicture) {
   const Failure& f = GetParam();
-  folder.write("avant.bmp", bmp(7, 2, 24));
+  folder.createFile("avant.bmp", bmp(7, 2, 24));
   ASSERT_EQ(load("avant.bmp"), "");
   if (!f.bytes.empty())
-    folder.write(f.name, f.bytes);
+    folder.createFile(f.name, f.bytes);
   EXPECT_EQ(load(f.name), f.message);
   EXPECT_EQ(image.GetPicture().width, 7);
   EXPECT_EQ(image.Width(), 7);
@@ -278,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
 // header or refuse the file, but reads nothing out of bounds.
 TEST_F(Loader, OffsetsOutsideTheFileAreHarmless) {
   for (std::uint32_t offset : {0x7FFFFFF0u, 0xFFFFFFFFu, 3u}) {
-    folder.write("loin.bmp", withOffset(bmp(5, 3, 24), offset));
+    folder.createFile("loin.bmp", withOffset(bmp(5, 3, 24), offset));
     const std::string message = load("loin.bmp");
     EXPECT_TRUE(message.empty() || message == "Image bitmap incorrecte") << message;
   }

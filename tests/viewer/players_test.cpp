@@ -14,21 +14,11 @@
 
 namespace {
 
+using mediatest::backend;
+using mediatest::onVirtualDisplay;
 using mediatest::SampleMedia;
 using vcl::TMPModes;
 using viewertest::Window;
-
-// Fake sinks by the environment (FM_FAKE_SINKS=1), real ones when the tests
-// run on a display of their own (scripts/with-xvfb.sh).
-media::Backend& backend() {
-  static media::Backend b;
-  return b;
-}
-
-bool onVirtualDisplay() {
-  const char* v = std::getenv("FM_XVFB");
-  return v != nullptr && std::string(v) == "1";
-}
 
 // The windows the video output has opened on the display (its class is the
 // framework's name), by xdotool; -1 when xdotool cannot say.

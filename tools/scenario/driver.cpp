@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 
@@ -205,29 +206,18 @@ Driver::Driver() {
       {"expect-content", {&Driver::expectContent, true}},
       {"expect-kind", {&Driver::expectKind, true}},
   };
-  std::string pattern = (std::filesystem::temp_directory_path() / "scenario-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr)
-    throw std::runtime_error("cannot create a temporary folder");
-  tempRoot_ = pattern;
-  fs_ = std::make_unique<platform::FileSystem>(platform::DriveTable{});
-  fs_->setTracer([this](const std::string& line) {
+  rig_.fs().setTracer([this](const std::string& line) {
     if (tracing_ && !quiet_)
       print("fs " + line);
   });
-  dialogs_.onShown = [this](const std::string& line) { print(line); };
-  dialogs_.onProblem = [this](const std::string& problem) { fail("an answer", problem); };
+  rig_.dialogs().onShown = [this](const std::string& line) { print(line); };
+  rig_.dialogs().onProblem = [this](const std::string& problem) { fail("an answer", problem); };
 }
 
 Driver::~Driver() {
-  form_.reset();
-  app_.reset();
+  // The window goes before its players' backend.
+  rig_.close();
   backend_.reset();
-  fs_.reset();
-  // Leave the folders before removing them.
-  if (chdir("/") != 0) {
-  }
-  std::error_code ec;
-  std::filesystem::remove_all(tempRoot_, ec);
 }
 
 int Driver::run(std::istream& script) {
@@ -253,9 +243,9 @@ int Driver::run(std::istream& script) {
       (this->*(it->second.verb))(args);
       quiet_ = false;
     }
-    if (dialogs_.queued() > 0) {
+    if (rig_.dialogs().queued() > 0) {
       ++line_;
-      fail("no answer left", std::to_string(dialogs_.queued()) + " answer(s) still queued");
+      fail("no answer left", std::to_string(rig_.dialogs().queued()) + " answer(s) still queued");
     }
   } catch (const ScriptError& e) {
     std::cout << "line " << line_ << ": script error: " << e.what() << std::endl;
@@ -279,13 +269,13 @@ void Driver::fail(const std::string& expected, const std::string& found) {
 }
 
 TForm1& Driver::form() {
-  if (!form_)
+  if (!rig_.made())
     throw ScriptError("the window is not started");
-  return *form_;
+  return rig_.form();
 }
 
 void Driver::user(const std::function<void()>& event) {
-  app_->Dispatch(event);
+  rig_.user(event);
 }
 
 void Driver::refuse() {
@@ -295,16 +285,16 @@ void Driver::refuse() {
 // --- Fixtures ---------------------------------------------------------------
 
 std::string Driver::freshFolder(char letter) {
-  const auto folder = tempRoot_ / (std::string(1, letter) + std::to_string(++folders_));
-  std::filesystem::create_directories(folder);
-  return folder.string();
+  const std::string folder = std::string(1, letter) + std::to_string(++folders_);
+  tempRoot_.createDir(folder);
+  return tempRoot_.path(folder);
 }
 
 void Driver::drive(Args& a) {
   quiet_ = true;
   const char letter = driveLetter(a.next());
   const std::string what = a.next();
-  platform::DriveTable& drives = fs_->drives();
+  platform::DriveTable& drives = rig_.fs().drives();
   if (what.empty()) {
     drives.map(letter, freshFolder(letter));
   } else if (what == "notready") {
@@ -338,7 +328,7 @@ std::string Driver::besideOnDisk(const std::string& path) {
   const std::size_t cut = path.rfind('\\');
   std::string folder;
   if (cut == std::string::npos || cut + 1 == path.size() ||
-      fs_->resolve(path.substr(0, cut + 1), folder) != platform::kOk) {
+      rig_.fs().resolve(path.substr(0, cut + 1), folder) != platform::kOk) {
     throw ScriptError("no folder for " + path);
   }
   return folder + "/" + path.substr(cut + 1);
@@ -349,7 +339,7 @@ void Driver::remove(Args& a) {
   quiet_ = true;
   const std::string path = a.rest();
   std::string posix;
-  if (fs_->resolve(path, posix) != platform::kOk)
+  if (rig_.fs().resolve(path, posix) != platform::kOk)
     throw ScriptError("no such file: " + path);
   std::error_code ec;
   std::filesystem::remove_all(posix, ec);
@@ -374,11 +364,11 @@ void Driver::writeFile(const std::string& path, const std::string& bytes,
                        const std::string& attrs) {
   quiet_ = true;
   std::unique_ptr<platform::FileSystem::Writer> writer;
-  if (fs_->openWriter(path, writer) != platform::kOk || writer->write(bytes) != platform::kOk ||
-      writer->commit() != platform::kOk) {
+  if (rig_.fs().openWriter(path, writer) != platform::kOk ||
+      writer->write(bytes) != platform::kOk || writer->commit() != platform::kOk) {
     throw ScriptError("cannot write " + path);
   }
-  if (!attrs.empty() && fs_->setFileAttributes(path, parseAttrs(attrs)) != platform::kOk)
+  if (!attrs.empty() && rig_.fs().setFileAttributes(path, parseAttrs(attrs)) != platform::kOk)
     throw ScriptError("cannot set the attributes of " + path);
 }
 
@@ -410,7 +400,7 @@ void Driver::failNext(Args& a) {
   if (op == std::end(ops))
     throw ScriptError("unknown operation: " + what);
   const int nth = std::stoi(a.next());
-  fs_->failNth(op->second, nth, static_cast<platform::ErrorCode>(std::stoi(a.next())));
+  rig_.fs().failNth(op->second, nth, static_cast<platform::ErrorCode>(std::stoi(a.next())));
 }
 
 void Driver::writeBeside(Args& a) {
@@ -466,21 +456,19 @@ void Driver::link(Args& a) {
 
 void Driver::start(Args& a) {
   // Another start closes the window first: one file can hold a table of cases.
-  if (form_) {
-    form_->ProgressBar1.removeObserver(progress_.get());
-    form_.reset();
-    app_.reset();
+  if (rig_.made()) {
+    rig_.form().ProgressBar1.removeObserver(progress_.get());
+    rig_.close();
   }
   const std::string path = a.rest();
   quiet_ = true;
-  if (fs_->setCurrentDirectory(path) != platform::kOk)
+  if (rig_.enter(path) != platform::kOk)
     throw ScriptError("cannot enter " + path);
   quiet_ = false;
   if (!backend_)
     backend_ = std::make_unique<media::Backend>(media::BackendOptions{.fakeSinks = true});
-  app_ = std::make_unique<vcl::Application>(dialogs_, clipboard_, textWidth_, pictures_, &ui_);
-  form_ = std::make_unique<TForm1>(*app_, *fs_, backend_->ready() ? backend_.get() : nullptr);
-  form_->SetTracer([this](const std::string& line) {
+  TForm1& f = rig_.make(backend_->ready() ? backend_.get() : nullptr);
+  f.SetTracer([this](const std::string& line) {
     if (tracing_)
       print(line);
   });
@@ -488,8 +476,8 @@ void Driver::start(Args& a) {
     if (tracing_)
       print("progress " + std::to_string(bar.Max()) + " " + std::to_string(bar.Position()));
   });
-  form_->ProgressBar1.addObserver(progress_.get());
-  form_->StartUp();
+  f.ProgressBar1.addObserver(progress_.get());
+  f.StartUp();
 }
 
 // --- User actions -----------------------------------------------------------
@@ -561,28 +549,32 @@ std::vector<std::string> texts(const vcl::TListBox& list) {
 }
 }  // namespace
 
+Driver::NamedList Driver::namedList(const std::string& name) {
+  TForm1& f = form();
+  if (auto* files = fileList(name)) {
+    return {files, files->Items(), [files](int i) { files->userClick(i); },
+            [files] { files->userDblClick(); }, [files](int delta) { files->userKey(delta); }};
+  }
+  if (auto* dirs = dirList(name))
+    return {dirs, dirs->Items(), [dirs](int i) { dirs->userClick(i); }, nullptr, nullptr};
+  if (name == "ListBox1") {
+    vcl::TListBox* box = &f.ListBox1;
+    return {box, texts(*box), [box](int i) { box->userClick(i); }, [box] { box->userDblClick(); },
+            [box](int delta) { box->userKey(delta); }};
+  }
+  return {};
+}
+
 void Driver::click(Args& a) {
   const std::string list = a.next();
   const std::string name = a.rest();
-  TForm1& f = form();
-  if (auto* files = fileList(list)) {
-    if (!reachable(*files))
-      return refuse();
-    const int i = entry(files->Items(), name, list);
-    user([&] { files->userClick(i); });
-  } else if (auto* dirs = dirList(list)) {
-    if (!reachable(*dirs))
-      return refuse();
-    const int i = entry(dirs->Items(), name, list);
-    user([&] { dirs->userClick(i); });
-  } else if (list == "ListBox1") {
-    if (!reachable(f.ListBox1))
-      return refuse();
-    const int i = entry(texts(f.ListBox1), name, list);
-    user([&] { f.ListBox1.userClick(i); });
-  } else {
+  const NamedList l = namedList(list);
+  if (l.control == nullptr)
     throw ScriptError("not a list: " + list);
-  }
+  if (!reachable(*l.control))
+    return refuse();
+  const int i = entry(l.items, name, list);
+  user([&] { l.click(i); });
 }
 
 void Driver::ctrlclick(Args& a) {
@@ -608,44 +600,27 @@ void Driver::key(Args& a) {
   } else {
     throw ScriptError("key down or key up");
   }
-  TForm1& f = form();
-  if (auto* files = fileList(list)) {
-    if (!reachable(*files))
-      return refuse();
-    user([&] { files->userKey(delta); });
-  } else if (list == "ListBox1") {
-    if (!reachable(f.ListBox1))
-      return refuse();
-    user([&] { f.ListBox1.userKey(delta); });
-  } else {
+  const NamedList l = namedList(list);
+  if (!l.key)
     throw ScriptError("not a list with keys: " + list);
-  }
+  if (!reachable(*l.control))
+    return refuse();
+  user([&] { l.key(delta); });
 }
 
 void Driver::dblclick(Args& a) {
   const std::string list = a.next();
   const std::string name = a.rest();
-  TForm1& f = form();
-  if (list == "file1" || list == "file2") {
-    auto* files = fileList(list);
-    if (!reachable(*files))
-      return refuse();
-    if (!name.empty()) {
-      const int i = entry(files->Items(), name, list);
-      user([&] { files->userClick(i); });
-    }
-    user([&] { files->userDblClick(); });
-  } else if (list == "ListBox1") {
-    if (!reachable(f.ListBox1))
-      return refuse();
-    if (!name.empty()) {
-      const int i = entry(texts(f.ListBox1), name, list);
-      user([&] { f.ListBox1.userClick(i); });
-    }
-    user([&] { f.ListBox1.userDblClick(); });
-  } else {
+  const NamedList l = namedList(list);
+  if (!l.dblclick || list == "file3")
     throw ScriptError("no double click on " + list);
+  if (!reachable(*l.control))
+    return refuse();
+  if (!name.empty()) {
+    const int i = entry(l.items, name, list);
+    user([&] { l.click(i); });
   }
+  user([&] { l.dblclick(); });
 }
 
 void Driver::open(Args& a) {
@@ -671,7 +646,7 @@ void Driver::choose(Args& a) {
     if (!reachable(combo))
       return refuse();
     const char letter = driveLetter(value);
-    if (fs_->drives().find(letter) == nullptr)
+    if (rig_.fs().drives().find(letter) == nullptr)
       throw ScriptError("unknown drive " + value);
     user([&] { combo.userSelect(letter); });
   } else if (what == "FilterComboBox1") {
@@ -740,17 +715,17 @@ void Driver::answer(Args& a) {
   const std::string kind = a.next();
   using A = vcl::ScriptedDialogs::Answer;
   if (kind == "yes") {
-    dialogs_.queue(A::Yes);
+    rig_.dialogs().queue(A::Yes);
   } else if (kind == "no") {
-    dialogs_.queue(A::No);
+    rig_.dialogs().queue(A::No);
   } else if (kind == "ok") {
-    dialogs_.queue(A::Ok);
+    rig_.dialogs().queue(A::Ok);
   } else if (kind == "cancel") {
-    dialogs_.queue(A::Cancel);
+    rig_.dialogs().queue(A::Cancel);
   } else if (kind == "text") {
-    dialogs_.queue(A::Text, a.rest());
+    rig_.dialogs().queue(A::Text, a.rest());
   } else if (kind == "save") {
-    dialogs_.queue(A::Save, a.rest());
+    rig_.dialogs().queue(A::Save, a.rest());
   } else {
     throw ScriptError("unknown answer: " + kind);
   }
@@ -785,7 +760,7 @@ void Driver::selection(Args& a) {
 }
 
 void Driver::clipboard(Args& a) {
-  clipboard_.setText(decodeText(a.rest()));
+  rig_.clipboard().setText(decodeText(a.rest()));
 }
 
 void Driver::wait(Args& a) {
@@ -808,35 +783,9 @@ void Driver::wait(Args& a) {
   }
   if (player == nullptr)
     throw ScriptError("no player " + name);
-  if (!ui_.pumpUntil([&] { return modeText(player->Mode()) == mode; }, limit))
+  if (!rig_.ui().pumpUntil([&] { return modeText(player->Mode()) == mode; },
+                           std::chrono::duration<double>(limit)))
     fail(name + ".Mode = " + mode, name + ".Mode = " + modeText(player->Mode()));
-}
-
-void UiQueue::post(std::function<void()> task) {
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    tasks_.push_back(std::move(task));
-  }
-  posted_.notify_one();
-}
-
-bool UiQueue::pumpUntil(const std::function<bool()>& done, double seconds) {
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                           std::chrono::duration<double>(seconds));
-  for (;;) {
-    if (done())
-      return true;
-    std::function<void()> task;
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      if (!posted_.wait_until(lock, deadline, [this] { return !tasks_.empty(); }))
-        return done();
-      task = std::move(tasks_.front());
-      tasks_.pop_front();
-    }
-    task();
-  }
 }
 
 // --- Output -----------------------------------------------------------------
@@ -908,14 +857,14 @@ void Driver::expectSilent(Args&) {
 void Driver::exists(Args& a) {
   const std::string path = a.rest();
   std::uint32_t attrs = 0;
-  if (fs_->getFileAttributes(path, attrs) != platform::kOk)
+  if (rig_.fs().getFileAttributes(path, attrs) != platform::kOk)
     fail(path + " present", "it missing");
 }
 
 void Driver::missing(Args& a) {
   const std::string path = a.rest();
   std::uint32_t attrs = 0;
-  if (fs_->getFileAttributes(path, attrs) == platform::kOk)
+  if (rig_.fs().getFileAttributes(path, attrs) == platform::kOk)
     fail(path + " missing", "it present");
 }
 
@@ -923,7 +872,7 @@ void Driver::expectAttrs(Args& a) {
   const std::string path = a.next();
   const std::string want = attrsText(parseAttrs(a.rest()) & ~platform::kAttrNormal);
   std::uint32_t attrs = 0;
-  if (fs_->getFileAttributes(path, attrs) != platform::kOk)
+  if (rig_.fs().getFileAttributes(path, attrs) != platform::kOk)
     return fail(want, path + " missing");
   const std::string found = attrsText(attrs);
   if (found != want)
@@ -934,7 +883,7 @@ void Driver::expectContent(Args& a) {
   const std::string path = a.next();
   const std::string want = decodeText(a.rest());
   std::string bytes;
-  if (fs_->readFile(path, bytes, kMaxRead) != platform::kOk)
+  if (rig_.fs().readFile(path, bytes, kMaxRead) != platform::kOk)
     return fail("content", path + " unreadable");
   if (bytes != want)
     fail(encodeText(want), encodeText(bytes));

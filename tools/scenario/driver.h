@@ -3,21 +3,16 @@
 // table; each is a small member function reading its arguments.
 #pragma once
 
-#include <condition_variable>
-#include <deque>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "app/form.h"
-#include "components/doubles.h"
 #include "gui/pictures.h"
-#include "platform/filesystem.h"
+#include "tests/support/temp_tree.h"
+#include "tests/support/window_rig.h"
 
 namespace media {
 class Backend;
@@ -53,20 +48,6 @@ class Args {
  private:
   std::string text_;
   std::size_t pos_ = 0;
-};
-
-// The user-interface thread's queue: players post the end of playback here
-// from their streaming threads, and `wait` runs what was posted.
-class UiQueue : public vcl::UiPoster {
- public:
-  void post(std::function<void()> task) override;
-  // Runs posted tasks until `done` holds or `seconds` have passed; returns done().
-  bool pumpUntil(const std::function<bool()>& done, double seconds);
-
- private:
-  std::mutex mutex_;
-  std::condition_variable posted_;
-  std::deque<std::function<void()>> tasks_;
 };
 
 class Driver {
@@ -158,20 +139,24 @@ class Driver {
   vcl::TDirectoryListBox* dirList(const std::string& name);
   int entry(const std::vector<std::string>& items, const std::string& name,
             const std::string& list);
+  // A list as a script names it: its entries as they read, and the user's
+  // acts on it (none where the list has no such act).
+  struct NamedList {
+    const vcl::TControl* control = nullptr;
+    std::vector<std::string> items;
+    std::function<void(int)> click;
+    std::function<void()> dblclick;
+    std::function<void(int)> key;
+  };
+  NamedList namedList(const std::string& name);
 
   std::map<std::string, VerbInfo> verbs_;
-  std::filesystem::path tempRoot_;
+  fmtest::TempTree tempRoot_{"scenario"};
   int folders_ = 0;
-  std::unique_ptr<platform::FileSystem> fs_;
-  vcl::ScriptedDialogs dialogs_;
-  vcl::MemoryClipboard clipboard_;
-  vcl::FixedTextWidth textWidth_;
   gui::QtPictures pictures_;
-  UiQueue ui_;
+  fmtest::WindowRig rig_{{}, {.pictures = &pictures_}};
   std::unique_ptr<media::Backend> backend_;  // fake sinks; made at the first start
-  std::unique_ptr<vcl::Application> app_;
   std::unique_ptr<vcl::ComponentObserver> progress_;
-  std::unique_ptr<TForm1> form_;
 
   bool tracing_ = false;
   bool quiet_ = false;  // fixtures and checks are not traced

@@ -1,44 +1,63 @@
-// A temporary folder tree for the file-layer tests, and a file system whose
-// drive T: is that tree (and N: a drive that is not ready).
+// A fresh folder under the system's temporary folder (or under `base`),
+// removed with everything in it when the object goes, and the reads and
+// writes tests make in it by relative path.
 #pragma once
 
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
-
-#include "platform/filesystem.h"
-#include "tests/support/temp_dir.h"
+#include <vector>
 
 namespace fmtest {
 
 class TempTree {
  public:
-  explicit TempTree(const std::string& base = defaultBase())
-      : dir_("fm-platform", base), root_(dir_.path().string()) {}
-
-  static std::string defaultBase() {
-    const char* tmp = std::getenv("TMPDIR");
-    return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+  explicit TempTree(const std::string& prefix = "fm-test",
+                    const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
+    std::string pattern = (base / (prefix + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr)
+      throw std::runtime_error("mkdtemp failed under " + base.string());
+    root_ = pattern;
   }
+  ~TempTree() {
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+  TempTree(const TempTree&) = delete;
+  TempTree& operator=(const TempTree&) = delete;
 
   const std::string& root() const { return root_; }
-  std::string path(std::string_view rel) const {
+  std::string path(std::string_view rel = {}) const {
     return rel.empty() ? root_ : root_ + "/" + std::string(rel);
   }
 
-  void createFile(std::string_view rel, std::string_view bytes, mode_t mode = 0644) const {
+  // A file of `bytes`, its folders made first.
+  void createFile(std::string_view rel, std::string_view bytes = {}, mode_t mode = 0644) const {
+    std::filesystem::create_directories(std::filesystem::path(path(rel)).parent_path());
     std::ofstream(path(rel), std::ios::binary) << bytes;
     chmod(path(rel).c_str(), mode);
   }
   void createDir(std::string_view rel) const { std::filesystem::create_directories(path(rel)); }
+  // Each of `rels`: a folder when it ends in '/', else a file holding "x".
+  void create(std::initializer_list<std::string_view> rels) const {
+    for (std::string_view rel : rels) {
+      if (rel.ends_with('/'))
+        createDir(rel);
+      else
+        createFile(rel, "x");
+    }
+  }
   void setDosAttrib(std::string_view rel, std::string_view blob) const {
     setxattr(path(rel).c_str(), "user.DOSATTRIB", blob.data(), blob.size(), 0);
   }
@@ -63,6 +82,14 @@ class TempTree {
     lstat(path(rel).c_str(), &st);
     return st.st_mode & 07777;
   }
+  // Every name in a folder, sorted: to see that nothing was left beside a file.
+  std::vector<std::string> names(std::string_view rel = {}) const {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(path(rel)))
+      out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
 
   // Every entry below the root with its content (files) and mode: what a
   // failed call must leave exactly as it was.
@@ -77,22 +104,7 @@ class TempTree {
   }
 
  private:
-  TempDir dir_;
   std::string root_;
-};
-
-inline platform::DriveTable tableFor(const TempTree& tree) {
-  platform::DriveTable table;
-  table.map('T', tree.root());
-  table.setNotReady('N');
-  return table;
-}
-
-// A tree mapped as T: with a file system over it, its current folder T:\.
-struct FsFixture {
-  TempTree tree;
-  platform::FileSystem fs{tableFor(tree)};
-  FsFixture() { fs.setCurrentDirectory("T:\\"); }
 };
 
 }  // namespace fmtest
