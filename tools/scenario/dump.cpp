@@ -61,6 +61,29 @@ class Writer {
       add(e.Name() + ".Lines[" + std::to_string(i) + "]", lines[i]);
   }
   void drive(const vcl::TDriveComboBox& d) { add(d.Name() + ".Drive", std::string(1, d.Drive())); }
+  // Each control as its kind shows it, in the order given; placed() adds each
+  // one's geometry after it.
+  template <typename... C>
+  void show(const C&... controls) {
+    (one(controls), ...);
+  }
+  template <typename... C>
+  void placed(const C&... controls) {
+    ((one(controls), geometry(controls)), ...);
+  }
+
+ private:
+  void one(const vcl::TLabel& l) { label(l); }
+  void one(const vcl::TGroupBox& g) { group(g); }
+  void one(const vcl::TButton& b) { button(b); }
+  void one(const vcl::TDriveComboBox& d) { drive(d); }
+  void one(const vcl::TDirectoryListBox& d) { dirList(d); }
+  void one(const vcl::TListBox& l) { listBox(l); }
+  void one(const vcl::TMediaPlayer& p) { player(p); }
+  // Any other control: whether it is visible.
+  void one(const vcl::TControl& c) { visible(c); }
+
+ public:
   void listBox(const vcl::TListBox& l) {
     const std::string& n = l.Name();
     add(n + ".ItemIndex", l.ItemIndex());
@@ -103,21 +126,15 @@ std::string breaksShown(const std::string& text) {
 }  // namespace
 
 std::string modeText(vcl::TMPModes mode) {
-  switch (mode) {
-    case vcl::TMPModes::mpNotReady:
-      return "closed";
-    case vcl::TMPModes::mpStopped:
-      return "stopped";
-    case vcl::TMPModes::mpPlaying:
-      return "playing";
-    case vcl::TMPModes::mpPaused:
-      return "paused";
-    case vcl::TMPModes::mpRecording:
-      return "recording";
-    case vcl::TMPModes::mpSeeking:
-      return "seeking";
-    case vcl::TMPModes::mpOpen:
-      return "open";
+  using M = vcl::TMPModes;
+  static const std::pair<M, const char*> names[] = {
+      {M::mpNotReady, "closed"}, {M::mpStopped, "stopped"},     {M::mpPlaying, "playing"},
+      {M::mpPaused, "paused"},   {M::mpRecording, "recording"}, {M::mpSeeking, "seeking"},
+      {M::mpOpen, "open"},
+  };
+  for (const auto& [m, name] : names) {
+    if (m == mode)
+      return name;
   }
   return "unknown";
 }
@@ -128,58 +145,35 @@ Lines dumpForm(TForm1& f) {
   w.geometry(f);
   w.add("Form1.ClientWidth", f.ClientWidth());
   w.add("Form1.ClientHeight", f.ClientHeight());
-  w.label(f.Label1);
-  w.label(f.Label2);
-  w.label(f.Label4);
-  w.group(f.GroupBox1);
-  w.label(f.Label3);
-  w.label(f.Label6);
+  w.show(f.Label1, f.Label2, f.Label4, f.GroupBox1, f.Label3, f.Label6);
   w.fileList(f.file1, true);
-  w.drive(f.drive1);
-  w.dirList(f.dir1);
+  w.show(f.drive1, f.dir1);
   w.add("FilterComboBox1.ItemIndex", f.FilterComboBox1.ItemIndex());
   w.add("FilterComboBox1.Mask", f.FilterComboBox1.PeekMask());
-  w.group(f.GroupBox2);
-  w.geometry(f.GroupBox2);
-  w.label(f.Label5);
+  w.placed(f.GroupBox2);
+  w.show(f.Label5);
   w.fileList(f.file2, false);
-  w.drive(f.drive2);
-  w.dirList(f.dir2);
-  w.listBox(f.ListBox1);
-  w.geometry(f.ListBox1);
-  w.group(f.GroupBox3);
-  w.geometry(f.GroupBox3);
-  w.button(f.BitBtn1);
-  w.geometry(f.BitBtn1);
+  w.show(f.drive2, f.dir2);
+  w.placed(f.ListBox1, f.GroupBox3, f.BitBtn1);
   w.add("ProgressBar1.Position", f.ProgressBar1.Position());
   w.add("ProgressBar1.Max", f.ProgressBar1.Max());
   w.geometry(f.ProgressBar1);
-  w.button(f.BitBtn2);
-  w.geometry(f.BitBtn2);
-  w.visible(f.Panel1);
-  w.geometry(f.Panel1);
-  w.visible(f.Image1);
+  w.placed(f.BitBtn2, f.Panel1);
+  w.show(f.Image1);
   w.add("Image1.Picture.Width", f.Image1.GetPicture().width);
   w.add("Image1.Picture.Height", f.Image1.GetPicture().height);
-  w.label(f.Label7);
-  w.visible(f.RichEdit1);
-  w.geometry(f.RichEdit1);
+  w.show(f.Label7);
+  w.placed(f.RichEdit1);
   w.richEdit(f.RichEdit1);
   w.add("Clipboard.Text", breaksShown(f.App().Clipboard().text()));
-  w.button(f.Button1);
-  w.player(f.mpw);
-  w.player(f.mpm);
-  w.player(f.mpavi);
-  w.player(f.MPcd);
-  w.visible(f.file3);
+  w.show(f.Button1, f.mpw, f.mpm, f.mpavi, f.MPcd, f.file3);
   w.fileList(f.file3, false);
-  w.player(f.mpmp3);
+  w.show(f.mpmp3);
   w.add("Scratch.Name", f.Scratch.Name);
   w.add("Scratch.Index", f.Scratch.Index);
   w.add("Process.CurrentDirectory", f.Fs().currentDirectory());
   return out;
 }
-
 std::vector<std::string> listMenus(TForm1& form) {
   std::vector<std::string> out;
   for (vcl::TPopupMenu* menu : form.Menus()) {
