@@ -86,25 +86,42 @@ long peakKiB() {
   return 0;
 }
 
-// Shows the case in the editor as the window has it: from the bytes to the
-// first painting.
-int showChild(int argc, char** argv, const std::string& name) {
-  QApplication app(argc, argv);
-  vcl::TRichEdit model("RichEdit1", nullptr, 8, 32, 257, 81);
-  gui::EditorView view(
-      model, [](const std::function<void()>& event) { event(); }, nullptr);
-  view.resize(600, 400);
-  view.show();
+// The editor as the window has it: the component and its view, shown.
+struct Editor {
+  vcl::TRichEdit model{"RichEdit1", nullptr, 8, 32, 257, 81};
+  gui::EditorView view{model, [](const std::function<void()>& event) { event(); }, nullptr};
+  Editor() { showAtBenchSize(view); }
+  static void showAtBenchSize(QWidget& w) {
+    w.resize(600, 400);
+    w.show();
+  }
+};
+
+// From the case's bytes, given to `load` (and freed at once after, as a read
+// file's would be), to the end of `paint` and the events it raised; prints the
+// figures.
+void timeFirstPainting(const std::string& name, const std::function<void(const std::string&)>& load,
+                       const std::function<void()>& paint) {
   QApplication::processEvents();
   std::string bytes = content(name);
   const std::size_t size = bytes.size();
   const auto start = Clock::now();
-  model.LoadFromBytes(bytes);
+  load(bytes);
   bytes = std::string();
-  view.currentWidget()->repaint();
+  paint();
   QApplication::processEvents();
-  std::printf("ms %.1f\npeak_kib %ld\nbytes %zu\nlines %d\n", msSince(start), peakKiB(), size,
-              model.Document().shownLineCount());
+  std::printf("ms %.1f\npeak_kib %ld\nbytes %zu\n", msSince(start), peakKiB(), size);
+}
+
+// Shows the case in the editor as the window has it: from the bytes to the
+// first painting.
+int showChild(int argc, char** argv, const std::string& name) {
+  QApplication app(argc, argv);
+  Editor e;
+  timeFirstPainting(
+      name, [&](const std::string& bytes) { e.model.LoadFromBytes(bytes); },
+      [&] { e.view.currentWidget()->repaint(); });
+  std::printf("lines %d\n", e.model.Document().shownLineCount());
   return 0;
 }
 
@@ -113,17 +130,10 @@ int floorChild(int argc, char** argv, const std::string& name) {
   QApplication app(argc, argv);
   QPlainTextEdit view;
   view.setLineWrapMode(QPlainTextEdit::NoWrap);
-  view.resize(600, 400);
-  view.show();
-  QApplication::processEvents();
-  std::string bytes = content(name);
-  const std::size_t size = bytes.size();
-  const auto start = Clock::now();
-  view.setPlainText(QString::fromStdString(bytes));
-  bytes = std::string();
-  view.repaint();
-  QApplication::processEvents();
-  std::printf("ms %.1f\npeak_kib %ld\nbytes %zu\n", msSince(start), peakKiB(), size);
+  Editor::showAtBenchSize(view);
+  timeFirstPainting(
+      name, [&](const std::string& bytes) { view.setPlainText(QString::fromStdString(bytes)); },
+      [&] { view.repaint(); });
   return 0;
 }
 
@@ -131,11 +141,9 @@ int floorChild(int argc, char** argv, const std::string& name) {
 // each key from its event to the end of its painting.
 int typeChild(int argc, char** argv, const std::string& name) {
   QApplication app(argc, argv);
-  vcl::TRichEdit model("RichEdit1", nullptr, 8, 32, 257, 81);
-  gui::EditorView editor(
-      model, [](const std::function<void()>& event) { event(); }, nullptr);
-  editor.resize(600, 400);
-  editor.show();
+  Editor e;
+  vcl::TRichEdit& model = e.model;
+  gui::EditorView& editor = e.view;
   model.LoadFromBytes(content(name));
   QApplication::processEvents();
   model.SetSelection(model.TextLength() / 2, 0);

@@ -171,6 +171,10 @@ class Bench {
   void qtCopy();
   void player();
   void pictures();
+  // The window on C:\`source`, its destination pane on D:\`destination`
+  // when given, a "Yes" queued when `confirm`.
+  std::unique_ptr<Window> window(const std::string& source, const std::string& destination,
+                                 bool confirm);
   double lsl(const std::string& folder) {
     return bench::commandMs(runs_, {"ls", "-l", fx_.posix("C", folder)});
   }
@@ -227,13 +231,12 @@ void Bench::startUp(int n) {
   const std::string folder = "list" + std::to_string(n);
   std::unique_ptr<Window> w;
   int listed = 0;
-  const double ours =
-      bench::medianMs(runs_, {{},
-                              [&] { w = std::make_unique<Window>(fx_.drives, "C:\\" + folder); },
-                              [&] {
-                                listed = w->form().file1.Count();
-                                w.reset();
-                              }});
+  const double ours = bench::medianMs(runs_, {{},
+                                              [&] { w = window(folder, {}, false); },
+                                              [&] {
+                                                listed = w->form().file1.Count();
+                                                w.reset();
+                                              }});
   if (listed != n)
     table_.note("warning: the window listed " + std::to_string(listed) + " of " + count(n));
   const double ls = lsl(folder);
@@ -252,12 +255,12 @@ void Bench::basketFill(int n) {
     w.reset();
   };
   const double fill = bench::medianMs(
-      runs_, {[&] { w = std::make_unique<Window>(fx_.drives, "C:\\" + folder); },
+      runs_, {[&] { w = window(folder, {}, false); },
               [&] { w->user([&] { w->form().Mettretouslesfichiers1.Click(); }); }, close});
   // The second time every name is already there: the removal drops them all.
   const double again = bench::medianMs(
       runs_, {[&] {
-                w = std::make_unique<Window>(fx_.drives, "C:\\" + folder);
+                w = window(folder, {}, false);
                 w->user([&] { w->form().Mettretouslesfichiers1.Click(); });
               },
               [&] { w->user([&] { w->form().Mettretouslesfichiers1.Click(); }); }, close});
@@ -308,6 +311,16 @@ double Bench::timeCommand(const std::function<std::unique_ptr<Window>()>& open,
                           }});
 }
 
+std::unique_ptr<Window> Bench::window(const std::string& source, const std::string& destination,
+                                      bool confirm) {
+  auto w = std::make_unique<Window>(fx_.drives, "C:\\" + source);
+  if (!destination.empty())
+    w->destination("D:\\" + destination);
+  if (confirm)
+    w->dialogs().queue(vcl::ScriptedDialogs::Answer::Yes);
+  return w;
+}
+
 void Bench::copy(const std::string& label, const std::string& folder, int files) {
   std::string target;
   int copied = 0;
@@ -319,9 +332,7 @@ void Bench::copy(const std::string& label, const std::string& folder, int files)
   const double ours = timeCommand(
       [&] {
         fresh();
-        auto w = std::make_unique<Window>(fx_.drives, "C:\\" + folder);
-        w->destination("D:\\" + target);
-        return w;
+        return window(folder, target, false);
       },
       &TForm1::Copierdans1, refresh,
       [&] {
@@ -376,10 +387,7 @@ void Bench::move(int n) {
   const double ours = timeCommand(
       [&] {
         fresh();
-        auto w = std::make_unique<Window>(fx_.drives, "C:\\" + from);
-        w->destination("D:\\" + to);
-        w->dialogs().queue(vcl::ScriptedDialogs::Answer::Yes);
-        return w;
+        return window(from, to, true);
       },
       &TForm1::Move1, refresh, cleanup);
   if (moved != n)
@@ -411,9 +419,7 @@ void Bench::erase(int n) {
   const double ours = timeCommand(
       [&] {
         fresh();
-        auto w = std::make_unique<Window>(fx_.drives, "C:\\" + folder);
-        w->dialogs().queue(vcl::ScriptedDialogs::Answer::Yes);
-        return w;
+        return window(folder, {}, true);
       },
       &TForm1::x1, refresh, cleanup);
   if (left != 0)
