@@ -3,31 +3,49 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 
 #include "tests/gui/qt_helpers.h"
+#include "tests/support/named_case.h"
+#include "tests/support/temp_tree.h"
 
 namespace {
 
+using fmtest::PrintTo;
+
 using testing_gui::answerNextModal;
 
-QStringList buttonTexts(const QMessageBox& box) {
-  QStringList texts;
-  for (QAbstractButton* b : box.buttons())
-    texts << b->text();
-  texts.sort();
-  return texts;
+// What the next message box shows, read as it opens; `answer` then ends it.
+struct BoxSeen {
+  QString title, text, defaultText;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QStringList buttons;  // sorted
+};
+
+void answerNextBox(BoxSeen& seen, std::function<void(QMessageBox&)> answer) {
+  answerNextModal([&seen, answer = std::move(answer)](QWidget& w) {
+    auto* box = qobject_cast<QMessageBox*>(&w);
+    ASSERT_NE(box, nullptr);
+    seen.title = box->windowTitle();
+    seen.text = box->text();
+    seen.icon = box->icon();
+    for (QAbstractButton* b : box->buttons())
+      seen.buttons << b->text();
+    seen.buttons.sort();
+    seen.defaultText = box->defaultButton() ? box->defaultButton()->text() : QString();
+    answer(*box);
+  });
 }
 
 struct ConfirmCase {
@@ -38,39 +56,26 @@ struct ConfirmCase {
   int answerKey;  // a key, or 0 to close the box with its close box
   bool expected;
 };
-void PrintTo(const ConfirmCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class ConfirmTest : public testing::TestWithParam<ConfirmCase> {};
 
 TEST_P(ConfirmTest, ShowsTitleIconTextAndButtonsAndAnswers) {
   const ConfirmCase& c = GetParam();
-  QString title, text, defaultText;
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
-  QStringList buttons;
-  answerNextModal([&](QWidget& w) {
-    auto* box = qobject_cast<QMessageBox*>(&w);
-    ASSERT_NE(box, nullptr);
-    title = box->windowTitle();
-    text = box->text();
-    icon = box->icon();
-    buttons = buttonTexts(*box);
-    defaultText = box->defaultButton() ? box->defaultButton()->text() : QString();
+  BoxSeen seen;
+  answerNextBox(seen, [&c](QMessageBox& box) {
     if (c.answerKey == 0) {
-      box->close();
+      box.close();
     } else {
-      QTest::keyClick(box, static_cast<Qt::Key>(c.answerKey));
+      QTest::keyClick(&box, static_cast<Qt::Key>(c.answerKey));
     }
   });
   gui::QtDialogs dialogs;
   const bool answer = dialogs.confirm(c.kind, "Effacer\rphoto.bmp");
   EXPECT_EQ(answer, c.expected);
-  EXPECT_EQ(title, c.title);
-  EXPECT_EQ(icon, c.icon);
-  EXPECT_EQ(text, QStringLiteral("Effacer\nphoto.bmp"));
-  EXPECT_EQ(buttons, (QStringList{QStringLiteral("&Non"), QStringLiteral("&Oui")}));
-  EXPECT_EQ(defaultText, QStringLiteral("&Oui"));
+  EXPECT_EQ(seen.title, c.title);
+  EXPECT_EQ(seen.icon, c.icon);
+  EXPECT_EQ(seen.text, QStringLiteral("Effacer\nphoto.bmp"));
+  EXPECT_EQ(seen.buttons, (QStringList{QStringLiteral("&Non"), QStringLiteral("&Oui")}));
+  EXPECT_EQ(seen.defaultText, QStringLiteral("&Oui"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -97,10 +102,6 @@ struct InputCase {
   InputEnd end;
   std::string expected;
 };
-void PrintTo(const InputCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class InputQueryTest : public testing::TestWithParam<InputCase> {};
 
 TEST_P(InputQueryTest, ReturnsTheTextOnlyOnOk) {
@@ -167,36 +168,22 @@ struct BoxCase {
   bool isError;
   QMessageBox::Icon icon;
 };
-void PrintTo(const BoxCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class MessageBoxTest : public testing::TestWithParam<BoxCase> {};
 
 TEST_P(MessageBoxTest, TitledWithOneOkButton) {
-  QString title, text;
-  QStringList buttons;
-  QMessageBox::Icon icon = QMessageBox::Information;
-  answerNextModal([&](QWidget& w) {
-    auto* box = qobject_cast<QMessageBox*>(&w);
-    ASSERT_NE(box, nullptr);
-    title = box->windowTitle();
-    text = box->text();
-    icon = box->icon();
-    buttons = buttonTexts(*box);
-    QTest::keyClick(box, Qt::Key_Return);
-  });
+  BoxSeen seen;
+  answerNextBox(seen, [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); });
   gui::QtDialogs dialogs;
   if (GetParam().isError) {
     dialogs.error("Gestionnaire de fichiers", "Accès au fichier refusé.");
   } else {
     dialogs.information("Gestionnaire de fichiers", "Rien à enregistrer");
   }
-  EXPECT_EQ(title, QStringLiteral("Gestionnaire de fichiers"));
-  EXPECT_EQ(text, GetParam().isError ? QStringLiteral("Accès au fichier refusé.")
-                                     : QStringLiteral("Rien à enregistrer"));
-  EXPECT_EQ(icon, GetParam().icon);
-  EXPECT_EQ(buttons, QStringList{QStringLiteral("OK")});
+  EXPECT_EQ(seen.title, QStringLiteral("Gestionnaire de fichiers"));
+  EXPECT_EQ(seen.text, GetParam().isError ? QStringLiteral("Accès au fichier refusé.")
+                                          : QStringLiteral("Rien à enregistrer"));
+  EXPECT_EQ(seen.icon, GetParam().icon);
+  EXPECT_EQ(seen.buttons, QStringList{QStringLiteral("OK")});
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, MessageBoxTest,
@@ -204,9 +191,8 @@ INSTANTIATE_TEST_SUITE_P(Boxes, MessageBoxTest,
                                          BoxCase{"Error", true, QMessageBox::Critical}));
 
 TEST(SaveDialogTest, ReturnsTheChosenPathThroughTheMappingOrNothingWhenCancelled) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const std::string root = dir.path().toStdString();
+  fmtest::TempTree dir;
+  const std::string root = dir.root();
   gui::QtDialogs::PathMapping mapping{
       [root](const std::string& posix) {
         return posix.rfind(root, 0) == 0 ? "T:" + posix.substr(root.size()) : std::string();
@@ -242,9 +228,8 @@ namespace {
 // Qt's save dialog speaks French, names its folder with a letter, and takes a
 // lettered path typed as the name as it stands.
 TEST(SaveDialogTest, FrenchWithLetteredPaths) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const std::string root = QDir(dir.path()).canonicalPath().toStdString();
+  fmtest::TempTree dir;
+  const std::string root = std::filesystem::canonical(dir.root()).string();
   gui::QtDialogs::PathMapping mapping{
       [root](const std::string& posix) {
         if (posix.rfind(root, 0) != 0)
