@@ -16,10 +16,8 @@
 
 namespace {
 
-using fmtest::PrintTo;
-
 using namespace platform;
-using fmtest::FsFixture;
+using fmtest::PrintTo;
 using fmtest::TempTree;
 
 // A read-only, hidden target in another folder, and links of each kind.

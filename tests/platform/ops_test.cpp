@@ -12,10 +12,9 @@
 
 namespace {
 
-using fmtest::PrintTo;
-
 using namespace platform;
 using fmtest::FsFixture;
+using fmtest::PrintTo;
 using fmtest::TempTree;
 
 // The tree every case starts from.

@@ -21,7 +21,6 @@
 namespace {
 
 using namespace platform;
-using fmtest::FsFixture;
 using fmtest::TempTree;
 
 enum class Special { Pipe, Socket, Device };

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 
 #include "media/backend.h"
 #include "platform/text.h"
@@ -552,41 +553,53 @@ std::vector<std::string> texts(const vcl::TListBox& list) {
 Driver::NamedList Driver::namedList(const std::string& name) {
   TForm1& f = form();
   if (auto* files = fileList(name)) {
-    return {files, files->Items(), [files](int i) { files->userClick(i); },
-            [files] { files->userDblClick(); }, [files](int delta) { files->userKey(delta); }};
+    return {.control = files,
+            .items = files->Items(),
+            .click = [files](int i) { files->userClick(i); },
+            .ctrlClick = [files](int i) { files->userCtrlClick(i); },
+            .dblclick = [files] { files->userDblClick(); },
+            .key = [files](int delta) { files->userKey(delta); }};
   }
-  if (auto* dirs = dirList(name))
-    return {dirs, dirs->Items(), [dirs](int i) { dirs->userClick(i); }, nullptr, nullptr};
+  if (auto* dirs = dirList(name)) {
+    return {.control = dirs,
+            .items = dirs->Items(),
+            .click = [dirs](int i) { dirs->userClick(i); },
+            .open = [dirs](int i) { dirs->userOpen(i); }};
+  }
   if (name == "ListBox1") {
     vcl::TListBox* box = &f.ListBox1;
-    return {box, texts(*box), [box](int i) { box->userClick(i); }, [box] { box->userDblClick(); },
-            [box](int delta) { box->userKey(delta); }};
+    return {.control = box,
+            .items = texts(*box),
+            .click = [box](int i) { box->userClick(i); },
+            .dblclick = [box] { box->userDblClick(); },
+            .key = [box](int delta) { box->userKey(delta); }};
   }
   return {};
 }
 
-void Driver::click(Args& a) {
+std::optional<Driver::Entry> Driver::reachEntry(Args& a, EntryAct NamedList::*act,
+                                                const std::string& noSuchList) {
   const std::string list = a.next();
   const std::string name = a.rest();
-  const NamedList l = namedList(list);
-  if (l.control == nullptr)
-    throw ScriptError("not a list: " + list);
-  if (!reachable(*l.control))
-    return refuse();
+  NamedList l = namedList(list);
+  if (!(l.*act))
+    throw ScriptError(noSuchList + list);
+  if (!reachable(*l.control)) {
+    refuse();
+    return std::nullopt;
+  }
   const int i = entry(l.items, name, list);
-  user([&] { l.click(i); });
+  return Entry{std::move(l), i};
+}
+
+void Driver::click(Args& a) {
+  if (const auto e = reachEntry(a, &NamedList::click, "not a list: "))
+    user([&] { e->list.click(e->index); });
 }
 
 void Driver::ctrlclick(Args& a) {
-  const std::string list = a.next();
-  const std::string name = a.rest();
-  auto* files = fileList(list);
-  if (files == nullptr)
-    throw ScriptError("not a file list: " + list);
-  if (!reachable(*files))
-    return refuse();
-  const int i = entry(files->Items(), name, list);
-  user([&] { files->userCtrlClick(i); });
+  if (const auto e = reachEntry(a, &NamedList::ctrlClick, "not a file list: "))
+    user([&] { e->list.ctrlClick(e->index); });
 }
 
 void Driver::key(Args& a) {
@@ -624,17 +637,11 @@ void Driver::dblclick(Args& a) {
 }
 
 void Driver::open(Args& a) {
-  const std::string list = a.next();
-  const std::string path = a.rest();
-  auto* dirs = dirList(list);
-  if (dirs == nullptr)
-    throw ScriptError("not a directory list: " + list);
-  if (!reachable(*dirs))
-    return refuse();
-  const int i = entry(dirs->Items(), path, list);
-  // The clicks of the double click come first.
-  user([&] { dirs->userClick(i); });
-  user([&] { dirs->userOpen(i); });
+  if (const auto e = reachEntry(a, &NamedList::open, "not a directory list: ")) {
+    // The clicks of the double click come first.
+    user([&] { e->list.click(e->index); });
+    user([&] { e->list.open(e->index); });
+  }
 }
 
 void Driver::choose(Args& a) {

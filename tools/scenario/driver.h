@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -141,14 +142,25 @@ class Driver {
             const std::string& list);
   // A list as a script names it: its entries as they read, and the user's
   // acts on it (none where the list has no such act).
+  using EntryAct = std::function<void(int)>;
   struct NamedList {
     const vcl::TControl* control = nullptr;
-    std::vector<std::string> items;
-    std::function<void(int)> click;
-    std::function<void()> dblclick;
-    std::function<void(int)> key;
+    std::vector<std::string> items = {};
+    EntryAct click = nullptr;
+    EntryAct ctrlClick = nullptr;
+    EntryAct open = nullptr;
+    std::function<void()> dblclick = nullptr;
+    EntryAct key = nullptr;
   };
   NamedList namedList(const std::string& name);
+  // The list and entry of the arguments LIST NAME for a verb that needs the
+  // act `act`: a script error where the list has none, nothing (the command
+  // refused) where the user cannot reach the list.
+  struct Entry {
+    NamedList list;
+    int index;
+  };
+  std::optional<Entry> reachEntry(Args& a, EntryAct NamedList::*act, const std::string& noSuchList);
 
   std::map<std::string, VerbInfo> verbs_;
   fmtest::TempTree tempRoot_{"scenario"};
