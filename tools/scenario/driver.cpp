@@ -43,54 +43,49 @@ char driveLetter(const std::string& text) {
   return static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
 }
 
+// The attribute letters of scripts, in the order they are written.
+constexpr std::pair<char, std::uint32_t> kAttrLetters[] = {
+    {'r', platform::kAttrReadOnly},
+    {'h', platform::kAttrHidden},
+    {'s', platform::kAttrSystem},
+    {'a', platform::kAttrArchive},
+};
+
+const std::uint32_t* attrOfLetter(char c) {
+  for (const auto& [letter, attr] : kAttrLetters) {
+    if (letter == c)
+      return &attr;
+  }
+  return nullptr;
+}
+
+bool isAttrWord(const std::string& word) {
+  if (word == "-")
+    return true;
+  return !word.empty() &&
+         std::all_of(word.begin(), word.end(), [](char c) { return attrOfLetter(c) != nullptr; });
+}
+
 // "rhsa" letters or "-" to attribute bits.
 std::uint32_t parseAttrs(const std::string& word) {
   if (word == "-")
     return platform::kAttrNormal;
   std::uint32_t attrs = 0;
   for (char c : word) {
-    switch (c) {
-      case 'r':
-        attrs |= platform::kAttrReadOnly;
-        break;
-      case 'h':
-        attrs |= platform::kAttrHidden;
-        break;
-      case 's':
-        attrs |= platform::kAttrSystem;
-        break;
-      case 'a':
-        attrs |= platform::kAttrArchive;
-        break;
-      default:
-        throw ScriptError("not an attribute word: " + word);
-    }
+    const std::uint32_t* attr = attrOfLetter(c);
+    if (attr == nullptr)
+      throw ScriptError("not an attribute word: " + word);
+    attrs |= *attr;
   }
   return attrs;
 }
 
-bool isAttrWord(const std::string& word) {
-  if (word == "-")
-    return true;
-  if (word.empty())
-    return false;
-  for (char c : word) {
-    if (c != 'r' && c != 'h' && c != 's' && c != 'a')
-      return false;
-  }
-  return true;
-}
-
 std::string attrsText(std::uint32_t attrs) {
   std::string out;
-  if ((attrs & platform::kAttrReadOnly) != 0)
-    out += 'r';
-  if ((attrs & platform::kAttrHidden) != 0)
-    out += 'h';
-  if ((attrs & platform::kAttrSystem) != 0)
-    out += 's';
-  if ((attrs & platform::kAttrArchive) != 0)
-    out += 'a';
+  for (const auto& [letter, attr] : kAttrLetters) {
+    if ((attrs & attr) != 0)
+      out += letter;
+  }
   return out.empty() ? "-" : out;
 }
 
