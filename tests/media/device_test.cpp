@@ -19,6 +19,7 @@
 #include "components/doubles.h"
 #include "media/backend.h"
 #include "tests/media/media_kit.h"
+#include "tests/support/named_case.h"
 #include "tests/support/temp_tree.h"
 
 namespace {
@@ -31,21 +32,11 @@ using mediatest::SampleMedia;
 using vcl::QueuePoster;
 
 const char* kindName(Kind kind) {
-  switch (kind) {
-    case Kind::AutoSelect:
-      return "Auto";
-    case Kind::WaveAudio:
-      return "Wave";
-    case Kind::Sequencer:
-      return "Sequencer";
-    case Kind::AVIVideo:
-      return "Avi";
-    case Kind::CDAudio:
-      return "Cd";
-    case Kind::Generic:
-      break;
-  }
-  return "Generic";
+  static constexpr std::pair<Kind, const char*> names[] = {
+      {Kind::AutoSelect, "Auto"}, {Kind::WaveAudio, "Wave"}, {Kind::Sequencer, "Sequencer"},
+      {Kind::AVIVideo, "Avi"},    {Kind::CDAudio, "Cd"},
+  };
+  return fmtest::nameIn(names, kind, "Generic");
 }
 
 // A device whose end notices reach it through a stand-in user-interface thread.

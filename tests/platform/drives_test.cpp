@@ -10,6 +10,7 @@
 
 #include "platform/drive_probe.h"
 #include "platform/drives.h"
+#include "tests/support/named_case.h"
 #include "tests/support/temp_tree.h"
 
 namespace {
@@ -54,20 +55,12 @@ void PrintTo(const RecordedSystem& sys, std::ostream* os) {
 }
 
 std::string typeName(DriveType t) {
-  switch (t) {
-    case DriveType::Removable:
-      return "removable";
-    case DriveType::Fixed:
-      return "fixed";
-    case DriveType::Remote:
-      return "network";
-    case DriveType::CDRom:
-      return "optical";
-    case DriveType::RamDisk:
-      return "ram";
-    default:
-      return "unknown";
-  }
+  static constexpr std::pair<DriveType, const char*> names[] = {
+      {DriveType::Removable, "removable"}, {DriveType::Fixed, "fixed"},
+      {DriveType::Remote, "network"},      {DriveType::CDRom, "optical"},
+      {DriveType::RamDisk, "ram"},
+  };
+  return fmtest::nameIn(names, t, "unknown");
 }
 
 std::string describe(const DriveTable& t) {

@@ -17,6 +17,7 @@
 
 #include "tests/platform/fs_fixture.h"
 #include "tests/support/child_within.h"
+#include "tests/support/named_case.h"
 
 namespace {
 
@@ -26,15 +27,9 @@ using fmtest::TempTree;
 enum class Special { Pipe, Socket, Device };
 
 const char* nameOf(Special kind) {
-  switch (kind) {
-    case Special::Pipe:
-      return "Pipe";
-    case Special::Socket:
-      return "Socket";
-    case Special::Device:
-      return "Device";
-  }
-  return "";
+  static constexpr std::pair<Special, const char*> names[] = {
+      {Special::Pipe, "Pipe"}, {Special::Socket, "Socket"}, {Special::Device, "Device"}};
+  return fmtest::nameIn(names, kind);
 }
 
 // Makes the entry at `posix`; the reason when it cannot be made here.

@@ -1,5 +1,7 @@
 #include "tools/scenario/dump.h"
 
+#include "tests/support/named_case.h"
+
 namespace scenario {
 namespace {
 
@@ -132,11 +134,7 @@ std::string modeText(vcl::TMPModes mode) {
       {M::mpPaused, "paused"},   {M::mpRecording, "recording"}, {M::mpSeeking, "seeking"},
       {M::mpOpen, "open"},
   };
-  for (const auto& [m, name] : names) {
-    if (m == mode)
-      return name;
-  }
-  return "unknown";
+  return fmtest::nameIn(names, mode, "unknown");
 }
 
 Lines dumpForm(TForm1& f) {
