@@ -500,26 +500,6 @@ bool Driver::reachable(const vcl::TControl& control) {
   return !inside;
 }
 
-vcl::TFileListBox* Driver::fileList(const std::string& name) {
-  TForm1& f = form();
-  if (name == "file1")
-    return &f.file1;
-  if (name == "file2")
-    return &f.file2;
-  if (name == "file3")
-    return &f.file3;
-  return nullptr;
-}
-
-vcl::TDirectoryListBox* Driver::dirList(const std::string& name) {
-  TForm1& f = form();
-  if (name == "dir1")
-    return &f.dir1;
-  if (name == "dir2")
-    return &f.dir2;
-  return nullptr;
-}
-
 int Driver::entry(const std::vector<std::string>& items, const std::string& name,
                   const std::string& list) {
   int found = -1;
@@ -547,7 +527,9 @@ std::vector<std::string> texts(const vcl::TListBox& list) {
 
 Driver::NamedList Driver::namedList(const std::string& name) {
   TForm1& f = form();
-  if (auto* files = fileList(name)) {
+  for (vcl::TFileListBox* files : {&f.file1, &f.file2, &f.file3}) {
+    if (files->Name() != name)
+      continue;
     return {.control = files,
             .items = files->Items(),
             .click = [files](int i) { files->userClick(i); },
@@ -555,7 +537,9 @@ Driver::NamedList Driver::namedList(const std::string& name) {
             .dblclick = [files] { files->userDblClick(); },
             .key = [files](int delta) { files->userKey(delta); }};
   }
-  if (auto* dirs = dirList(name)) {
+  for (vcl::TDirectoryListBox* dirs : {&f.dir1, &f.dir2}) {
+    if (dirs->Name() != name)
+      continue;
     return {.control = dirs,
             .items = dirs->Items(),
             .click = [dirs](int i) { dirs->userClick(i); },

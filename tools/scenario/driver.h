@@ -136,8 +136,6 @@ class Driver {
 
   std::string freshFolder(char letter);
   bool reachable(const vcl::TControl& control);
-  vcl::TFileListBox* fileList(const std::string& name);
-  vcl::TDirectoryListBox* dirList(const std::string& name);
   int entry(const std::vector<std::string>& items, const std::string& name,
             const std::string& list);
   // A list as a script names it: its entries as they read, and the user's
