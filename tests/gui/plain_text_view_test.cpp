@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <iterator>
 
 #include "gui/editor_view.h"
@@ -196,9 +195,8 @@ TEST_F(PlainTextViewTest, BigTextsShowAtOnceAndScrollToTheCaret) {
 // the keyboard and saved with "Enregistrer", then an RTF file shown in the
 // rich view and a plain text in the plain view again.
 TEST_F(WindowTest, TextEditedInTheEditorIsWhatTheSaveWrites) {
-  const auto docs = root_ / "c" / "docs";
-  std::ofstream(docs / "alpha.txt", std::ios::binary) << "caf\r\nfin\r\n";
-  std::ofstream(docs / "Beta.txt", std::ios::binary) << "{\\rtf1 {\\b gras} maigre}";
+  dir_.createFile("c/docs/alpha.txt", "caf\r\nfin\r\n");
+  dir_.createFile("c/docs/Beta.txt", "{\\rtf1 {\\b gras} maigre}");
   clickRow(form_->file1, 0);
   QTest::mouseClick(widget<QPushButton>(form_->BitBtn2), Qt::LeftButton);
   auto* editor = widget<gui::EditorView>(form_->RichEdit1);
@@ -211,8 +209,7 @@ TEST_F(WindowTest, TextEditedInTheEditorIsWhatTheSaveWrites) {
   QTest::keyClicks(view, "!");
   dialogs_.queue(vcl::ScriptedDialogs::Answer::Yes);
   form_->Enregistrer2Click(nullptr);
-  std::ifstream saved(docs / "alpha.txt", std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), "caf\xC3\xA9\r\nfin!\r\n");
+  EXPECT_EQ(dir_.read("c/docs/alpha.txt"), "caf\xC3\xA9\r\nfin!\r\n");
 
   clickRow(form_->file1, 1);
   QTest::mouseClick(widget<QPushButton>(form_->BitBtn2), Qt::LeftButton);

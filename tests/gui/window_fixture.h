@@ -23,7 +23,6 @@
 
 namespace windowtest {
 
-
 // A menu as the user sees it: captions in order, "-" for a separator, a
 // submenu's items after its caption, indented by two spaces.
 inline QStringList captions(const QMenu& menu, const QString& indent = {}) {
@@ -43,7 +42,7 @@ inline QStringList captions(const QMenu& menu, const QString& indent = {}) {
 class WindowTest : public testing::Test {
  protected:
   WindowTest() {
-    rig_.dialogs().onProblem = [](const std::string& what) { ADD_FAILURE() << "dialog: " << what; };
+    dialogs_.onProblem = [](const std::string& what) { ADD_FAILURE() << "dialog: " << what; };
     EXPECT_EQ(rig_.enter("C:\\docs"), platform::kOk);
     form_ = &rig_.make();
     window_ = std::make_unique<gui::MainWindow>(*form_);
@@ -95,6 +94,7 @@ class WindowTest : public testing::Test {
   gui::QtTextWidth width_;
   gui::QtPictures pictures_;
   fmtest::WindowRig rig_{drives(dir_), {.textWidth = &width_, .pictures = &pictures_}};
+  vcl::ScriptedDialogs& dialogs_ = rig_.dialogs();
   TForm1* form_ = nullptr;
   std::unique_ptr<gui::MainWindow> window_;
 };
