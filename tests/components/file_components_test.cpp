@@ -16,7 +16,6 @@
 
 namespace {
 
-
 class Folders : public componenttest::OnFolders {
  protected:
   Folders()

@@ -19,9 +19,9 @@ namespace componenttest {
 class OnFolders : public ::testing::Test {
  protected:
   // `paths` below the tree as TempTree::create makes them.
-  OnFolders(std::initializer_list<std::string_view> paths,
-            const std::function<void(platform::DriveTable&, const fmtest::TempTree&)>&
-                moreDrives = {}) {
+  OnFolders(
+      std::initializer_list<std::string_view> paths,
+      const std::function<void(platform::DriveTable&, const fmtest::TempTree&)>& moreDrives = {}) {
     tree_.create(paths);
     platform::DriveTable drives;
     drives.map('C', tree_.path("c"));

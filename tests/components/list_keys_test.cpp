@@ -101,9 +101,9 @@ void recordEvents(List& list, std::string& events) {
 class ListKeysOnFolders : public componenttest::OnFolders {
  protected:
   ListKeysOnFolders()
-      : OnFolders({"c/docs/Archives/", "c/docs/brouillons/", "c/docs/Courrier/",
-                   "c/docs/alpha.txt", "c/docs/Beta.txt", "c/docs/bravo.txt", "c/docs/charlie.txt",
-                   "c/docs/delta.txt", "c/docs/echo.txt", "c/docs/foxtrot.txt"}) {}
+      : OnFolders({"c/docs/Archives/", "c/docs/brouillons/", "c/docs/Courrier/", "c/docs/alpha.txt",
+                   "c/docs/Beta.txt", "c/docs/bravo.txt", "c/docs/charlie.txt", "c/docs/delta.txt",
+                   "c/docs/echo.txt", "c/docs/foxtrot.txt"}) {}
 };
 
 // The file list raises its click, then its change when the current entry moved,

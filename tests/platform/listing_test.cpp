@@ -105,8 +105,8 @@ TEST(Mask, Table) {
 
 TEST(Listing, SortedWithoutCaseAndWithoutUnaddressableNames) {
   FsFixture f;
-  f.tree.create({"b.txt", "A.txt", "c.TXT", "back\\slash.txt", "B.doc", "Zeta/", "alpha/", ".git/",
-                 "sys/"});
+  f.tree.create(
+      {"b.txt", "A.txt", "c.TXT", "back\\slash.txt", "B.doc", "Zeta/", "alpha/", ".git/", "sys/"});
   ASSERT_EQ(f.fs.setFileAttributes("T:\\sys", kAttrSystem), kOk);
 
   std::vector<FileEntry> out;
