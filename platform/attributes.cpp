@@ -185,6 +185,24 @@ std::optional<std::uint32_t> readDosFlags(const std::string& posix) {
   return blob ? decodeDosAttrib(*blob) : std::nullopt;
 }
 
+DosRecord readDosRecord(const std::string& posix) {
+  DosRecord record;
+  char blob[256];
+  const ssize_t n = getxattr(posix.c_str(), kDosAttribName, blob, sizeof blob);
+  record.present = true;
+  if (n >= 0) {
+    record.flags = decodeDosAttrib(std::string_view(blob, static_cast<std::size_t>(n)));
+  } else if (errno == ENOTSUP) {
+    record.supported = false;
+    record.present = false;
+  } else if (errno == ERANGE) {
+    record.flags = readDosFlags(posix);
+  } else {
+    record.present = errno != ENODATA;  // another failure: not known to be bare
+  }
+  return record;
+}
+
 std::optional<std::string> readDosBlob(int fd) {
   return readWhole(
       [fd](void* buf, std::size_t size) { return fgetxattr(fd, kDosAttribName, buf, size); });

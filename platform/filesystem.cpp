@@ -94,15 +94,6 @@ std::string FileSystem::toWindows(std::string_view posixPath) const {
   return impl_->toWindows(posixPath);
 }
 
-ErrorCode FileSystem::canonical(std::string_view path, std::string& winPath) {
-  Impl::Located at;
-  if (const ErrorCode c = impl_->locateExisting(path, at, kFileNotFound, Impl::Lookup::Typed)) {
-    return c;
-  }
-  winPath = impl_->lettered(at.letter, at.posix);
-  return kOk;
-}
-
 ErrorCode FileSystem::setCurrentDirectory(std::string_view path, Names names) {
   const ErrorCode c = impl_->setCurrentDirectory(path, names);
   impl_->trace("SetCurrentDirectory", {path}, code(c));

@@ -104,8 +104,6 @@ class FileSystem {
   ErrorCode resolve(std::string_view path, std::string& posix, Names names = Names::OnDisk);
   // The lettered path of an absolute POSIX path ("" when on no ready drive).
   std::string toWindows(std::string_view posixPath) const;
-  // The lettered path of a typed one with each component in its on-disk case.
-  ErrorCode canonical(std::string_view path, std::string& winPath);
 
   // --- Current directory -------------------------------------------------
   // The process's real current directory; also remembered as its drive's
@@ -183,8 +181,8 @@ class FileSystem {
 
   // --- Whole-file reading and safe writing --------------------------------
   // Reads at most maxBytes (kAccessDenied-like codes on failure; a larger file
-  // gives kReadPastEnd-free kIoError so callers can refuse it). Only a regular
-  // file is read, as a copy reads it.
+  // gives kIoError so callers can refuse it). Only a regular file is read, as
+  // a copy reads it.
   ErrorCode readFile(std::string_view path, std::string& bytes, std::size_t maxBytes);
 
   // Writes a file's new content and changes nothing else of it: through a

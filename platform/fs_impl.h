@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/detail.h"
+#include "platform/dir_cache.h"
 #include "platform/filesystem.h"
 
 namespace platform {

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -112,21 +111,14 @@ void examine(int fd, const std::string& posix, const detail::FlagCache& flags, E
   if (!userAttributes || flags.find(e.st, e.stored)) {
     return;
   }
-  const std::string path = detail::joinPosix(posix, e.name);
-  char blob[256];
-  const ssize_t n = getxattr(path.c_str(), detail::kDosAttribName, blob, sizeof blob);
-  e.fresh = true;
-  e.present = true;
-  if (n >= 0) {
-    e.stored = detail::decodeDosAttrib(std::string_view(blob, static_cast<std::size_t>(n)));
-  } else if (errno == ENOTSUP) {
+  const detail::DosRecord record = detail::readDosRecord(detail::joinPosix(posix, e.name));
+  if (!record.supported) {
     userAttributes = false;
-    e.fresh = false;
-  } else if (errno == ERANGE) {
-    e.stored = detail::readDosFlags(path);
-  } else {
-    e.present = errno != ENODATA;  // another failure: not known to be bare
+    return;
   }
+  e.fresh = true;
+  e.present = record.present;
+  e.stored = record.flags;
 }
 
 // Below this many entries one thread examines them all: starting another

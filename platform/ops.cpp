@@ -3,15 +3,12 @@
 // removed again, any other is written where its name cannot show until it
 // is complete (unnamed, or under a temporary name, then put in place).
 #include <fcntl.h>
-#include <sys/sendfile.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <ctime>
 #include <limits>
 #include <vector>
