@@ -218,18 +218,19 @@ int writeDosBlob(int fd, const std::string& blob) {
   return fsetxattr(fd, kDosAttribName, blob.data(), blob.size(), 0) == 0 ? 0 : errno;
 }
 
-int writeDosFlags(const std::string& posix, std::uint32_t flags) {
+int writeDosFlags(System& sys, const std::string& posix, std::uint32_t flags) {
   const std::string text = encodeDosAttrib(flags & kStoredFlags);
-  if (setxattr(posix.c_str(), kDosAttribName, text.data(), text.size(), 0) == 0) {
-    return 0;
-  }
-  int err = errno;
+  const auto set = [&] {
+    return sys.setxattr(posix.c_str(), kDosAttribName, text.data(), text.size(), 0) == 0 ? 0
+                                                                                         : errno;
+  };
+  int err = set();
   struct stat st {};
   // User attributes need write permission: lend it for the moment of the change.
   if (err == EACCES && stat(posix.c_str(), &st) == 0 && st.st_uid == geteuid() &&
-      chmod(posix.c_str(), st.st_mode | S_IWUSR) == 0) {
-    err = setxattr(posix.c_str(), kDosAttribName, text.data(), text.size(), 0) == 0 ? 0 : errno;
-    chmod(posix.c_str(), st.st_mode & 07777);
+      sys.chmod(posix.c_str(), st.st_mode | S_IWUSR) == 0) {
+    err = set();
+    sys.chmod(posix.c_str(), st.st_mode & 07777);
   }
   return err;
 }

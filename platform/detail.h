@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/system.h"
 
 namespace platform::detail {
 
@@ -53,7 +54,7 @@ std::optional<std::string> readDosBlob(int fd);
 std::optional<std::string> readDosBlob(const std::string& posix);
 // 0 on success, else errno (ENOTSUP when the file system keeps no user attributes).
 int writeDosBlob(int fd, const std::string& blob);
-int writeDosFlags(const std::string& posix, std::uint32_t flags);
+int writeDosFlags(System& sys, const std::string& posix, std::uint32_t flags);
 
 // --- Names and paths ---------------------------------------------------------
 inline constexpr std::size_t kMaxComponent = 255;
@@ -68,6 +69,8 @@ ErrorCode checkName(std::string_view name);
 ErrorCode checkDiskName(std::string_view name);
 // "a" joined to "b" with one '/'.
 std::string joinPosix(std::string_view dir, std::string_view name);
+// The folder holding a POSIX path's last part ("/" for a name at the root).
+std::string folderOf(const std::string& path);
 
 // --- Stored-flag cache -------------------------------------------------------
 // The flags last read from files' extended attributes, by file, with the

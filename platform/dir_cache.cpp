@@ -105,7 +105,7 @@ bool DirCache::scan(const std::string& dir, const struct stat& st, Folder& folde
   };
   folder.racy = std::min(age(st.st_mtim), age(st.st_ctim)) < 50000000LL;
 
-  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = system_.open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd < 0) {
     return false;
   }

@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/system.h"
+
 namespace platform::detail {
 
 // --- Folder-name cache -------------------------------------------------------
@@ -18,6 +20,8 @@ namespace platform::detail {
 // we changed it ourselves), so a batch of lookups in one folder scans it once.
 class DirCache {
  public:
+  // Folders are read through `system`.
+  explicit DirCache(System& system) : system_(system) {}
   // The on-disk name in `dir` equal to `name` but for letter case; the first
   // in byte order when several are. False when there is none.
   bool find(const std::string& dir, std::string_view name, std::string& onDisk);
@@ -48,6 +52,7 @@ class DirCache {
     std::unordered_map<std::string, std::vector<std::string>> names;
   };
   bool scan(const std::string& dir, const struct stat& st, Folder& folder);
+  System& system_;
   std::unordered_map<std::string, Folder> folders_;
   std::size_t scans_ = 0;
 };

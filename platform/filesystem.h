@@ -12,6 +12,7 @@
 
 #include "platform/drives.h"
 #include "platform/errors.h"
+#include "platform/system.h"
 
 namespace platform {
 
@@ -75,12 +76,10 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 
-// Operations whose next N-th occurrence a test can make fail.
-enum class FaultOp { Read, Write, Create, Rename, Delete, List };
-
 class FileSystem {
  public:
-  explicit FileSystem(DriveTable drives);
+  // Files are reached through `system` (a test's may fail chosen calls).
+  explicit FileSystem(DriveTable drives, System& system = System::host());
   ~FileSystem();
   FileSystem(const FileSystem&) = delete;
   FileSystem& operator=(const FileSystem&) = delete;
@@ -213,15 +212,7 @@ class FileSystem {
   ErrorCode openWriter(std::string_view path, std::unique_ptr<Writer>& writer,
                        Names names = Names::OnDisk);
 
-  // --- Test seams ---------------------------------------------------------
-  // The n-th next operation of that kind (1 = the next one) fails with `code`.
-  // Read: opening a source to copy or read; Write: writing a copy's or a
-  // writer's data; Create: a new file, folder or writer; Rename: a move on one
-  // volume or a writer's commit; Delete: deleting a file or folder (also the
-  // source at the end of a move across volumes); List: reading a folder's
-  // names (as a folder that can be entered but not read fails).
-  void failNth(FaultOp op, int n, ErrorCode code);
-  void clearFaults();
+  // --- Tracing ------------------------------------------------------------
   // Every public call reports one line "CALL ARGUMENTS = RESULT" when set:
   // CALL is CopyFile, MoveFile, DeleteFile, SetFileAttributes,
   // GetFileAttributes, CreateDirectory, RemoveDirectory, SetCurrentDirectory,

@@ -32,6 +32,11 @@ ErrorCode checkDiskName(std::string_view name) {
   return name.size() > kMaxComponent ? kFilenameTooLong : kOk;
 }
 
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 std::string joinPosix(std::string_view dir, std::string_view name) {
   std::string out(dir);
   if (out.empty() || out.back() != '/') {

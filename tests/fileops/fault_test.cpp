@@ -14,6 +14,7 @@
 
 #include "app/form.h"
 #include "components/doubles.h"
+#include "platform/failing_system.h"
 #include "platform/filesystem.h"
 #include "tests/support/temp_dir.h"
 
@@ -91,7 +92,7 @@ class FileOpsFault : public ::testing::TestWithParam<Case> {
     platform::DriveTable drives;
     drives.map('C', source_.string());
     drives.map('D', destination_.string());
-    fs_ = std::make_unique<platform::FileSystem>(std::move(drives));
+    fs_ = std::make_unique<platform::FileSystem>(std::move(drives), faults_);
     dialogs_.onShown = [this](const std::string& line) { shown_.push_back(line); };
     dialogs_.onProblem = [](const std::string& problem) { ADD_FAILURE() << problem; };
     ASSERT_EQ(fs_->setCurrentDirectory("C:\\s"), platform::kOk);
@@ -125,13 +126,14 @@ class FileOpsFault : public ::testing::TestWithParam<Case> {
       item = &form_->Move1;
     }
     for (const Fault& f : c.faults)
-      fs_->failNth(f.op, f.nth, f.code);
+      faults_.failNth(f.op, f.nth, f.code);
     app_.Dispatch([item] { item->Click(); });
-    fs_->clearFaults();
+    faults_.clear();
   }
 
   std::unique_ptr<fmtest::TempDir> sourceDir_, destinationDir_;
   stdfs::path source_, destination_;
+  platform::FailingSystem faults_;
   std::unique_ptr<platform::FileSystem> fs_;
   vcl::ScriptedDialogs dialogs_;
   vcl::MemoryClipboard clipboard_;

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/failing_system.h"
 #include "platform/filesystem.h"
 #include "tests/support/temp_dir.h"
 
@@ -88,10 +89,12 @@ inline platform::DriveTable tableFor(const TempTree& tree) {
   return table;
 }
 
-// A tree mapped as T: with a file system over it, its current folder T:\.
+// A tree mapped as T: with a file system over it, its current folder T:\,
+// reaching files through a system whose chosen calls fail.
 struct FsFixture {
   TempTree tree;
-  platform::FileSystem fs{tableFor(tree)};
+  platform::FailingSystem faults;
+  platform::FileSystem fs{tableFor(tree), faults};
   FsFixture() { fs.setCurrentDirectory("T:\\"); }
 };
 

@@ -13,6 +13,7 @@
 #include "app/form.h"
 #include "components/doubles.h"
 #include "gui/pictures.h"
+#include "platform/failing_system.h"
 #include "platform/filesystem.h"
 #include "tests/media/media_kit.h"
 #include "tests/support/temp_dir.h"
@@ -49,7 +50,7 @@ class TempFolder {
 class Window {
  public:
   Window(const std::string& root, const std::string& startFolder, media::Backend* backend = nullptr)
-      : fs_(drives(root)), app_(dialogs_, clipboard_, textWidth_, pictures_, &ui_) {
+      : fs_(drives(root), faults_), app_(dialogs_, clipboard_, textWidth_, pictures_, &ui_) {
     dialogs_.onShown = [this](const std::string& line) { shown.push_back(line); };
     dialogs_.onProblem = [](const std::string& problem) { ADD_FAILURE() << problem; };
     EXPECT_EQ(fs_.setCurrentDirectory(startFolder), platform::kOk);
@@ -65,6 +66,7 @@ class Window {
 
   TForm1& form() { return *form_; }
   platform::FileSystem& fs() { return fs_; }
+  platform::FailingSystem& faults() { return faults_; }
   vcl::ScriptedDialogs& dialogs() { return dialogs_; }
   vcl::MemoryClipboard& clipboard() { return clipboard_; }
   mediatest::QueuePoster& ui() { return ui_; }
@@ -95,6 +97,7 @@ class Window {
     return table;
   }
 
+  platform::FailingSystem faults_;
   platform::FileSystem fs_;
   vcl::ScriptedDialogs dialogs_;
   vcl::MemoryClipboard clipboard_;

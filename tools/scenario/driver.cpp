@@ -209,7 +209,7 @@ Driver::Driver() {
   if (mkdtemp(pattern.data()) == nullptr)
     throw std::runtime_error("cannot create a temporary folder");
   tempRoot_ = pattern;
-  fs_ = std::make_unique<platform::FileSystem>(platform::DriveTable{});
+  fs_ = std::make_unique<platform::FileSystem>(platform::DriveTable{}, faults_);
   fs_->setTracer([this](const std::string& line) {
     if (tracing_ && !quiet_)
       print("fs " + line);
@@ -410,7 +410,11 @@ void Driver::failNext(Args& a) {
   if (op == std::end(ops))
     throw ScriptError("unknown operation: " + what);
   const int nth = std::stoi(a.next());
-  fs_->failNth(op->second, nth, static_cast<platform::ErrorCode>(std::stoi(a.next())));
+  try {
+    faults_.failNth(op->second, nth, static_cast<platform::ErrorCode>(std::stoi(a.next())));
+  } catch (const std::invalid_argument& e) {
+    throw ScriptError(e.what());
+  }
 }
 
 void Driver::writeBeside(Args& a) {

@@ -17,6 +17,7 @@
 #include "app/form.h"
 #include "components/doubles.h"
 #include "gui/pictures.h"
+#include "platform/failing_system.h"
 #include "platform/filesystem.h"
 
 namespace media {
@@ -107,8 +108,9 @@ class Driver {
   // A file whose name holds any bytes, written as escapes (<x01>, <x20> for a
   // space), as another program could name it.
   void writeNamed(Args& a);
-  // "fail OP N CODE": the N-th next operation OP (read, write, create,
-  // rename, delete, list) of the file layer fails with CODE.
+  // "fail OP N CODE": the N-th next system call of kind OP (read, write,
+  // create, rename, delete, list: see platform::FaultOp) the file layer
+  // makes fails with an error it reads as CODE.
   void failNext(Args& a);
   // `special pipe|socket|device PATH`: a named pipe, a socket, or a twin of
   // /dev/zero (root only: the run is skipped otherwise).
@@ -162,6 +164,7 @@ class Driver {
   std::map<std::string, VerbInfo> verbs_;
   std::filesystem::path tempRoot_;
   int folders_ = 0;
+  platform::FailingSystem faults_;
   std::unique_ptr<platform::FileSystem> fs_;
   vcl::ScriptedDialogs dialogs_;
   vcl::MemoryClipboard clipboard_;
