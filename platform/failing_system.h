@@ -23,6 +23,8 @@ enum class FaultOp { Read, Write, Create, Rename, Delete, List };
 
 class FailingSystem : public System {
  public:
+  // Calls not failed go on to `next` (the kernel by default).
+  explicit FailingSystem(System* next = nullptr) : System(next) {}
   // The n-th next call of that kind (1 = the next one) fails with an errno
   // that the layer reads as `code`, one it meets with no other way round
   // (access denied to a creation is a read-only file system, since a save
@@ -33,15 +35,20 @@ class FailingSystem : public System {
   void failNthWith(FaultOp op, int n, int err);
   void clear();
 
+  // Read, List or Create, by the flags.
   int open(const char* path, int flags, mode_t mode) override;
-  ssize_t read(int fd, void* buffer, std::size_t size) override;
+  ssize_t read(int fd, void* buffer, std::size_t size) override;  // Read
+  // Write.
   ssize_t write(int fd, const void* data, std::size_t size) override;
   ssize_t copyFileRange(int in, off_t* inPos, int out, off_t* outPos, std::size_t size) override;
-  int fsync(int fd) override;
+  // Create.
   int mkdir(const char* path, mode_t mode) override;
   int symlink(const char* target, const char* path) override;
+  // Rename.
   int rename(const char* from, const char* to, unsigned flags) override;
   int link(const char* from, const char* to, int flags) override;
+  int fsync(int fd) override;
+  // Delete.
   int unlink(const char* path) override;
   int rmdir(const char* path) override;
 

@@ -18,13 +18,13 @@ namespace platform {
 
 // Attribute bits, with the platform's own values.
 enum Attribute : std::uint32_t {
-  kAttrReadOnly = 0x01,
-  kAttrHidden = 0x02,
-  kAttrSystem = 0x04,
-  kAttrVolume = 0x08,
-  kAttrDirectory = 0x10,
-  kAttrArchive = 0x20,
-  kAttrNormal = 0x80,
+  kAttrReadOnly = 1u << 0,
+  kAttrHidden = 1u << 1,
+  kAttrSystem = 1u << 2,
+  kAttrVolume = 1u << 3,
+  kAttrDirectory = 1u << 4,
+  kAttrArchive = 1u << 5,
+  kAttrNormal = 1u << 7,
 };
 
 // An attribute filter of a file list: the flags of its members and whether it

@@ -38,18 +38,17 @@ struct FileSystem::Impl {
   // folder-name cache instead.
   class Keeper final : public System {
    public:
-    Keeper(Impl& fs, System& system) : fs_(fs), system_(system) {}
+    Keeper(Impl& fs, System& system) : System(&system), fs_(fs) {}
+    // Calls that may add a name.
     int open(const char* path, int flags, mode_t mode) override;
-    ssize_t read(int fd, void* buffer, std::size_t size) override;
-    ssize_t write(int fd, const void* data, std::size_t size) override;
-    ssize_t copyFileRange(int in, off_t* inPos, int out, off_t* outPos, std::size_t size) override;
-    int fsync(int fd) override;
-    int mkdir(const char* path, mode_t mode) override;
-    int symlink(const char* target, const char* path) override;
-    int rename(const char* from, const char* to, unsigned flags) override;
     int link(const char* from, const char* to, int flags) override;
+    int symlink(const char* target, const char* path) override;
+    int mkdir(const char* path, mode_t mode) override;
+    // Calls that may move or remove one.
+    int rename(const char* from, const char* to, unsigned flags) override;
     int unlink(const char* path) override;
     int rmdir(const char* path) override;
+    // Calls that change an entry's attributes.
     int chmod(const char* path, mode_t mode) override;
     int setxattr(const char* path, const char* name, const void* value, std::size_t size,
                  int flags) override;
@@ -80,7 +79,6 @@ struct FileSystem::Impl {
     void unnamed(const std::string& path);
     void forget(const std::string& folder);
     Impl& fs_;
-    System& system_;
     std::optional<Announced> announced_;
   };
 
@@ -128,6 +126,12 @@ struct FileSystem::Impl {
   // The first steps of `locate`: the full path, its drive and its parts, checked.
   ErrorCode parse(std::string_view path, Located& out, const Drive*& drive,
                   std::vector<std::string_view>& parts) const;
+  // The status of the entry at `p` into `out`: of the link itself first (a
+  // missing name costs one call), then of what it leads to unless it dangles.
+  static bool statEntry(const std::string& p, Located& out);
+  // The folder holding the last of `parts` (see locate): `dir`, with its status.
+  ErrorCode locateFolder(const Drive& drive, const std::vector<std::string_view>& parts, bool typed,
+                         std::string& dir, struct stat& dirSt);
   // The POSIX path of a lettered one with every part as written; false when
   // it names none (a bad name, a drive not ready, a root).
   bool exactPosix(std::string_view path, std::string& posix) const;

@@ -44,7 +44,7 @@ FileSystem::Impl::Keeper::Creating::~Creating() {
 }
 
 int FileSystem::Impl::Keeper::open(const char* path, int flags, mode_t mode) {
-  const int fd = system_.open(path, flags, mode);
+  const int fd = System::open(path, flags, mode);
   // An unnamed file (O_TMPFILE) adds no name until it is linked in.
   if ((flags & O_CREAT) != 0 && (flags & O_TMPFILE) != O_TMPFILE) {
     named(path, fd >= 0 && (flags & O_EXCL) != 0);
@@ -52,37 +52,20 @@ int FileSystem::Impl::Keeper::open(const char* path, int flags, mode_t mode) {
   return fd;
 }
 
-ssize_t FileSystem::Impl::Keeper::read(int fd, void* buffer, std::size_t size) {
-  return system_.read(fd, buffer, size);
-}
-
-ssize_t FileSystem::Impl::Keeper::write(int fd, const void* data, std::size_t size) {
-  return system_.write(fd, data, size);
-}
-
-ssize_t FileSystem::Impl::Keeper::copyFileRange(int in, off_t* inPos, int out, off_t* outPos,
-                                                std::size_t size) {
-  return system_.copyFileRange(in, inPos, out, outPos, size);
-}
-
-int FileSystem::Impl::Keeper::fsync(int fd) {
-  return system_.fsync(fd);
-}
-
 int FileSystem::Impl::Keeper::mkdir(const char* path, mode_t mode) {
-  const int rc = system_.mkdir(path, mode);
+  const int rc = System::mkdir(path, mode);
   named(path, rc == 0);
   return rc;
 }
 
 int FileSystem::Impl::Keeper::symlink(const char* target, const char* path) {
-  const int rc = system_.symlink(target, path);
+  const int rc = System::symlink(target, path);
   named(path, rc == 0);
   return rc;
 }
 
 int FileSystem::Impl::Keeper::rename(const char* from, const char* to, unsigned flags) {
-  const int rc = system_.rename(from, to, flags);
+  const int rc = System::rename(from, to, flags);
   unnamed(from);
   // Only a rename that cannot replace adds exactly one name.
   named(to, rc == 0 && flags != 0);
@@ -90,19 +73,19 @@ int FileSystem::Impl::Keeper::rename(const char* from, const char* to, unsigned 
 }
 
 int FileSystem::Impl::Keeper::link(const char* from, const char* to, int flags) {
-  const int rc = system_.link(from, to, flags);
+  const int rc = System::link(from, to, flags);
   named(to, rc == 0);
   return rc;
 }
 
 int FileSystem::Impl::Keeper::unlink(const char* path) {
-  const int rc = system_.unlink(path);
+  const int rc = System::unlink(path);
   unnamed(path);
   return rc;
 }
 
 int FileSystem::Impl::Keeper::rmdir(const char* path) {
-  const int rc = system_.rmdir(path);
+  const int rc = System::rmdir(path);
   unnamed(path);
   forget(path);
   return rc;
@@ -110,13 +93,13 @@ int FileSystem::Impl::Keeper::rmdir(const char* path) {
 
 int FileSystem::Impl::Keeper::chmod(const char* path, mode_t mode) {
   fs_.shared.clear();
-  return system_.chmod(path, mode);
+  return System::chmod(path, mode);
 }
 
 int FileSystem::Impl::Keeper::setxattr(const char* path, const char* name, const void* value,
                                        std::size_t size, int flags) {
   fs_.shared.clear();
-  return system_.setxattr(path, name, value, size, flags);
+  return System::setxattr(path, name, value, size, flags);
 }
 
 }  // namespace platform

@@ -200,6 +200,60 @@ ErrorCode FileSystem::Impl::locateExisting(std::string_view path, Located& out, 
   return out.exists ? kOk : missing;
 }
 
+ErrorCode FileSystem::Impl::locateFolder(const Drive& drive,
+                                         const std::vector<std::string_view>& parts, bool typed,
+                                         std::string& dir, struct stat& dirSt) {
+  // As spelled; a typed path may name one in another case.
+  dir = drive.root;
+  std::string exact = drive.root;
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    exact = detail::joinPosix(exact, parts[i]);
+  }
+  struct stat st {};
+  if (stat(exact.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    dir = exact;
+    dirSt = st;
+    return kOk;
+  }
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    std::string next = detail::joinPosix(dir, parts[i]);
+    if (stat(next.c_str(), &st) != 0) {
+      if (errno != ENOENT) {
+        return detail::errorFromErrno(errno, false);
+      }
+      if (typed && detail::checkName(parts[i]) != kOk) {
+        return kInvalidName;
+      }
+      std::string onDisk;
+      if (!typed || !cache.find(dir, parts[i], onDisk)) {
+        return kPathNotFound;
+      }
+      next = detail::joinPosix(dir, onDisk);
+      if (stat(next.c_str(), &st) != 0) {
+        return kPathNotFound;
+      }
+    }
+    if (!S_ISDIR(st.st_mode)) {
+      return kPathNotFound;
+    }
+    dir = std::move(next);
+    dirSt = st;
+  }
+  return kOk;
+}
+
+bool FileSystem::Impl::statEntry(const std::string& p, Located& out) {
+  if (lstat(p.c_str(), &out.st) != 0) {
+    return false;
+  }
+  out.isLink = S_ISLNK(out.st.st_mode);
+  struct stat target {};
+  if (out.isLink && stat(p.c_str(), &target) == 0) {
+    out.st = target;
+  }
+  return true;
+}
+
 ErrorCode FileSystem::Impl::locate(std::string_view path, Located& out, Lookup lookup,
                                    bool trustNames) {
   const Drive* drive = nullptr;
@@ -221,42 +275,11 @@ ErrorCode FileSystem::Impl::locate(std::string_view path, Located& out, Lookup l
     return typed && detail::checkName(name) != kOk;
   };
 
-  // The folders on the way: as spelled; a typed path may name one in another case.
-  std::string dir = drive->root;
-  std::string exact = drive->root;
-  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-    exact = detail::joinPosix(exact, parts[i]);
-  }
-  struct stat st {};
+  // The folders on the way.
+  std::string dir;
   struct stat dirSt {};
-  if (stat(exact.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    dir = exact;
-    dirSt = st;
-  } else {
-    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-      std::string next = detail::joinPosix(dir, parts[i]);
-      if (stat(next.c_str(), &st) != 0) {
-        if (errno != ENOENT) {
-          return detail::errorFromErrno(errno, false);
-        }
-        if (refusedTyped(parts[i])) {
-          return kInvalidName;
-        }
-        std::string onDisk;
-        if (!typed || !cache.find(dir, parts[i], onDisk)) {
-          return kPathNotFound;
-        }
-        next = detail::joinPosix(dir, onDisk);
-        if (stat(next.c_str(), &st) != 0) {
-          return kPathNotFound;
-        }
-      }
-      if (!S_ISDIR(st.st_mode)) {
-        return kPathNotFound;
-      }
-      dir = std::move(next);
-      dirSt = st;
-    }
+  if (const ErrorCode code = locateFolder(*drive, parts, typed, dir, dirSt)) {
+    return code;
   }
 
   out.parent = dir;
@@ -267,20 +290,7 @@ ErrorCode FileSystem::Impl::locate(std::string_view path, Located& out, Lookup l
   if (trustNames && cache.knownMissing(dir, dirSt, out.given)) {
     return refusedTyped(out.given) ? kInvalidName : kOk;
   }
-  // The link itself first: a missing name costs one call; a link is followed
-  // unless it dangles.
-  auto statEntry = [&out](const std::string& p) {
-    if (lstat(p.c_str(), &out.st) != 0) {
-      return false;
-    }
-    out.isLink = S_ISLNK(out.st.st_mode);
-    struct stat target {};
-    if (out.isLink && stat(p.c_str(), &target) == 0) {
-      out.st = target;
-    }
-    return true;
-  };
-  if (statEntry(out.posix)) {
+  if (statEntry(out.posix, out)) {
     out.exists = true;
     return kOk;
   }
@@ -295,7 +305,7 @@ ErrorCode FileSystem::Impl::locate(std::string_view path, Located& out, Lookup l
   std::string onDisk;
   if (lookup != Lookup::Exact && cache.find(dir, dirSt, out.given, onDisk)) {
     const std::string p = detail::joinPosix(dir, onDisk);
-    if (statEntry(p)) {
+    if (statEntry(p, out)) {
       out.name = onDisk;
       out.posix = p;
       out.exists = true;

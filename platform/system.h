@@ -11,10 +11,14 @@
 namespace platform {
 
 // Each call takes and returns what the system call of that name does: -1 (or
-// a negative count) with errno set on failure.
+// a negative count) with errno set on failure. A system made over another
+// passes each call it does not take itself on to that one; else to the kernel.
 class System {
  public:
+  explicit System(System* next = nullptr) : next_(next) {}
   virtual ~System() = default;
+  System(const System&) = delete;
+  System& operator=(const System&) = delete;
 
   // open(2), creating with O_CREAT or O_TMPFILE; a folder to read with O_DIRECTORY.
   virtual int open(const char* path, int flags, mode_t mode);
@@ -36,6 +40,9 @@ class System {
 
   // The kernel's own.
   static System& host();
+
+ private:
+  System* next_;
 };
 
 }  // namespace platform
