@@ -164,9 +164,10 @@ class FileSystem {
   // While one of these lives, the lists read each folder once and share that
   // read (names, status and stored flags, in order), for as long as the
   // folder's own times do not move; the last one to end drops what was read,
-  // and any change made through the layer drops it at once. Meant for one
-  // showing of the panes (start-up, a refresh, a change of folder), where
-  // several lists show one folder.
+  // and any change made through the layer drops it at once. Each list still
+  // opens the folder, so that one that can no longer be read fails every
+  // list. Meant for one showing of the panes (start-up, a refresh, a change
+  // of folder), where several lists show one folder.
   class SharedReads {
    public:
     explicit SharedReads(FileSystem& fs);
