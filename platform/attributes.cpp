@@ -185,6 +185,24 @@ std::optional<std::uint32_t> readDosFlags(const std::string& posix) {
   return blob ? decodeDosAttrib(*blob) : std::nullopt;
 }
 
+DosRecord readDosRecord(const std::string& posix) {
+  DosRecord record;
+  char blob[256];
+  const ssize_t n = getxattr(posix.c_str(), kDosAttribName, blob, sizeof blob);
+  record.present = true;
+  if (n >= 0) {
+    record.flags = decodeDosAttrib(std::string_view(blob, static_cast<std::size_t>(n)));
+  } else if (errno == ENOTSUP) {
+    record.supported = false;
+    record.present = false;
+  } else if (errno == ERANGE) {
+    record.flags = readDosFlags(posix);
+  } else {
+    record.present = errno != ENODATA;  // another failure: not known to be bare
+  }
+  return record;
+}
+
 std::optional<std::string> readDosBlob(int fd) {
   return readWhole(
       [fd](void* buf, std::size_t size) { return fgetxattr(fd, kDosAttribName, buf, size); });
@@ -200,18 +218,19 @@ int writeDosBlob(int fd, const std::string& blob) {
   return fsetxattr(fd, kDosAttribName, blob.data(), blob.size(), 0) == 0 ? 0 : errno;
 }
 
-int writeDosFlags(const std::string& posix, std::uint32_t flags) {
+int writeDosFlags(System& sys, const std::string& posix, std::uint32_t flags) {
   const std::string text = encodeDosAttrib(flags & kStoredFlags);
-  if (setxattr(posix.c_str(), kDosAttribName, text.data(), text.size(), 0) == 0) {
-    return 0;
-  }
-  int err = errno;
+  const auto set = [&] {
+    return sys.setxattr(posix.c_str(), kDosAttribName, text.data(), text.size(), 0) == 0 ? 0
+                                                                                         : errno;
+  };
+  int err = set();
   struct stat st {};
   // User attributes need write permission: lend it for the moment of the change.
   if (err == EACCES && stat(posix.c_str(), &st) == 0 && st.st_uid == geteuid() &&
-      chmod(posix.c_str(), st.st_mode | S_IWUSR) == 0) {
-    err = setxattr(posix.c_str(), kDosAttribName, text.data(), text.size(), 0) == 0 ? 0 : errno;
-    chmod(posix.c_str(), st.st_mode & 07777);
+      sys.chmod(posix.c_str(), st.st_mode | S_IWUSR) == 0) {
+    err = set();
+    sys.chmod(posix.c_str(), st.st_mode & 07777);
   }
   return err;
 }

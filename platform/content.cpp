@@ -9,7 +9,7 @@
 
 namespace platform {
 
-ErrorCode openContent(const std::string& posix, int& fd, struct stat& st) {
+ErrorCode openContent(const std::string& posix, int& fd, struct stat& st, System& system) {
   fd = -1;
   if (stat(posix.c_str(), &st) != 0) {
     return detail::errorFromErrno(errno);
@@ -17,7 +17,7 @@ ErrorCode openContent(const std::string& posix, int& fd, struct stat& st) {
   if (!S_ISREG(st.st_mode)) {
     return kAccessDenied;
   }
-  const int raw = open(posix.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int raw = system.open(posix.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
   if (raw < 0) {
     return detail::errorFromErrno(errno);
   }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/errors.h"
+#include "platform/system.h"
 
 namespace platform {
 
@@ -17,6 +18,8 @@ namespace platform {
 // act on it), and again on the opened descriptor, which catches an entry
 // swapped meanwhile. The open never waits (O_NONBLOCK, cleared once open).
 // A missing file, a dangling link or a loop of links: kFileNotFound.
-ErrorCode openContent(const std::string& posix, int& fd, struct stat& st);
+// The open goes through `system`.
+ErrorCode openContent(const std::string& posix, int& fd, struct stat& st,
+                      System& system = System::host());
 
 }  // namespace platform

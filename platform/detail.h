@@ -1,5 +1,5 @@
 // Internals of the file layer shared by its sources and its tests: the pure
-// mapping functions (errno, attributes) and the folder-name cache. Layers
+// mapping functions (errno, attributes) and the stored-flag cache. Layers
 // above include filesystem.h only.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/system.h"
 
 namespace platform::detail {
 
@@ -40,12 +41,20 @@ std::uint32_t linkAttributes(std::string_view name, bool leadsToFolder);
 
 // Stored flags of a file by path (follows links); empty when absent or unsupported.
 std::optional<std::uint32_t> readDosFlags(const std::string& posix);
+// What one read of a file's record tells, by path (follows links).
+struct DosRecord {
+  std::optional<std::uint32_t> flags;  // empty when absent or unreadable
+  bool present = false;                // the attribute exists, or could not be told absent
+  bool supported = true;               // false: the file system keeps no user attributes
+};
+// One read where the record has its usual size (a listing reads one a file).
+DosRecord readDosRecord(const std::string& posix);
 // The whole stored value, of any size (by open file, or by path following links).
 std::optional<std::string> readDosBlob(int fd);
 std::optional<std::string> readDosBlob(const std::string& posix);
 // 0 on success, else errno (ENOTSUP when the file system keeps no user attributes).
 int writeDosBlob(int fd, const std::string& blob);
-int writeDosFlags(const std::string& posix, std::uint32_t flags);
+int writeDosFlags(System& sys, const std::string& posix, std::uint32_t flags);
 
 // --- Names and paths ---------------------------------------------------------
 inline constexpr std::size_t kMaxComponent = 255;
@@ -60,46 +69,8 @@ ErrorCode checkName(std::string_view name);
 ErrorCode checkDiskName(std::string_view name);
 // "a" joined to "b" with one '/'.
 std::string joinPosix(std::string_view dir, std::string_view name);
-
-// --- Folder-name cache -------------------------------------------------------
-// What a case-insensitive lookup learned of a folder: its names by their
-// Unicode case folding. A folder is scanned again only when its mtime or ctime moved (or when
-// we changed it ourselves), so a batch of lookups in one folder scans it once.
-class DirCache {
- public:
-  // The on-disk name in `dir` equal to `name` but for letter case; the first
-  // in byte order when several are. False when there is none.
-  bool find(const std::string& dir, std::string_view name, std::string& onDisk);
-  // The same when the caller has just read the folder's status.
-  bool find(const std::string& dir, const struct stat& dirSt, std::string_view name,
-            std::string& onDisk);
-  // True when the folder, as of `dirSt`, is known without reading anything
-  // to hold no name equal to `name` but for letter case.
-  bool knownMissing(const std::string& dir, const struct stat& dirSt, std::string_view name) const;
-  void invalidate(const std::string& dir);
-  // We created `name` in `dir`, whose status was `before` when the name was
-  // looked up: a folder cached as of that status learns the name and the new
-  // status instead of being read again, so that filling a folder with n files
-  // reads it once, not n times. Any other cached state is dropped.
-  void added(const std::string& dir, const struct stat& before, const std::string& name);
-  void clear() { folders_.clear(); }
-  // How many times a folder was read; for the tests and the benchmark.
-  std::size_t scans() const { return scans_; }
-
- private:
-  struct Folder {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    timespec mtime{};
-    timespec ctime{};
-    bool foldsCase = false;  // the file system already matches any case
-    bool racy = false;       // changed within the scan's clock tick: rescan on a miss
-    std::unordered_map<std::string, std::vector<std::string>> names;
-  };
-  bool scan(const std::string& dir, const struct stat& st, Folder& folder);
-  std::unordered_map<std::string, Folder> folders_;
-  std::size_t scans_ = 0;
-};
+// The folder holding a POSIX path's last part ("/" for a name at the root).
+std::string folderOf(const std::string& path);
 
 // --- Stored-flag cache -------------------------------------------------------
 // The flags last read from files' extended attributes, by file, with the

@@ -27,7 +27,6 @@ enum ErrorCode : std::uint32_t {
   kFilenameTooLong = 206,  // a name over 255 bytes or a path over 4,096
   kNotADirectory = 267,    // a folder call given a file
   // Codes of the text-file runtime used by the save commands.
-  kReadPastEnd = 100,
   kRuntimeDiskFull = 101,
   kIoError = 1117,
 };

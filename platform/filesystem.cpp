@@ -18,7 +18,8 @@ std::string code(ErrorCode c) {
 
 }  // namespace
 
-FileSystem::Impl::Impl(DriveTable table) : drives(std::move(table)) {
+FileSystem::Impl::Impl(DriveTable table, System& system)
+    : drives(std::move(table)), sys(*this, system), cache(sys) {
   char buf[PATH_MAX];
   if (getcwd(buf, sizeof buf) != nullptr) {
     cwd = toWindows(buf);
@@ -36,20 +37,6 @@ FileSystem::Impl::Impl(DriveTable table) : drives(std::move(table)) {
   }
 }
 
-ErrorCode FileSystem::Impl::injected(FaultOp op) {
-  auto& pending = faults[static_cast<int>(op)];
-  ErrorCode hit = kOk;
-  for (auto it = pending.begin(); it != pending.end();) {
-    if (--it->remaining == 0) {
-      hit = it->code;
-      it = pending.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  return hit;
-}
-
 void FileSystem::Impl::trace(const char* call, std::initializer_list<std::string_view> args,
                              const std::string& result) const {
   if (!tracer) {
@@ -65,7 +52,8 @@ void FileSystem::Impl::trace(const char* call, std::initializer_list<std::string
   tracer(line);
 }
 
-FileSystem::FileSystem(DriveTable drives) : impl_(std::make_unique<Impl>(std::move(drives))) {}
+FileSystem::FileSystem(DriveTable drives, System& system)
+    : impl_(std::make_unique<Impl>(std::move(drives), system)) {}
 FileSystem::~FileSystem() = default;
 
 DriveTable& FileSystem::drives() {
@@ -81,9 +69,7 @@ std::string FileSystem::fullPath(std::string_view path) const {
 
 ErrorCode FileSystem::resolve(std::string_view path, std::string& posix, Names names) {
   Impl::Located at;
-  if (const ErrorCode c = impl_->locateExisting(
-          path, at, kFileNotFound,
-          names == Names::Typed ? Impl::Lookup::Typed : Impl::Lookup::Exact)) {
+  if (const ErrorCode c = impl_->locateExisting(path, at, kFileNotFound, Impl::lookupFor(names))) {
     return c;
   }
   posix = at.posix;
@@ -92,15 +78,6 @@ ErrorCode FileSystem::resolve(std::string_view path, std::string& posix, Names n
 
 std::string FileSystem::toWindows(std::string_view posixPath) const {
   return impl_->toWindows(posixPath);
-}
-
-ErrorCode FileSystem::canonical(std::string_view path, std::string& winPath) {
-  Impl::Located at;
-  if (const ErrorCode c = impl_->locateExisting(path, at, kFileNotFound, Impl::Lookup::Typed)) {
-    return c;
-  }
-  winPath = impl_->lettered(at.letter, at.posix);
-  return kOk;
 }
 
 ErrorCode FileSystem::setCurrentDirectory(std::string_view path, Names names) {
@@ -136,9 +113,8 @@ ErrorCode FileSystem::setFileAttributes(std::string_view path, std::uint32_t att
 
 bool FileSystem::directoryExists(std::string_view path, Names names) {
   Impl::Located at;
-  return impl_->locate(path, at,
-                       names == Names::Typed ? Impl::Lookup::Typed : Impl::Lookup::Exact) == kOk &&
-         at.exists && S_ISDIR(at.st.st_mode);
+  return impl_->locate(path, at, Impl::lookupFor(names)) == kOk && at.exists &&
+         S_ISDIR(at.st.st_mode);
 }
 
 ErrorCode FileSystem::copyFile(std::string_view from, std::string_view to, bool failIfExists,
@@ -198,16 +174,6 @@ ErrorCode FileSystem::openWriter(std::string_view path, std::unique_ptr<Writer>&
   const ErrorCode c = impl_->openWriter(path, writer, names);
   impl_->trace("OpenWrite", {path}, code(c));
   return c;
-}
-
-void FileSystem::failNth(FaultOp op, int n, ErrorCode c) {
-  impl_->faults[static_cast<int>(op)].push_back({n < 1 ? 1 : n, c});
-}
-
-void FileSystem::clearFaults() {
-  for (auto& pending : impl_->faults) {
-    pending.clear();
-  }
 }
 
 void FileSystem::setTracer(std::function<void(const std::string&)> tracer) {

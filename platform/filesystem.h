@@ -12,18 +12,19 @@
 
 #include "platform/drives.h"
 #include "platform/errors.h"
+#include "platform/system.h"
 
 namespace platform {
 
 // Attribute bits, with the platform's own values.
 enum Attribute : std::uint32_t {
-  kAttrReadOnly = 0x01,
-  kAttrHidden = 0x02,
-  kAttrSystem = 0x04,
-  kAttrVolume = 0x08,
-  kAttrDirectory = 0x10,
-  kAttrArchive = 0x20,
-  kAttrNormal = 0x80,
+  kAttrReadOnly = 1u << 0,
+  kAttrHidden = 1u << 1,
+  kAttrSystem = 1u << 2,
+  kAttrVolume = 1u << 3,
+  kAttrDirectory = 1u << 4,
+  kAttrArchive = 1u << 5,
+  kAttrNormal = 1u << 7,
 };
 
 // An attribute filter of a file list: the flags of its members and whether it
@@ -75,12 +76,10 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 
-// Operations whose next N-th occurrence a test can make fail.
-enum class FaultOp { Read, Write, Create, Rename, Delete, List };
-
 class FileSystem {
  public:
-  explicit FileSystem(DriveTable drives);
+  // Files are reached through `system` (a test's may fail chosen calls).
+  explicit FileSystem(DriveTable drives, System& system = System::host());
   ~FileSystem();
   FileSystem(const FileSystem&) = delete;
   FileSystem& operator=(const FileSystem&) = delete;
@@ -104,8 +103,6 @@ class FileSystem {
   ErrorCode resolve(std::string_view path, std::string& posix, Names names = Names::OnDisk);
   // The lettered path of an absolute POSIX path ("" when on no ready drive).
   std::string toWindows(std::string_view posixPath) const;
-  // The lettered path of a typed one with each component in its on-disk case.
-  ErrorCode canonical(std::string_view path, std::string& winPath);
 
   // --- Current directory -------------------------------------------------
   // The process's real current directory; also remembered as its drive's
@@ -167,9 +164,10 @@ class FileSystem {
   // While one of these lives, the lists read each folder once and share that
   // read (names, status and stored flags, in order), for as long as the
   // folder's own times do not move; the last one to end drops what was read,
-  // and any change made through the layer drops it at once. Meant for one
-  // showing of the panes (start-up, a refresh, a change of folder), where
-  // several lists show one folder.
+  // and any change made through the layer drops it at once. Each list still
+  // opens the folder, so that one that can no longer be read fails every
+  // list. Meant for one showing of the panes (start-up, a refresh, a change
+  // of folder), where several lists show one folder.
   class SharedReads {
    public:
     explicit SharedReads(FileSystem& fs);
@@ -183,8 +181,8 @@ class FileSystem {
 
   // --- Whole-file reading and safe writing --------------------------------
   // Reads at most maxBytes (kAccessDenied-like codes on failure; a larger file
-  // gives kReadPastEnd-free kIoError so callers can refuse it). Only a regular
-  // file is read, as a copy reads it.
+  // gives kIoError so callers can refuse it). Only a regular file is read, as
+  // a copy reads it.
   ErrorCode readFile(std::string_view path, std::string& bytes, std::size_t maxBytes);
 
   // Writes a file's new content and changes nothing else of it: through a
@@ -215,15 +213,7 @@ class FileSystem {
   ErrorCode openWriter(std::string_view path, std::unique_ptr<Writer>& writer,
                        Names names = Names::OnDisk);
 
-  // --- Test seams ---------------------------------------------------------
-  // The n-th next operation of that kind (1 = the next one) fails with `code`.
-  // Read: opening a source to copy or read; Write: writing a copy's or a
-  // writer's data; Create: a new file, folder or writer; Rename: a move on one
-  // volume or a writer's commit; Delete: deleting a file or folder (also the
-  // source at the end of a move across volumes); List: reading a folder's
-  // names (as a folder that can be entered but not read fails).
-  void failNth(FaultOp op, int n, ErrorCode code);
-  void clearFaults();
+  // --- Tracing ------------------------------------------------------------
   // Every public call reports one line "CALL ARGUMENTS = RESULT" when set:
   // CALL is CopyFile, MoveFile, DeleteFile, SetFileAttributes,
   // GetFileAttributes, CreateDirectory, RemoveDirectory, SetCurrentDirectory,

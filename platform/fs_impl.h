@@ -4,33 +4,90 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/detail.h"
+#include "platform/dir_cache.h"
 #include "platform/filesystem.h"
+#include "platform/system.h"
 
 namespace platform {
+namespace detail {
+class Fd;
+}  // namespace detail
 
 struct FileSystem::Impl {
-  explicit Impl(DriveTable table);
+  Impl(DriveTable table, System& system);
+
+  struct Located;
+  // The system as the operations call it: each call goes to the system the
+  // layer was given, and one that adds, renames or removes a name tells the
+  // caches (the folder-name cache and the shared reads) of each folder it
+  // touched, which then forget that folder; one that changes an entry's
+  // attributes drops the shared reads. So no operation can leave a cache
+  // behind what it did. One exception keeps filling a folder cheap: a name
+  // an operation announced (Creating) is, once made, learned by the
+  // folder-name cache instead.
+  class Keeper final : public System {
+   public:
+    Keeper(Impl& fs, System& system) : System(&system), fs_(fs) {}
+    // Calls that may add a name.
+    int open(const char* path, int flags, mode_t mode) override;
+    int link(const char* from, const char* to, int flags) override;
+    int symlink(const char* target, const char* path) override;
+    int mkdir(const char* path, mode_t mode) override;
+    // Calls that may move or remove one.
+    int rename(const char* from, const char* to, unsigned flags) override;
+    int unlink(const char* path) override;
+    int rmdir(const char* path) override;
+    // Calls that change an entry's attributes.
+    int chmod(const char* path, mode_t mode) override;
+    int setxattr(const char* path, const char* name, const void* value, std::size_t size,
+                 int flags) override;
+
+    // While one lives, the name `at` looked up is the one its operation is
+    // about to make (by creating, linking or renaming onto it).
+    class Creating {
+     public:
+      Creating(Keeper& keeper, const Located& at);
+      ~Creating();
+      Creating(const Creating&) = delete;
+      Creating& operator=(const Creating&) = delete;
+
+     private:
+      Keeper& keeper_;
+    };
+
+   private:
+    struct Announced {
+      std::string folder;
+      std::string posix;
+      struct stat folderSt {};
+      std::string name;
+    };
+    // A call that may have added `path`'s name (`made`: it did).
+    void named(const std::string& path, bool made);
+    // A call that may have removed or renamed away `path`'s name.
+    void unnamed(const std::string& path);
+    void forget(const std::string& folder);
+    Impl& fs_;
+    std::optional<Announced> announced_;
+  };
 
   DriveTable drives;
+  Keeper sys;
   std::string cwd;                           // lettered current directory
   std::map<char, std::string> driveFolders;  // last folder visited per drive
   detail::DirCache cache;
   detail::FlagCache flags;
-
-  struct Fault {
-    int remaining;
-    ErrorCode code;
-  };
-  std::vector<Fault> faults[6];
   std::function<void(const std::string&)> tracer;
 
   // A lettered path found on disk. Folders on the way must exist; the last
@@ -55,6 +112,10 @@ struct FileSystem::Impl {
     Typed,    // as spelled, else in another letter case; one on disk as spelled
               // is taken whatever it holds, any other must be a name the platform allows
   };
+  // How a path given as `names` is looked up: as typed, or else `onDisk`.
+  static Lookup lookupFor(Names names, Lookup onDisk = Lookup::Exact) {
+    return names == Names::Typed ? Lookup::Typed : onDisk;
+  }
   // With `trustNames`, a name the folder cache knows to be absent in any
   // letter case is taken as missing without looking on disk.
   ErrorCode locate(std::string_view path, Located& out, Lookup lookup = Lookup::Exact,
@@ -65,6 +126,12 @@ struct FileSystem::Impl {
   // The first steps of `locate`: the full path, its drive and its parts, checked.
   ErrorCode parse(std::string_view path, Located& out, const Drive*& drive,
                   std::vector<std::string_view>& parts) const;
+  // The status of the entry at `p` into `out`: of the link itself first (a
+  // missing name costs one call), then of what it leads to unless it dangles.
+  static bool statEntry(const std::string& p, Located& out);
+  // The folder holding the last of `parts` (see locate): `dir`, with its status.
+  ErrorCode locateFolder(const Drive& drive, const std::vector<std::string_view>& parts, bool typed,
+                         std::string& dir, struct stat& dirSt);
   // The POSIX path of a lettered one with every part as written; false when
   // it names none (a bad name, a drive not ready, a root).
   bool exactPosix(std::string_view path, std::string& posix) const;
@@ -74,19 +141,8 @@ struct FileSystem::Impl {
   // The lettered path of a POSIX path under a given drive's root.
   std::string lettered(char letter, const std::string& posix) const;
 
-  // kOk, or the code of an injected fault for this occurrence of `op`.
-  ErrorCode injected(FaultOp op);
   void trace(const char* call, std::initializer_list<std::string_view> args,
              const std::string& result) const;
-  void changed(const std::string& dir) {
-    cache.invalidate(dir);
-    shared.clear();
-  }
-  // We added `at`'s name to its folder.
-  void added(const Located& at) {
-    cache.added(at.parent, at.parentSt, at.given);
-    shared.clear();
-  }
 
   // Folders read while reads are shared (FileSystem::SharedReads).
   struct FolderRead {
@@ -96,10 +152,15 @@ struct FileSystem::Impl {
   };
   int sharing = 0;
   std::vector<FolderRead> shared;
-  // The shared read of the folder `at`, made now unless one is still current.
-  ErrorCode sharedRead(const Located& at, const FolderRead*& read);
-  // Each entry of the folder's shared read (see SharedReads), in its order.
-  ErrorCode fromSharedRead(const Located& at, const std::function<void(const FileEntry&)>& take);
+  // The shared read of the folder `at`, open as `fd` (which it closes), made
+  // now unless one is still current.
+  ErrorCode sharedRead(const Located& at, int fd, const FolderRead*& read);
+  // Each entry of the folder `directory` that matches `mask` goes to `take`
+  // (with `foldersOnly`, folders and links at least); `inOrder` tells
+  // whether they came in alphabetical order (from a shared read).
+  ErrorCode listFolder(std::string_view directory, std::string_view mask, bool foldersOnly,
+                       bool& inOrder,
+                       const std::function<void(std::string_view, std::uint32_t)>& take);
 
   // The attributes of an entry found on disk.
   std::uint32_t attributesOf(const Located& at) const;
@@ -124,31 +185,79 @@ struct FileSystem::Impl {
   // a link made anew with the same target text; a regular file's complete
   // copy (anything else kAccessDenied, unread).
   ErrorCode linkAnew(const std::string& link, const std::string& target);
-  ErrorCode copyAcross(const std::string& from, const struct stat& entry, const Located& dst,
-                       const std::string& target);
+  ErrorCode copyAcross(const std::string& from, const struct stat& entry, const Located& dst);
+  // The source of a copy, open (`in`) with its status, or looked up (`src`)
+  // when it is not on disk as named; kOk with neither open nor found never.
+  ErrorCode openSource(std::string_view from, Known source, detail::Fd& in, struct stat& st,
+                       Located& src);
 
-  // Copies an open source into a new hidden temporary file of `dir`, with its
-  // mode, modification time and DOS attributes; `temp` names it on success.
-  // With `placeAs` (a name that must not exist), the copy is put straight
-  // under that name instead when it can be (written there if small, else
-  // made unnamed and linked in): `temp` is then empty and `placeErr` the errno
-  // of that placing (EEXIST: nothing placed). No failure leaves a file behind.
-  ErrorCode copyToTemp(int srcFd, const struct stat& srcSt, const std::string& dir,
-                       std::string& temp, const std::string* placeAs = nullptr,
-                       int* placeErr = nullptr);
+  // How placing a copy under a name ended. Nothing of the copy is left
+  // behind unless it was placed.
+  struct Placed {
+    ErrorCode error = kOk;   // kOk: the copy stands under its name
+    bool nameTaken = false;  // another entry took the name meanwhile: nothing placed
+    // The platform's code: a name taken is `whenTaken` (kFileExists for a
+    // copy, kAlreadyExists for a move).
+    ErrorCode code(ErrorCode whenTaken) const { return nameTaken ? whenTaken : error; }
+  };
+  // Copies an open source under the name `at` looked up, with its mode,
+  // modification time and DOS attributes: over the entry there with
+  // `replace` (a complete copy renamed over it), else only while the name
+  // is free. A small file is written straight under its name (removed again
+  // on failure): its copy takes microseconds, while an unnamed file linked in
+  // afterwards costs a fifth of the whole copy. A larger one is made unnamed
+  // and linked in once complete, so that no partial file ever shows under
+  // its name; where the folder cannot hold an unnamed file, under a hidden
+  // temporary name, then renamed.
+  Placed placeCopy(int srcFd, const struct stat& srcSt, const Located& at, bool replace);
+  // The parts of placeCopy: the new file (`temp` names it when it has a
+  // temporary name; `direct` when it has its final one), and its content
+  // and status.
+  Placed openCopy(const struct stat& srcSt, const Located& at, bool replace, mode_t born, int& fd,
+                  std::string& temp, bool& direct);
+  ErrorCode fillCopy(int srcFd, const struct stat& srcSt, int out, bool direct,
+                     const std::optional<std::string>& blob);
 };
 
 namespace detail {
+// An open file descriptor, closed with its owner.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) {
+      close(fd_);
+    }
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  void reset(int fd = -1) {
+    if (fd_ >= 0) {
+      close(fd_);
+    }
+    fd_ = fd;
+  }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
 // Creates a new temporary file in `dir` (O_EXCL); errno on failure.
-int openTemp(const std::string& dir, std::string& path, int& fd, mode_t mode);
+int openTemp(System& sys, const std::string& dir, std::string& path, int& fd, mode_t mode);
 // Renames without replacing an existing name; errno on failure (EEXIST).
-int placeNoReplace(const std::string& from, const std::string& to);
+int placeNoReplace(System& sys, const std::string& from, const std::string& to);
 // Writes the whole buffer; errno on failure.
-int writeAll(int fd, const char* data, std::size_t size);
+int writeAll(System& sys, int fd, const char* data, std::size_t size);
 // Copies bytes [0, size) of one open file into another at the same offsets
 // (the kernel's copy where it can), reading on to the end of a source the
 // kernel cannot copy from; errno on failure.
-int copyData(int in, int out, off_t size);
+int copyData(System& sys, int in, int out, off_t size);
 }  // namespace detail
 
 }  // namespace platform

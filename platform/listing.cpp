@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -112,38 +111,28 @@ void examine(int fd, const std::string& posix, const detail::FlagCache& flags, E
   if (!userAttributes || flags.find(e.st, e.stored)) {
     return;
   }
-  const std::string path = detail::joinPosix(posix, e.name);
-  char blob[256];
-  const ssize_t n = getxattr(path.c_str(), detail::kDosAttribName, blob, sizeof blob);
-  e.fresh = true;
-  e.present = true;
-  if (n >= 0) {
-    e.stored = detail::decodeDosAttrib(std::string_view(blob, static_cast<std::size_t>(n)));
-  } else if (errno == ENOTSUP) {
+  const detail::DosRecord record = detail::readDosRecord(detail::joinPosix(posix, e.name));
+  if (!record.supported) {
     userAttributes = false;
-    e.fresh = false;
-  } else if (errno == ERANGE) {
-    e.stored = detail::readDosFlags(path);
-  } else {
-    e.present = errno != ENODATA;  // another failure: not known to be bare
+    return;
   }
+  e.fresh = true;
+  e.present = record.present;
+  e.stored = record.flags;
 }
 
 // Below this many entries one thread examines them all: starting another
 // costs more than it saves.
 constexpr std::size_t kEntriesPerThread = 4096;
 
-// Reads one folder, calling `take` with each addressable entry's name and
-// attributes. With `foldersOnly`, entries the folder itself reports as
-// neither folder nor link are passed over without reading their status.
-// The status and flag reads of a large folder are spread over the cores.
-template <class Take>
-ErrorCode readFolder(detail::FlagCache& flags, const std::string& posix, std::string_view mask,
-                     bool foldersOnly, Take take) {
-  const int fd = open(posix.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    return errno == ENOTDIR ? kNotADirectory : detail::errorFromErrno(errno, false);
-  }
+// Reads the folder open as `fd` (which it closes), calling `take` with each
+// addressable entry's name and attributes. With `foldersOnly`, entries the
+// folder itself reports as neither folder nor link are passed over without
+// reading their status. The status and flag reads of a large folder are
+// spread over the cores.
+ErrorCode readFolder(int fd, detail::FlagCache& flags, const std::string& posix,
+                     std::string_view mask, bool foldersOnly,
+                     const std::function<void(std::string_view, std::uint32_t)>& take) {
   DIR* d = fdopendir(fd);
   if (d == nullptr) {
     close(fd);
@@ -232,20 +221,21 @@ bool matchesMask(std::string_view name, std::string_view mask) {
   return !anyPattern;
 }
 
-ErrorCode FileSystem::Impl::sharedRead(const Located& at, const FolderRead*& read) {
+ErrorCode FileSystem::Impl::sharedRead(const Located& at, int fd, const FolderRead*& read) {
   auto same = [](const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
   };
   for (const FolderRead& r : shared) {
     if (r.posix == at.posix && r.st.st_ino == at.st.st_ino && r.st.st_dev == at.st.st_dev &&
         same(r.st.st_mtim, at.st.st_mtim) && same(r.st.st_ctim, at.st.st_ctim)) {
+      close(fd);
       read = &r;
       return kOk;
     }
   }
   FolderRead fresh{at.posix, at.st, {}};
   const ErrorCode code = readFolder(
-      this->flags, at.posix, "*", false, [&](std::string_view name, std::uint32_t attributes) {
+      fd, this->flags, at.posix, "*", false, [&](std::string_view name, std::uint32_t attributes) {
         fresh.entries.push_back(FileEntry{std::string(name), attributes});
       });
   if (code != kOk) {
@@ -259,13 +249,31 @@ ErrorCode FileSystem::Impl::sharedRead(const Located& at, const FolderRead*& rea
   return kOk;
 }
 
-ErrorCode FileSystem::Impl::fromSharedRead(const Located& at,
-                                           const std::function<void(const FileEntry&)>& take) {
+ErrorCode FileSystem::Impl::listFolder(
+    std::string_view directory, std::string_view mask, bool foldersOnly, bool& inOrder,
+    const std::function<void(std::string_view, std::uint32_t)>& take) {
+  inOrder = false;
+  Located at;
+  if (const ErrorCode code = locateExisting(directory, at, kPathNotFound)) {
+    return code;
+  }
+  // Each list opens the folder, its read shared or not: one that can no
+  // longer be read fails every list.
+  const int fd = sys.open(at.posix.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) {
+    return errno == ENOTDIR ? kNotADirectory : detail::errorFromErrno(errno, false);
+  }
+  if (sharing == 0) {
+    return readFolder(fd, this->flags, at.posix, mask, foldersOnly, take);
+  }
   const FolderRead* read = nullptr;
-  const ErrorCode code = sharedRead(at, read);
+  const ErrorCode code = sharedRead(at, fd, read);
   if (code == kOk) {
+    inOrder = true;
     for (const FileEntry& e : read->entries) {
-      take(e);
+      if (matchesMask(e.name, mask)) {
+        take(e.name, e.attributes);
+      }
     }
   }
   return code;
@@ -274,62 +282,33 @@ ErrorCode FileSystem::Impl::fromSharedRead(const Located& at,
 ErrorCode FileSystem::Impl::listEntries(std::string_view directory, std::string_view mask,
                                         AttrFilter filter, std::vector<FileEntry>& out) {
   out.clear();
-  Located at;
-  if (const ErrorCode code = locateExisting(directory, at, kPathNotFound)) {
-    return code;
-  }
-  if (const ErrorCode code = injected(FaultOp::List)) {
-    return code;
-  }
-  if (sharing > 0) {
-    return fromSharedRead(at, [&](const FileEntry& e) {
-      if (matchesMask(e.name, mask) && passesFilter(e.attributes, filter)) {
-        out.push_back(e);
-      }
-    });
-  }
-  const ErrorCode code = readFolder(this->flags, at.posix, mask, false,
+  bool inOrder = false;
+  const ErrorCode code = listFolder(directory, mask, false, inOrder,
                                     [&](std::string_view name, std::uint32_t attributes) {
                                       if (passesFilter(attributes, filter)) {
                                         out.push_back(FileEntry{std::string(name), attributes});
                                       }
                                     });
-  sortAlphabetically(out, [](const FileEntry& e) -> const std::string& { return e.name; });
+  if (!inOrder) {
+    sortAlphabetically(out, [](const FileEntry& e) -> const std::string& { return e.name; });
+  }
   return code;
 }
-
-namespace {
-
-bool listedFolder(std::uint32_t attributes) {
-  return (attributes & kAttrDirectory) != 0 && (attributes & (kAttrHidden | kAttrSystem)) == 0;
-}
-
-}  // namespace
 
 ErrorCode FileSystem::Impl::listSubdirectories(std::string_view directory,
                                                std::vector<std::string>& out) {
   out.clear();
-  Located at;
-  if (const ErrorCode code = locateExisting(directory, at, kPathNotFound)) {
-    return code;
+  bool inOrder = false;
+  // Folders that are neither hidden nor system.
+  const ErrorCode code =
+      listFolder(directory, "*", true, inOrder, [&](std::string_view name, std::uint32_t a) {
+        if ((a & kAttrDirectory) != 0 && (a & (kAttrHidden | kAttrSystem)) == 0) {
+          out.emplace_back(name);
+        }
+      });
+  if (!inOrder) {
+    sortAlphabetically(out, [](const std::string& name) -> const std::string& { return name; });
   }
-  if (const ErrorCode code = injected(FaultOp::List)) {
-    return code;
-  }
-  if (sharing > 0) {
-    return fromSharedRead(at, [&](const FileEntry& e) {
-      if (listedFolder(e.attributes)) {
-        out.push_back(e.name);
-      }
-    });
-  }
-  const ErrorCode code = readFolder(this->flags, at.posix, "*", true,
-                                    [&](std::string_view name, std::uint32_t attributes) {
-                                      if (listedFolder(attributes)) {
-                                        out.emplace_back(name);
-                                      }
-                                    });
-  sortAlphabetically(out, [](const std::string& name) -> const std::string& { return name; });
   return code;
 }
 

@@ -3,15 +3,12 @@
 // removed again, any other is written where its name cannot show until it
 // is complete (unnamed, or under a temporary name, then put in place).
 #include <fcntl.h>
-#include <sys/sendfile.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <ctime>
 #include <limits>
 #include <vector>
@@ -20,14 +17,17 @@
 #include "platform/fs_impl.h"
 
 namespace platform {
+
+using detail::Fd;
+
 namespace detail {
 
-int openTemp(const std::string& dir, std::string& path, int& fd, mode_t mode) {
+int openTemp(System& sys, const std::string& dir, std::string& path, int& fd, mode_t mode) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     path = joinPosix(dir, ".~fm" + std::to_string(getpid()) + "-" +
                               std::to_string(counter.fetch_add(1)) + ".tmp");
-    fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    fd = sys.open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0) {
       return 0;
     }
@@ -38,16 +38,16 @@ int openTemp(const std::string& dir, std::string& path, int& fd, mode_t mode) {
   return EEXIST;
 }
 
-int placeNoReplace(const std::string& from, const std::string& to) {
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+int placeNoReplace(System& sys, const std::string& from, const std::string& to) {
+  if (sys.rename(from.c_str(), to.c_str(), RENAME_NOREPLACE) == 0) {
     return 0;
   }
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
     return errno;
   }
   // File systems without the exclusive rename: a hard link fails on an existing name.
-  if (link(from.c_str(), to.c_str()) == 0) {
-    unlink(from.c_str());
+  if (sys.link(from.c_str(), to.c_str(), 0) == 0) {
+    sys.unlink(from.c_str());
     return 0;
   }
   if (errno == EEXIST) {
@@ -57,13 +57,13 @@ int placeNoReplace(const std::string& from, const std::string& to) {
   if (lstat(to.c_str(), &st) == 0) {
     return EEXIST;
   }
-  return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  return sys.rename(from.c_str(), to.c_str(), 0) == 0 ? 0 : errno;
 }
 
 // Whole-buffer write; errno on failure.
-int writeAll(int fd, const char* data, std::size_t size) {
+int writeAll(System& sys, int fd, const char* data, std::size_t size) {
   while (size > 0) {
-    const ssize_t n = write(fd, data, size);
+    const ssize_t n = sys.write(fd, data, size);
     if (n < 0) {
       if (errno == EINTR) {
         continue;
@@ -81,12 +81,12 @@ int writeAll(int fd, const char* data, std::size_t size) {
 // source that shrank meanwhile ends the copy early. With `toEnd`, a copy
 // the kernel could not start (another file system, or a size of 0 as some
 // pseudo files report) reads on to the end of the source.
-int copyRange(int in, int out, off_t from, off_t to, bool toEnd) {
+int copyRange(System& sys, int in, int out, off_t from, off_t to, bool toEnd) {
   off_t inPos = from;
   off_t outPos = from;
   while (inPos < to) {
     const ssize_t n =
-        copy_file_range(in, &inPos, out, &outPos, static_cast<std::size_t>(to - inPos), 0);
+        sys.copyFileRange(in, &inPos, out, &outPos, static_cast<std::size_t>(to - inPos));
     if (n > 0) {
       continue;  // both offsets moved on
     }
@@ -110,7 +110,7 @@ int copyRange(int in, int out, off_t from, off_t to, bool toEnd) {
   const off_t end = toEnd ? std::numeric_limits<off_t>::max() : to;
   std::vector<char> buf(1 << 20);
   while (inPos < end) {
-    const ssize_t n = read(
+    const ssize_t n = sys.read(
         in, buf.data(),
         static_cast<std::size_t>(std::min<off_t>(end - inPos, static_cast<off_t>(buf.size()))));
     if (n < 0) {
@@ -122,7 +122,7 @@ int copyRange(int in, int out, off_t from, off_t to, bool toEnd) {
     if (n == 0) {
       return 0;
     }
-    if (const int err = writeAll(out, buf.data(), static_cast<std::size_t>(n))) {
+    if (const int err = writeAll(sys, out, buf.data(), static_cast<std::size_t>(n))) {
       return err;
     }
     inPos += n;
@@ -130,8 +130,8 @@ int copyRange(int in, int out, off_t from, off_t to, bool toEnd) {
   return 0;
 }
 
-int copyData(int in, int out, off_t size) {
-  return copyRange(in, out, 0, size, true);
+int copyData(System& sys, int in, int out, off_t size) {
+  return copyRange(sys, in, out, 0, size, true);
 }
 
 }  // namespace detail
@@ -142,10 +142,10 @@ namespace {
 // than its size needs has holes: only its data ranges are copied and the copy
 // is given the source's length, so that the holes stay holes (the kernel copy
 // writes them out as zeros otherwise).
-int copyKeepingHoles(int in, int out, const struct stat& st) {
+int copyKeepingHoles(System& sys, int in, int out, const struct stat& st) {
   const bool sparse = st.st_blocks * 512 < st.st_size;
   if (!sparse) {
-    return detail::copyData(in, out, st.st_size);
+    return detail::copyData(sys, in, out, st.st_size);
   }
   off_t data = 0;
   while (data < st.st_size) {
@@ -161,7 +161,7 @@ int copyKeepingHoles(int in, int out, const struct stat& st) {
       return errno;
     }
     const off_t end = std::min(hole, st.st_size);
-    if (const int err = detail::copyRange(in, out, data, end, false)) {
+    if (const int err = detail::copyRange(sys, in, out, data, end, false)) {
       return err;
     }
     data = end;
@@ -173,7 +173,7 @@ bool writable(const struct stat& st) {
   return (st.st_mode & S_IWUSR) != 0;
 }
 
-// Files up to this size are copied under their final name (see copyToTemp).
+// Files up to this size are copied under their final name (see placeCopy).
 constexpr off_t kDirectCopyMax = 1 << 20;
 
 FileStamp stampOf(const struct stat& st) {
@@ -207,167 +207,156 @@ int settledStatus(int fd, struct stat& st) {
   }
 }
 
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) {
-      close(fd_);
-    }
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) {
-      close(fd_);
-    }
-    fd_ = fd;
-  }
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
-ErrorCode FileSystem::Impl::copyToTemp(int srcFd, const struct stat& srcSt, const std::string& dir,
-                                       std::string& temp, const std::string* placeAs,
-                                       int* placeErr) {
-  if (const ErrorCode code = injected(FaultOp::Create)) {
-    return code;
+FileSystem::Impl::Placed FileSystem::Impl::openCopy(const struct stat& srcSt, const Located& at,
+                                                    bool replace, mode_t born, int& fd,
+                                                    std::string& temp, bool& direct) {
+  static const bool linkable = access("/proc/self/fd", X_OK) == 0;
+  direct = !replace && srcSt.st_size <= kDirectCopyMax;
+  if (direct) {
+    fd = sys.open(at.posix.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, born);
+    if (fd >= 0) {
+      return {};
+    }
+    return errno == EEXIST ? Placed{kOk, true} : Placed{detail::errorFromErrno(errno, false)};
   }
-  temp.clear();
+  if (!replace && linkable) {
+    fd = sys.open(at.parent.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, born);
+    if (fd >= 0) {
+      return {};
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+      return {detail::errorFromErrno(errno, false)};
+    }
+  }
+  if (const int err = detail::openTemp(sys, at.parent, temp, fd, 0600)) {
+    return {detail::errorFromErrno(err, false)};
+  }
+  return {};
+}
+
+ErrorCode FileSystem::Impl::fillCopy(int srcFd, const struct stat& srcSt, int out, bool direct,
+                                     const std::optional<std::string>& blob) {
+  if (const int err = copyKeepingHoles(sys, srcFd, out, srcSt)) {
+    return detail::errorFromErrno(err);
+  }
+  // A target without user attributes drops the flags.
+  const bool blobWritten = blob && detail::writeDosBlob(out, *blob) == 0;
+  const timespec times[2] = {srcSt.st_atim, srcSt.st_mtim};
+  struct stat outSt {};
+  if (futimens(out, times) != 0 || fstat(out, &outSt) != 0) {
+    return detail::errorFromErrno(errno);
+  }
+  // The creation mask, or bits beyond the permissions, need the mode set.
+  const mode_t wanted = srcSt.st_mode & 07777;
+  const bool modeSet = (outSt.st_mode & 07777) == wanted;
+  if (!modeSet && fchmod(out, wanted) != 0) {
+    return detail::errorFromErrno(errno);
+  }
+  if (direct && modeSet) {
+    // The listing of the destination need not read the flags we just wrote.
+    flags.wrote(outSt, blobWritten ? detail::decodeDosAttrib(*blob) : std::nullopt, blobWritten);
+  }
+  return kOk;
+}
+
+FileSystem::Impl::Placed FileSystem::Impl::placeCopy(int srcFd, const struct stat& srcSt,
+                                                     const Located& at, bool replace) {
   // A source known to carry no stored flags needs none read nor written.
   std::optional<std::string> blob;
   if (!flags.knownBare(srcSt)) {
     blob = detail::readDosBlob(srcFd);
   }
   const mode_t wanted = srcSt.st_mode & 07777;
-  // Writing the flags needs write permission on the file itself.
+  // Writing the flags needs write permission on the file itself; either way
+  // the file is born with the source's permissions.
   const mode_t born = (blob ? wanted | S_IWUSR : wanted) & 0777;
+  const Keeper::Creating creating(sys, at);
   int raw = -1;
-  // Under a new name, a small file is written in place (removed again on
-  // failure): its copy takes microseconds, while an unnamed file linked in
-  // afterwards costs a fifth of the whole copy. A larger one is made unnamed
-  // and linked in once complete, so that no partial file ever shows under
-  // its name. Either way the file is born with the source's permissions.
-  static const bool linkable = access("/proc/self/fd", X_OK) == 0;
-  const bool direct = placeAs != nullptr && srcSt.st_size <= kDirectCopyMax;
-  if (direct) {
-    raw = open(placeAs->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, born);
-    if (raw < 0) {
-      if (errno != EEXIST) {
-        return detail::errorFromErrno(errno, false);
-      }
-      *placeErr = EEXIST;
-      return kOk;
-    }
-  } else if (placeAs != nullptr && linkable) {
-    raw = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, born);
-    if (raw < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-      return detail::errorFromErrno(errno, false);
-    }
+  std::string temp;
+  bool direct = false;
+  if (const Placed opened = openCopy(srcSt, at, replace, born, raw, temp, direct);
+      opened.error != kOk || opened.nameTaken) {
+    return opened;
   }
-  if (raw < 0) {
-    if (const int err = detail::openTemp(dir, temp, raw, 0600)) {
-      return detail::errorFromErrno(err, false);
-    }
-  }
-  const bool unnamed = !direct && temp.empty();
   Fd out(raw);
-  auto fail = [&](ErrorCode code) {
+  const bool unnamed = !direct && temp.empty();
+  if (const ErrorCode code = fillCopy(srcFd, srcSt, out.get(), direct, blob)) {
     close(out.release());
-    if (direct) {
-      unlink(placeAs->c_str());
-    } else if (!unnamed) {
-      unlink(temp.c_str());
+    if (!unnamed) {
+      sys.unlink(direct ? at.posix.c_str() : temp.c_str());
     }
-    return code;
-  };
-  if (const int err = copyKeepingHoles(srcFd, out.get(), srcSt)) {
-    return fail(detail::errorFromErrno(err));
+    return {code};
   }
-  if (const ErrorCode code = injected(FaultOp::Write)) {
-    return fail(code);
-  }
-  bool blobWritten = false;
-  if (blob) {
-    // A target without user attributes drops the flags.
-    blobWritten = detail::writeDosBlob(out.get(), *blob) == 0;
-  }
-  const timespec times[2] = {srcSt.st_atim, srcSt.st_mtim};
-  struct stat outSt {};
-  if (futimens(out.get(), times) != 0 || fstat(out.get(), &outSt) != 0) {
-    return fail(detail::errorFromErrno(errno));
-  }
-  // The creation mask, or bits beyond the permissions, need the mode set.
-  const bool modeSet = (outSt.st_mode & 07777) == wanted;
-  if (!modeSet && fchmod(out.get(), wanted) != 0) {
-    return fail(detail::errorFromErrno(errno));
-  }
-  if (direct && modeSet) {
-    // The listing of the destination need not read the flags we just wrote.
-    flags.wrote(outSt, blobWritten ? detail::decodeDosAttrib(*blob) : std::nullopt, blobWritten);
-  }
+  int placeErr = 0;
   if (unnamed) {
     // Never replaces: an existing name gives EEXIST, and the copy vanishes.
     const std::string self = "/proc/self/fd/" + std::to_string(out.get());
-    *placeErr = linkat(AT_FDCWD, self.c_str(), AT_FDCWD, placeAs->c_str(), AT_SYMLINK_FOLLOW) == 0
-                    ? 0
-                    : errno;
-  } else if (direct) {
-    *placeErr = 0;
+    placeErr = sys.link(self.c_str(), at.posix.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
   }
   if (close(out.release()) != 0) {
     const int err = errno;
-    if (!temp.empty()) {
-      unlink(temp.c_str());
-    } else if (*placeErr == 0) {
-      unlink(placeAs->c_str());
+    if (!temp.empty() || placeErr == 0) {
+      sys.unlink(temp.empty() ? at.posix.c_str() : temp.c_str());
     }
-    return detail::errorFromErrno(err);
+    return {detail::errorFromErrno(err)};
   }
+  if (!temp.empty()) {
+    placeErr = !replace ? detail::placeNoReplace(sys, temp, at.posix)
+               : sys.rename(temp.c_str(), at.posix.c_str(), 0) == 0 ? 0
+                                                                    : errno;
+    if (placeErr != 0) {
+      sys.unlink(temp.c_str());
+    }
+  }
+  return placeErr == EEXIST ? Placed{kOk, true} : Placed{detail::errorFromErrno(placeErr)};
+}
+
+ErrorCode FileSystem::Impl::openSource(std::string_view from, Known source, Fd& in, struct stat& st,
+                                       Located& src) {
+  // What stands under a listed file's name is a folder now: as if it were gone.
+  const auto refused = [source](const struct stat& s) {
+    return source == Known::File && S_ISDIR(s.st_mode) ? kFileNotFound : kAccessDenied;
+  };
+  // A source named as it is on disk is opened straight away, without a
+  // lookup; one missing as named (a case variant, a folder on the way) is
+  // looked up first, and opened once the target is known to be free.
+  std::string exact;
+  if (exactPosix(from, exact)) {
+    int fd = -1;
+    const ErrorCode opened = openContent(exact, fd, st, sys);
+    in.reset(fd);
+    if (opened == kAccessDenied) {
+      return refused(st);
+    }
+    if (opened != kOk && opened != kFileNotFound && opened != kPathNotFound) {
+      return opened;
+    }
+  }
+  if (in.get() >= 0) {
+    return kOk;
+  }
+  if (const ErrorCode code = locate(from, src)) {
+    return code;
+  }
+  if (!src.exists) {
+    return kFileNotFound;
+  }
+  if (S_ISDIR(src.st.st_mode)) {
+    return refused(src.st);
+  }
+  st = src.st;
   return kOk;
 }
 
 ErrorCode FileSystem::Impl::copyFile(std::string_view from, std::string_view to, bool failIfExists,
                                      Known source, FileStamp* copied) {
-  // What stands under a listed file's name is a folder now: as if it were gone.
-  const auto refused = [source](const struct stat& st) {
-    return source == Known::File && S_ISDIR(st.st_mode) ? kFileNotFound : kAccessDenied;
-  };
-  // A source named as it is on disk is opened straight away, without a
-  // lookup; any other (a case variant, an error) is looked up first.
   Fd in;
   struct stat st {};
-  std::string exact;
-  ErrorCode opened = kFileNotFound;
-  if (exactPosix(from, exact)) {
-    int fd = -1;
-    opened = openContent(exact, fd, st);
-    in.reset(fd);
-    if (opened == kAccessDenied) {
-      return refused(st);
-    }
-  }
   Located src;
-  if (in.get() < 0) {
-    if (const ErrorCode code = locate(from, src)) {
-      return code;
-    }
-    if (!src.exists) {
-      return kFileNotFound;
-    }
-    if (S_ISDIR(src.st.st_mode)) {
-      return refused(src.st);
-    }
-    st = src.st;
+  if (const ErrorCode code = openSource(from, source, in, st, src)) {
+    return code;
   }
   // A new name the folder cache knows to be free needs no look on disk: the
   // exclusive creation still refuses one that appeared meanwhile.
@@ -388,13 +377,11 @@ ErrorCode FileSystem::Impl::copyFile(std::string_view from, std::string_view to,
       return kAccessDenied;
     }
   }
-  if (const ErrorCode code = injected(FaultOp::Read)) {
-    return code;
-  }
   if (in.get() < 0) {
     int fd = -1;
-    if (const ErrorCode code = openContent(src.posix, fd, st)) {
-      return code == kAccessDenied ? refused(st) : code;
+    if (const ErrorCode code = openContent(src.posix, fd, st, sys)) {
+      return code == kAccessDenied && source == Known::File && S_ISDIR(st.st_mode) ? kFileNotFound
+                                                                                   : code;
     }
     in.reset(fd);
   }
@@ -404,27 +391,7 @@ ErrorCode FileSystem::Impl::copyFile(std::string_view from, std::string_view to,
     }
     *copied = stampOf(st);
   }
-  std::string temp;
-  int linked = 0;
-  if (const ErrorCode code =
-          copyToTemp(in.get(), st, dst.parent, temp, dst.exists ? nullptr : &dst.posix, &linked)) {
-    return code;
-  }
-  const int err = temp.empty() ? linked
-                  : dst.exists ? (rename(temp.c_str(), dst.posix.c_str()) == 0 ? 0 : errno)
-                               : detail::placeNoReplace(temp, dst.posix);
-  if (err == 0 && !dst.exists) {
-    added(dst);
-  } else {
-    changed(dst.parent);
-  }
-  if (err != 0) {
-    if (!temp.empty()) {
-      unlink(temp.c_str());
-    }
-    return detail::errorFromErrno(err, true, true);
-  }
-  return kOk;
+  return placeCopy(in.get(), st, dst, dst.exists).code(kFileExists);
 }
 
 ErrorCode FileSystem::Impl::moveFile(std::string_view from, std::string_view to, Known source,
@@ -440,8 +407,7 @@ ErrorCode FileSystem::Impl::moveFile(std::string_view from, std::string_view to,
   if (src.isRoot) {
     return kAccessDenied;
   }
-  if (const ErrorCode code =
-          locate(to, dst, toNames == Names::Typed ? Lookup::Typed : Lookup::NewName)) {
+  if (const ErrorCode code = locate(to, dst, lookupFor(toNames, Lookup::NewName))) {
     return code;
   }
   if (dst.isRoot) {
@@ -467,12 +433,8 @@ ErrorCode FileSystem::Impl::moveFile(std::string_view from, std::string_view to,
       return kOk;  // moved onto itself
     }
     // A new letter case for the same name.
-    if (const ErrorCode code = injected(FaultOp::Rename)) {
-      return code;
-    }
-    const int rc = rename(src.posix.c_str(), target.c_str());
-    changed(src.parent);
-    return rc == 0 ? kOk : detail::errorFromErrno(errno);
+    return sys.rename(src.posix.c_str(), target.c_str(), 0) == 0 ? kOk
+                                                                 : detail::errorFromErrno(errno);
   }
   if (S_ISDIR(srcLink.st_mode) &&
       (target == src.posix || target.compare(0, src.posix.size() + 1, src.posix + "/") == 0)) {
@@ -482,44 +444,26 @@ ErrorCode FileSystem::Impl::moveFile(std::string_view from, std::string_view to,
   if (stat(dst.parent.c_str(), &parentSt) != 0) {
     return detail::errorFromErrno(errno, false);
   }
-  int err = EXDEV;
+  const Keeper::Creating creating(sys, dst);
   if (parentSt.st_dev == srcLink.st_dev) {
-    if (const ErrorCode code = injected(FaultOp::Rename)) {
-      return code;
-    }
-    err = detail::placeNoReplace(src.posix, target);
-    changed(src.parent);
-    if (err == 0 && dst.parent != src.parent) {
-      added(dst);
-    } else {
-      changed(dst.parent);
-    }
+    const int err = detail::placeNoReplace(sys, src.posix, target);
     if (err != EXDEV) {  // a bind mount of the same volume still needs the copy
       return err == 0 ? kOk : detail::errorFromErrno(err);
     }
   }
-
   // Another volume: a complete copy first, the source deleted only then.
   if (S_ISDIR(srcLink.st_mode)) {
     return kNotSameDevice;
   }
-  if (const ErrorCode code = S_ISLNK(srcLink.st_mode)
-                                 ? linkAnew(src.posix, target)
-                                 : copyAcross(src.posix, srcLink, dst, target)) {
-    changed(dst.parent);
+  if (const ErrorCode code = S_ISLNK(srcLink.st_mode) ? linkAnew(src.posix, target)
+                                                      : copyAcross(src.posix, srcLink, dst)) {
     return code;
   }
-  added(dst);
-  ErrorCode code = injected(FaultOp::Delete);
-  if (code == kOk && unlink(src.posix.c_str()) != 0) {
-    code = detail::errorFromErrno(errno);
-  }
-  if (code != kOk) {
-    unlink(target.c_str());  // the source stays: no second copy either
-    changed(dst.parent);
+  if (sys.unlink(src.posix.c_str()) != 0) {
+    const ErrorCode code = detail::errorFromErrno(errno);
+    sys.unlink(target.c_str());  // the source stays: no second copy either
     return code;
   }
-  changed(src.parent);
   return kOk;
 }
 
@@ -536,26 +480,20 @@ ErrorCode FileSystem::Impl::linkAnew(const std::string& link, const std::string&
     }
     text.resize(text.size() * 2);
   }
-  if (const ErrorCode code = injected(FaultOp::Create)) {
-    return code;
-  }
   // Never replaces: an existing name gives EEXIST.
-  return symlink(text.c_str(), target.c_str()) == 0 ? kOk : detail::errorFromErrno(errno);
+  return sys.symlink(text.c_str(), target.c_str()) == 0 ? kOk : detail::errorFromErrno(errno);
 }
 
 ErrorCode FileSystem::Impl::copyAcross(const std::string& from, const struct stat& entry,
-                                       const Located& dst, const std::string& target) {
+                                       const Located& dst) {
   // Only a regular file's content is read: a pipe could wait for ever, a
   // device never end.
   if (!S_ISREG(entry.st_mode)) {
     return kAccessDenied;
   }
-  if (const ErrorCode code = injected(FaultOp::Read)) {
-    return code;
-  }
   int fd = -1;
   struct stat st {};
-  const ErrorCode opened = openContent(from, fd, st);
+  const ErrorCode opened = openContent(from, fd, st, sys);
   Fd in(fd);
   if (opened != kOk) {
     return opened;
@@ -563,18 +501,7 @@ ErrorCode FileSystem::Impl::copyAcross(const std::string& from, const struct sta
   if (st.st_dev != entry.st_dev || st.st_ino != entry.st_ino) {
     return kSharingViolation;  // another entry took the name meanwhile
   }
-  std::string temp;
-  int linked = 0;
-  if (const ErrorCode code = copyToTemp(in.get(), st, dst.parent, temp, &target, &linked)) {
-    return code;
-  }
-  if (const int placeErr = temp.empty() ? linked : detail::placeNoReplace(temp, target)) {
-    if (!temp.empty()) {
-      unlink(temp.c_str());
-    }
-    return detail::errorFromErrno(placeErr);
-  }
-  return kOk;
+  return placeCopy(in.get(), st, dst, false).code(kAlreadyExists);
 }
 
 ErrorCode FileSystem::Impl::deleteFile(std::string_view path, Known what,
@@ -596,18 +523,12 @@ ErrorCode FileSystem::Impl::deleteFile(std::string_view path, Known what,
   if (unchanged != nullptr && !(stampOf(at.st) == *unchanged)) {
     return kSharingViolation;
   }
-  if (const ErrorCode code = injected(FaultOp::Delete)) {
-    return code;
-  }
-  const int rc = unlink(at.posix.c_str());
-  changed(at.parent);
-  return rc == 0 ? kOk : detail::errorFromErrno(errno);
+  return sys.unlink(at.posix.c_str()) == 0 ? kOk : detail::errorFromErrno(errno);
 }
 
 ErrorCode FileSystem::Impl::createDirectory(std::string_view path, Names names) {
   Located at;
-  if (const ErrorCode code =
-          locate(path, at, names == Names::Typed ? Lookup::Typed : Lookup::NewName)) {
+  if (const ErrorCode code = locate(path, at, lookupFor(names, Lookup::NewName))) {
     return code;
   }
   if (at.isRoot) {
@@ -616,12 +537,7 @@ ErrorCode FileSystem::Impl::createDirectory(std::string_view path, Names names) 
   if (at.exists) {
     return kAlreadyExists;
   }
-  if (const ErrorCode code = injected(FaultOp::Create)) {
-    return code;
-  }
-  const int rc = mkdir(at.posix.c_str(), 0777);
-  changed(at.parent);
-  return rc == 0 ? kOk : detail::errorFromErrno(errno);
+  return sys.mkdir(at.posix.c_str(), 0777) == 0 ? kOk : detail::errorFromErrno(errno);
 }
 
 ErrorCode FileSystem::Impl::removeDirectory(std::string_view path) {
@@ -642,17 +558,10 @@ ErrorCode FileSystem::Impl::removeDirectory(std::string_view path) {
   if (!writable(link)) {
     return kAccessDenied;
   }
-  if (const ErrorCode code = injected(FaultOp::Delete)) {
-    return code;
-  }
-  const int rc = rmdir(at.posix.c_str());
-  const int err = errno;
-  changed(at.parent);
-  changed(at.posix);
-  if (rc == 0) {
+  if (sys.rmdir(at.posix.c_str()) == 0) {
     return kOk;
   }
-  return err == EEXIST ? kDirNotEmpty : detail::errorFromErrno(err);
+  return errno == EEXIST ? kDirNotEmpty : detail::errorFromErrno(errno);
 }
 
 std::uint32_t FileSystem::Impl::attributesOf(const Located& at) const {
@@ -683,7 +592,6 @@ ErrorCode FileSystem::Impl::setAttributes(std::string_view path, std::uint32_t a
   if (what == Known::File && S_ISDIR(at.st.st_mode)) {
     return kFileNotFound;
   }
-  shared.clear();
   // The flags live in a user attribute, which only files and folders can
   // hold. A plain file known to carry no stored flags reads as archive
   // already: archive alone (what the full delete asks before each file) needs
@@ -692,14 +600,14 @@ ErrorCode FileSystem::Impl::setAttributes(std::string_view path, std::uint32_t a
                     flags.knownBare(at.st);
   const int err = same || !(S_ISREG(at.st.st_mode) || S_ISDIR(at.st.st_mode))
                       ? 0
-                      : detail::writeDosFlags(at.posix, attributes);
+                      : detail::writeDosFlags(sys, at.posix, attributes);
   if (err != 0 && err != ENOTSUP) {
     return detail::errorFromErrno(err);
   }
   const mode_t mode = at.st.st_mode & 07777;
   const mode_t wanted =
       (attributes & kAttrReadOnly) != 0 ? (mode & ~mode_t{0222}) : (mode | S_IWUSR);
-  if (wanted != mode && chmod(at.posix.c_str(), wanted) != 0) {
+  if (wanted != mode && sys.chmod(at.posix.c_str(), wanted) != 0) {
     return detail::errorFromErrno(errno);
   }
   return kOk;
@@ -707,8 +615,7 @@ ErrorCode FileSystem::Impl::setAttributes(std::string_view path, std::uint32_t a
 
 ErrorCode FileSystem::Impl::setCurrentDirectory(std::string_view path, Names names) {
   Located at;
-  if (const ErrorCode code = locateExisting(
-          path, at, kFileNotFound, names == Names::Typed ? Lookup::Typed : Lookup::Exact)) {
+  if (const ErrorCode code = locateExisting(path, at, kFileNotFound, lookupFor(names))) {
     return code;
   }
   if (!S_ISDIR(at.st.st_mode)) {
@@ -731,12 +638,9 @@ ErrorCode FileSystem::Impl::readFile(std::string_view path, std::string& bytes,
   if (S_ISDIR(at.st.st_mode)) {
     return kAccessDenied;
   }
-  if (const ErrorCode code = injected(FaultOp::Read)) {
-    return code;
-  }
   int fd = -1;
   struct stat st {};
-  const ErrorCode opened = openContent(at.posix, fd, st);
+  const ErrorCode opened = openContent(at.posix, fd, st, sys);
   Fd in(fd);
   if (opened != kOk) {
     return opened;
@@ -744,7 +648,7 @@ ErrorCode FileSystem::Impl::readFile(std::string_view path, std::string& bytes,
   bytes.clear();
   std::vector<char> buf(1 << 16);
   for (;;) {
-    const ssize_t n = read(in.get(), buf.data(), buf.size());
+    const ssize_t n = sys.read(in.get(), buf.data(), buf.size());
     if (n < 0) {
       if (errno == EINTR) {
         continue;

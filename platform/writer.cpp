@@ -25,11 +25,6 @@ ErrorCode saveCode(ErrorCode code) {
   return code == kDiskFull ? kRuntimeDiskFull : code;
 }
 
-std::string folderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // The file a path finally names, symbolic links followed; the last one may
 // be missing (a dangling link names the file it would create). errno on
 // failure (ELOOP for a loop).
@@ -51,7 +46,7 @@ int finalTarget(std::string path, std::string& out, bool& throughLink) {
       return errno;
     }
     link.resize(static_cast<std::size_t>(n));
-    path = link.front() == '/' ? link : folderOf(path) + "/" + link;
+    path = link.front() == '/' ? link : detail::folderOf(path) + "/" + link;
   }
   return ELOOP;
 }
@@ -130,27 +125,31 @@ bool takeIdentity(int fd, const std::string& path, const struct stat& st) {
 
 // An unnamed file holding a copy of `in`'s `size` bytes: in `folder` when it
 // can be made there (same volume, so the copy can share blocks), else in the
-// temporary folder. errno of the last attempt on failure.
-int unnamedCopy(int in, off_t size, const std::string& folder, int& out) {
+// temporary folder. errno of the last attempt on failure; a process that can
+// open no more files tries no other place.
+int unnamedCopy(System& sys, int in, off_t size, const std::string& folder, int& out) {
   const char* tmp = std::getenv("TMPDIR");
   const std::string places[] = {folder, tmp != nullptr && *tmp != '\0' ? tmp : "/tmp", "/tmp"};
   int err = 0;
   for (const std::string& place : places) {
-    int fd = open(place.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    int fd = sys.open(place.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
       std::string name;
-      if ((err = detail::openTemp(place, name, fd, 0600)) != 0) {
-        continue;
+      if ((err = detail::openTemp(sys, place, name, fd, 0600)) == 0) {
+        sys.unlink(name.c_str());
       }
-      unlink(name.c_str());
+    } else if (fd < 0) {
+      err = errno;
     }
     if (fd < 0) {
-      err = errno;
+      if (err == EMFILE || err == ENFILE) {
+        return err;
+      }
       continue;
     }
     if (lseek(in, 0, SEEK_SET) != 0) {
       err = errno;
-    } else if ((err = detail::copyData(in, fd, size)) == 0) {
+    } else if ((err = detail::copyData(sys, in, fd, size)) == 0) {
       out = fd;
       return 0;
     }
@@ -164,7 +163,6 @@ int unnamedCopy(int in, off_t size, const std::string& folder, int& out) {
 struct FileSystem::Writer::State {
   FileSystem::Impl* fs = nullptr;
   std::string winPath;  // as given, for the trace
-  std::string dir;      // the folder whose listing a save changes
   std::string target;   // the file itself, links followed
   std::string temp;     // beside the target: the new content, renamed over it
   int fd = -1;          // where the new content goes
@@ -186,9 +184,9 @@ struct FileSystem::Writer::State {
     }
     restored = true;
     if (ftruncate(fd, 0) == 0 && lseek(fd, 0, SEEK_SET) == 0 && lseek(former, 0, SEEK_SET) == 0 &&
-        detail::copyData(former, fd, formerSize) == 0) {
+        detail::copyData(fs->sys, former, fd, formerSize) == 0) {
       ftruncate(fd, formerSize);
-      fsync(fd);
+      fs->sys.fsync(fd);
     }
   }
 
@@ -197,6 +195,13 @@ struct FileSystem::Writer::State {
     restore();
     return code;
   }
+
+  // Opens the target to be written in place, its former content kept aside
+  // until the save is complete.
+  ErrorCode openInPlace(const struct stat& st, const std::string& folder);
+
+  // The first failure again, or kAccessDenied once committed.
+  ErrorCode usable() const { return error == kOk && committed ? kAccessDenied : error; }
 };
 
 FileSystem::Writer::Writer(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -213,22 +218,15 @@ FileSystem::Writer::~Writer() {
     close(s.former);
   }
   if (!s.committed && !s.temp.empty()) {
-    unlink(s.temp.c_str());
-    s.fs->changed(s.dir);
+    s.fs->sys.unlink(s.temp.c_str());
   }
 }
 
 ErrorCode FileSystem::Writer::write(std::string_view bytes) {
   State& s = *state_;
-  ErrorCode code = s.error;
-  if (code == kOk && s.committed) {
-    code = kAccessDenied;
-  }
+  ErrorCode code = s.usable();
   if (code == kOk) {
-    code = s.fs->injected(FaultOp::Write);
-  }
-  if (code == kOk) {
-    if (const int err = detail::writeAll(s.fd, bytes.data(), bytes.size())) {
+    if (const int err = detail::writeAll(s.fs->sys, s.fd, bytes.data(), bytes.size())) {
       code = detail::errorFromErrno(err);
     }
   }
@@ -242,14 +240,8 @@ ErrorCode FileSystem::Writer::write(std::string_view bytes) {
 
 ErrorCode FileSystem::Writer::commit() {
   State& s = *state_;
-  ErrorCode code = s.error;
-  if (code == kOk && s.committed) {
-    code = kAccessDenied;
-  }
-  if (code == kOk) {
-    code = s.fs->injected(FaultOp::Rename);
-  }
-  if (code == kOk && fsync(s.fd) != 0) {
+  ErrorCode code = s.usable();
+  if (code == kOk && s.fs->sys.fsync(s.fd) != 0) {
     code = detail::errorFromErrno(errno);
   }
   if (code == kOk && s.inPlace()) {
@@ -266,16 +258,15 @@ ErrorCode FileSystem::Writer::commit() {
       code = detail::errorFromErrno(errno);
     }
   }
-  if (code == kOk && !s.inPlace() && rename(s.temp.c_str(), s.target.c_str()) != 0) {
+  if (code == kOk && !s.inPlace() && s.fs->sys.rename(s.temp.c_str(), s.target.c_str(), 0) != 0) {
     code = detail::errorFromErrno(errno);
   }
   code = saveCode(code);
   if (code == kOk) {
     s.committed = true;
-    s.fs->changed(s.dir);
   } else if (s.fd < 0 && s.inPlace()) {
     // Closed, then failed: reopen to put the former content back.
-    s.fd = open(s.target.c_str(), O_WRONLY | O_CLOEXEC);
+    s.fd = s.fs->sys.open(s.target.c_str(), O_WRONLY | O_CLOEXEC, 0);
     s.fail(code);
   } else {
     s.fail(code);
@@ -284,11 +275,39 @@ ErrorCode FileSystem::Writer::commit() {
   return code;
 }
 
+ErrorCode FileSystem::Writer::State::openInPlace(const struct stat& st, const std::string& folder) {
+  System& sys = fs->sys;
+  State& state = *this;
+  state.temp.clear();
+  state.fd = sys.open(state.target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
+  if (state.fd < 0) {
+    return saveCode(detail::errorFromErrno(errno));
+  }
+  const int in = sys.open(state.target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
+  if (in < 0) {
+    const int err = errno;
+    close(state.fd);
+    return saveCode(detail::errorFromErrno(err));
+  }
+  const int err = unnamedCopy(sys, in, st.st_size, folder, state.former);
+  close(in);
+  if (err != 0 || ftruncate(state.fd, 0) != 0) {
+    const ErrorCode code = saveCode(detail::errorFromErrno(err != 0 ? err : errno));
+    close(state.fd);
+    if (state.former >= 0) {
+      close(state.former);
+    }
+    return code;
+  }
+  state.formerSize = st.st_size;
+  state.mode = st.st_mode & 07777;
+  return kOk;
+}
+
 ErrorCode FileSystem::Impl::openWriter(std::string_view path, std::unique_ptr<Writer>& writer,
                                        Names names) {
   Located at;
-  if (const ErrorCode code =
-          locate(path, at, names == Names::Typed ? Lookup::Typed : Lookup::Exact)) {
+  if (const ErrorCode code = locate(path, at, lookupFor(names))) {
     return code;
   }
   if (at.isRoot) {
@@ -311,17 +330,13 @@ ErrorCode FileSystem::Impl::openWriter(std::string_view path, std::unique_ptr<Wr
       return kAccessDenied;
     }
   }
-  if (const ErrorCode code = injected(FaultOp::Create)) {
-    return code;
-  }
-  const std::string folder = folderOf(state->target);
-  state->dir = folder;
+  const std::string folder = detail::folderOf(state->target);
   // Beside the file, when a new file can take its place with nothing lost.
   if (!exists || (!throughLink && st.st_nlink == 1)) {
-    const int err = detail::openTemp(folder, state->temp, state->fd, exists ? 0600 : 0666);
+    const int err = detail::openTemp(sys, folder, state->temp, state->fd, exists ? 0600 : 0666);
     if (err == 0 && exists && !takeIdentity(state->fd, state->target, st)) {
       close(state->fd);
-      unlink(state->temp.c_str());
+      sys.unlink(state->temp.c_str());
       state->fd = -1;
       state->temp.clear();
     } else if (err != 0 && (!exists || (err != EACCES && err != EPERM))) {
@@ -329,30 +344,9 @@ ErrorCode FileSystem::Impl::openWriter(std::string_view path, std::unique_ptr<Wr
     }
   }
   if (state->fd < 0) {
-    // In place, the former content kept aside until the save is complete.
-    state->temp.clear();
-    state->fd = open(state->target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (state->fd < 0) {
-      return saveCode(detail::errorFromErrno(errno));
-    }
-    const int in = open(state->target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (in < 0) {
-      const int err = errno;
-      close(state->fd);
-      return saveCode(detail::errorFromErrno(err));
-    }
-    const int err = unnamedCopy(in, st.st_size, folder, state->former);
-    close(in);
-    if (err != 0 || ftruncate(state->fd, 0) != 0) {
-      const ErrorCode code = saveCode(detail::errorFromErrno(err != 0 ? err : errno));
-      close(state->fd);
-      if (state->former >= 0) {
-        close(state->former);
-      }
+    if (const ErrorCode code = state->openInPlace(st, folder)) {
       return code;
     }
-    state->formerSize = st.st_size;
-    state->mode = st.st_mode & 07777;
   }
   writer.reset(new Writer(std::move(state)));
   return kOk;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/failing_system.h"
 #include "tests/support/temp_tree.h"
 #include "tests/support/window_rig.h"
 
@@ -70,7 +71,7 @@ class FileOpsFault : public ::testing::TestWithParam<Case> {
     platform::DriveTable drives;
     drives.map('C', source_->root());
     drives.map('D', destination_->root());
-    rig_ = std::make_unique<fmtest::WindowRig>(std::move(drives));
+    rig_ = std::make_unique<fmtest::WindowRig>(std::move(drives), fmtest::RigPorts{.system = &faults_});
     rig_->dialogs().onShown = [this](const std::string& line) { shown_.push_back(line); };
     rig_->dialogs().onProblem = [](const std::string& problem) { ADD_FAILURE() << problem; };
     ASSERT_EQ(rig_->start("C:\\s"), platform::kOk);
@@ -100,12 +101,13 @@ class FileOpsFault : public ::testing::TestWithParam<Case> {
       item = &form_->Move1;
     }
     for (const Fault& f : c.faults)
-      rig_->fs().failNth(f.op, f.nth, f.code);
+      faults_.failNth(f.op, f.nth, f.code);
     rig_->user([item] { item->Click(); });
-    rig_->fs().clearFaults();
+    faults_.clear();
   }
 
   std::unique_ptr<fmtest::TempTree> source_, destination_;
+  platform::FailingSystem faults_;
   std::unique_ptr<fmtest::WindowRig> rig_;
   TForm1* form_ = nullptr;
   std::vector<std::string> shown_;

@@ -70,7 +70,8 @@ TEST_P(Copy, CarriesContentModeTimeAndFlagsOrFailsLeavingNothing) {
   EXPECT_EQ(listed(f.fs, "src.bin"), c.attributes);
 
   const auto before = f.tree.snapshot();
-  f.fs.failNth(FaultOp::Write, 1, kDiskFull);
+  // An empty file has no data to write: its creation fails instead.
+  f.faults.failNth(c.bytes > 0 ? FaultOp::Write : FaultOp::Create, 1, kDiskFull);
   EXPECT_EQ(f.fs.copyFile("T:\\src.bin", "T:\\Copy.bin", true), kDiskFull);
   EXPECT_EQ(f.tree.snapshot(), before);
 

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/failing_system.h"
 #include "platform/filesystem.h"
 #include "tests/support/temp_tree.h"
 
@@ -16,9 +17,11 @@ inline platform::DriveTable tableFor(const TempTree& tree) {
   return table;
 }
 
+// Its file system reaches files through a system whose chosen calls fail.
 struct FsFixture {
   TempTree tree{"fm-platform"};
-  platform::FileSystem fs{tableFor(tree)};
+  platform::FailingSystem faults;
+  platform::FileSystem fs{tableFor(tree), faults};
   FsFixture() { fs.setCurrentDirectory("T:\\"); }
 };
 

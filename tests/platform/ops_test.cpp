@@ -287,36 +287,36 @@ TEST_F(Faults, FailedCopyLeavesNoPartialTarget) {
       {FaultOp::Write, kDiskFull}, {FaultOp::Read, kIoError}, {FaultOp::Create, kAccessDenied}};
   const auto before = tree.snapshot();
   for (const auto& [op, code] : table) {
-    fs.failNth(op, 1, code);
+    faults.failNth(op, 1, code);
     EXPECT_EQ(fs.copyFile("T:\\a.txt", "T:\\copy.txt", true), code);
     expectClean(before);
     // An overwrite that fails keeps the old target.
-    fs.failNth(op, 1, code);
+    faults.failNth(op, 1, code);
     EXPECT_EQ(fs.copyFile("T:\\a.txt", "T:\\Other.txt", false), code);
     expectClean(before);
   }
 }
 
 TEST_F(Faults, TheNthOccurrenceFails) {
-  fs.failNth(FaultOp::Write, 2, kDiskFull);
+  faults.failNth(FaultOp::Write, 2, kDiskFull);
   EXPECT_EQ(fs.copyFile("T:\\a.txt", "T:\\one.txt", true), kOk);
   EXPECT_EQ(fs.copyFile("T:\\a.txt", "T:\\two.txt", true), kDiskFull);
   EXPECT_EQ(fs.copyFile("T:\\a.txt", "T:\\three.txt", true), kOk);
   EXPECT_FALSE(tree.exists("two.txt"));
-  fs.failNth(FaultOp::Delete, 1, kAccessDenied);
-  fs.clearFaults();
+  faults.failNth(FaultOp::Delete, 1, kAccessDenied);
+  faults.clear();
   EXPECT_EQ(fs.deleteFile("T:\\one.txt"), kOk);
 }
 
 TEST_F(Faults, FailedRenameDeleteAndCreate) {
   const auto before = tree.snapshot();
-  fs.failNth(FaultOp::Rename, 1, kAccessDenied);
+  faults.failNth(FaultOp::Rename, 1, kAccessDenied);
   EXPECT_EQ(fs.moveFile("T:\\a.txt", "T:\\b.txt"), kAccessDenied);
-  fs.failNth(FaultOp::Delete, 1, kIoError);
+  faults.failNth(FaultOp::Delete, 1, kIoError);
   EXPECT_EQ(fs.deleteFile("T:\\a.txt"), kIoError);
-  fs.failNth(FaultOp::Delete, 1, kAccessDenied);
+  faults.failNth(FaultOp::Delete, 1, kAccessDenied);
   EXPECT_EQ(fs.removeDirectory("T:\\empty"), kAccessDenied);
-  fs.failNth(FaultOp::Create, 1, kDiskFull);
+  faults.failNth(FaultOp::Create, 1, kDiskFull);
   EXPECT_EQ(fs.createDirectory("T:\\new"), kDiskFull);
   expectClean(before);
 }
@@ -389,7 +389,7 @@ TEST_F(CrossDevice, FailedMoveKeepsTheSourceAndLeavesNoTarget) {
   const auto source = tree.snapshot();
   const auto target = shm.snapshot();
   for (const auto& [op, code] : table) {
-    fs.failNth(op, 1, code);
+    faults.failNth(op, 1, code);
     EXPECT_EQ(fs.moveFile("T:\\a.txt", "S:\\a.txt"), code);
     EXPECT_EQ(tree.snapshot(), source);
     EXPECT_EQ(shm.snapshot(), target);
@@ -444,11 +444,11 @@ TEST_F(Writing, RefusesReadOnlyHiddenSystemAndFolders) {
 TEST_F(Writing, FailedOrAbandonedWritesLeaveTheFormerContent) {
   const auto before = tree.snapshot();
   // A full disk is told as the text-file runtime tells it.
-  fs.failNth(FaultOp::Write, 1, kDiskFull);
+  faults.failNth(FaultOp::Write, 1, kDiskFull);
   EXPECT_EQ(save("T:\\a.txt", "lost"), kRuntimeDiskFull);
-  fs.failNth(FaultOp::Rename, 1, kIoError);
+  faults.failNth(FaultOp::Rename, 1, kIoError);
   EXPECT_EQ(save("T:\\a.txt", "lost"), kIoError);
-  fs.failNth(FaultOp::Create, 1, kAccessDenied);
+  faults.failNth(FaultOp::Create, 1, kAccessDenied);
   EXPECT_EQ(save("T:\\a.txt", "lost"), kAccessDenied);
   {
     std::unique_ptr<FileSystem::Writer> w;
@@ -465,7 +465,7 @@ TEST_F(Writing, ReadFileWithinItsLimit) {
   EXPECT_EQ(fs.readFile("T:\\a.txt", bytes, 4), kIoError);
   EXPECT_EQ(fs.readFile("T:\\nope", bytes, 4), kFileNotFound);
   EXPECT_EQ(fs.readFile("T:\\dir", bytes, 4), kAccessDenied);
-  fs.failNth(FaultOp::Read, 1, kAccessDenied);
+  faults.failNth(FaultOp::Read, 1, kAccessDenied);
   EXPECT_EQ(fs.readFile("T:\\a.txt", bytes, 100), kAccessDenied);
 }
 

@@ -59,9 +59,6 @@ TEST_F(Paths, MappingBothWays) {
   EXPECT_EQ(posix, tree.path("Dir/Sub/File.txt"));
   ASSERT_EQ(fs.resolve("u:\\SUB", posix, Names::Typed), kOk);
   EXPECT_EQ(posix, tree.path("Dir/Sub"));
-  std::string win;
-  ASSERT_EQ(fs.canonical("t:\\dir\\SUB\\file.TXT", win), kOk);
-  EXPECT_EQ(win, "T:\\Dir\\Sub\\File.txt");
   EXPECT_EQ(fs.resolve("T:\\Dir\\nope.txt", posix), kFileNotFound);
   EXPECT_EQ(fs.resolve("T:\\nope\\file.txt", posix), kPathNotFound);
   EXPECT_EQ(fs.resolve("T:\\Dir\\Sub\\File.txt\\x", posix), kPathNotFound);

@@ -7,6 +7,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -135,10 +136,15 @@ struct SaveKeepsTheFile : FsFixture, testing::TestWithParam<FileKind> {
     if (!GetParam().make(tree))
       GTEST_SKIP() << "this file system cannot make a " << GetParam().name;
   }
-  ErrorCode save(std::string_view text, std::function<void()> beforeCommit = nullptr) {
+  // `opened` runs once the writer is open: a save in place has copied the
+  // former content aside by then.
+  ErrorCode save(std::string_view text, std::function<void()> beforeCommit = nullptr,
+                 std::function<void()> opened = nullptr) {
     std::unique_ptr<FileSystem::Writer> w;
     if (const ErrorCode c = fs.openWriter("T:\\F.TXT", w, Names::Typed))
       return c;
+    if (opened)
+      opened();
     for (const std::string_view line :
          {text.substr(0, text.size() / 2), text.substr(text.size() / 2)}) {
       if (const ErrorCode c = w->write(line))
@@ -150,22 +156,38 @@ struct SaveKeepsTheFile : FsFixture, testing::TestWithParam<FileKind> {
   }
 };
 
+// Also where the folder refuses a new file while the file itself is writable
+// (no write permission on the folder, which root, running the tests, never
+// meets): the save then writes in place.
 TEST_P(SaveKeepsTheFile, ChangesTheContentOnly) {
-  const Identity before = identityOf(tree.path("f.txt"));
-  const auto names = tree.snapshot();
-  ASSERT_EQ(save("nouveau\r\ntexte\r\n"), kOk);
-  EXPECT_EQ(identityOf(tree.path("f.txt")), before);
-  EXPECT_EQ(tree.read("f.txt"), "nouveau\r\ntexte\r\n");
-  for (const char* other : GetParam().otherNames)
-    EXPECT_EQ(tree.read(other), "nouveau\r\ntexte\r\n") << other;
-  // Nothing left beside it.
-  std::vector<std::string> namesBefore;
-  std::vector<std::string> namesAfter;
-  for (const auto& [name, entry] : names)
-    namesBefore.push_back(name);
-  for (const auto& [name, entry] : tree.snapshot())
-    namesAfter.push_back(name);
-  EXPECT_EQ(namesAfter, namesBefore);
+  for (const std::string text : {"nouveau\r\ntexte\r\n", "dossier fermé\r\n"}) {
+    SCOPED_TRACE(text);
+    const bool refused = text != "nouveau\r\ntexte\r\n";
+    if (refused)
+      faults.failNthWith(FaultOp::Create, 1, EACCES);
+    const Identity before = identityOf(tree.path("f.txt"));
+    const auto names = tree.snapshot();
+    struct stat was {};
+    stat(tree.path("f.txt").c_str(), &was);
+    ASSERT_EQ(save(text), kOk);
+    struct stat now {};
+    stat(tree.path("f.txt").c_str(), &now);
+    if (refused) {
+      EXPECT_EQ(now.st_ino, was.st_ino) << "written in place";
+    }
+    EXPECT_EQ(identityOf(tree.path("f.txt")), before);
+    EXPECT_EQ(tree.read("f.txt"), text);
+    for (const char* other : GetParam().otherNames)
+      EXPECT_EQ(tree.read(other), text) << other;
+    // Nothing left beside it.
+    std::vector<std::string> namesBefore;
+    std::vector<std::string> namesAfter;
+    for (const auto& [name, entry] : names)
+      namesBefore.push_back(name);
+    for (const auto& [name, entry] : tree.snapshot())
+      namesAfter.push_back(name);
+    EXPECT_EQ(namesAfter, namesBefore);
+  }
 }
 
 // Every way a save can fail, by both ways of writing (beside and renamed,
@@ -173,13 +195,18 @@ TEST_P(SaveKeepsTheFile, ChangesTheContentOnly) {
 TEST_P(SaveKeepsTheFile, FailedSavesLeaveItAsItWas) {
   const auto tree0 = tree.snapshot();
   const Identity id0 = identityOf(tree.path("f.txt"));
-  const std::tuple<FaultOp, int, ErrorCode> faults[] = {{FaultOp::Create, 1, kTooManyOpenFiles},
-                                                        {FaultOp::Write, 1, kRuntimeDiskFull},
-                                                        {FaultOp::Write, 2, kIoError},
-                                                        {FaultOp::Rename, 1, kAccessDenied}};
-  for (const auto& [op, nth, code] : faults) {
-    fs.failNth(op, nth, code);
-    EXPECT_EQ(save("nouveau contenu plus long que l'ancien\r\n"), code);
+  const std::tuple<FaultOp, int, ErrorCode> table[] = {{FaultOp::Create, 1, kTooManyOpenFiles},
+                                                       {FaultOp::Write, 1, kRuntimeDiskFull},
+                                                       {FaultOp::Write, 2, kIoError},
+                                                       {FaultOp::Rename, 1, kAccessDenied}};
+  for (const auto& [op, nth, code] : table) {
+    // Writes are counted from the new content's first.
+    const auto fail = [&, op = op, nth = nth, code = code] { faults.failNth(op, nth, code); };
+    if (op == FaultOp::Create)
+      fail();
+    EXPECT_EQ(save("nouveau contenu plus long que l'ancien\r\n", nullptr,
+                   op == FaultOp::Create ? std::function<void()>() : fail),
+              code);
     EXPECT_EQ(tree.snapshot(), tree0) << static_cast<int>(op) << " " << nth;
     EXPECT_EQ(identityOf(tree.path("f.txt")), id0);
   }

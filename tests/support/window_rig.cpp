@@ -5,7 +5,7 @@
 namespace fmtest {
 
 WindowRig::WindowRig(platform::DriveTable drives, RigPorts ports)
-    : fs_(std::move(drives)),
+    : fs_(std::move(drives), ports.system != nullptr ? *ports.system : platform::System::host()),
       textWidth_(ports.textWidth != nullptr ? *ports.textWidth : fixedWidth_),
       pictures_(ports.pictures != nullptr ? *ports.pictures : noPictures_) {}
 

@@ -24,6 +24,9 @@ namespace fmtest {
 struct RigPorts {
   vcl::TextWidthPort* textWidth = nullptr;
   vcl::PicturePort* pictures = nullptr;
+  // The system calls the file layer makes; the kernel's when not given (tests
+  // give one that fails chosen calls).
+  platform::System* system = nullptr;
 };
 
 class WindowRig {

@@ -65,7 +65,7 @@ void InterruptedSave::leavesTheFormerContent(bool inPlace) {
   form.RichEdit1.userReplace(0, form.RichEdit1.TextLength(), "un\ndeux\ntrois");
   w.takeShown();
 
-  w.fs().failNth(f.op, f.nth, f.code);
+  w.faults().failNth(f.op, f.nth, f.code);
   w.dialogs().queue(Answer::Yes);
   w.menu(form.Enregistrer2);
 
@@ -82,7 +82,7 @@ void InterruptedSave::leavesTheFormerContent(bool inPlace) {
   EXPECT_EQ(form.ListBox1.Count(), 1);
 
   // The next save goes through.
-  w.fs().clearFaults();
+  w.faults().clear();
   w.dialogs().queue(Answer::Yes);
   w.menu(form.Enregistrer2);
   EXPECT_EQ(folder.read("docs/lettre.txt"), "un\r\ndeux\r\ntrois\r\n");
@@ -126,7 +126,7 @@ TEST_P(UnreadableText, LeavesTheEditorAsItWas) {
   form.Button1.userClick();
   w.pick("Gros.TXT");
   if (u.size == 0)
-    w.fs().failNth(FaultOp::Read, 1, platform::kAccessDenied);
+    w.faults().failNth(FaultOp::Read, 1, platform::kAccessDenied);
   w.takeShown();
   w.show();
   EXPECT_EQ(w.takeShown(),

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gui/pictures.h"
+#include "platform/failing_system.h"
 #include "tests/support/window_rig.h"
 
 namespace viewertest {
@@ -18,7 +19,7 @@ namespace viewertest {
 class Window {
  public:
   Window(const std::string& root, const std::string& startFolder, media::Backend* backend = nullptr)
-      : rig_(drives(root), {.pictures = &pictures_}) {
+      : rig_(drives(root), {.pictures = &pictures_, .system = &faults_}) {
     rig_.dialogs().onShown = [this](const std::string& line) { shown.push_back(line); };
     rig_.dialogs().onProblem = [](const std::string& problem) { ADD_FAILURE() << problem; };
     EXPECT_EQ(rig_.start(startFolder, backend), platform::kOk);
@@ -26,6 +27,7 @@ class Window {
 
   TForm1& form() { return rig_.form(); }
   platform::FileSystem& fs() { return rig_.fs(); }
+  platform::FailingSystem& faults() { return faults_; }
   vcl::ScriptedDialogs& dialogs() { return rig_.dialogs(); }
   vcl::MemoryClipboard& clipboard() { return rig_.clipboard(); }
   vcl::QueuePoster& ui() { return rig_.ui(); }
@@ -56,6 +58,7 @@ class Window {
     return table;
   }
 
+  platform::FailingSystem faults_;
   gui::QtPictures pictures_;
   fmtest::WindowRig rig_;
 };

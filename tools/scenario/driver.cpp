@@ -396,7 +396,11 @@ void Driver::failNext(Args& a) {
   if (op == std::end(ops))
     throw ScriptError("unknown operation: " + what);
   const int nth = std::stoi(a.next());
-  rig_.fs().failNth(op->second, nth, static_cast<platform::ErrorCode>(std::stoi(a.next())));
+  try {
+    faults_.failNth(op->second, nth, static_cast<platform::ErrorCode>(std::stoi(a.next())));
+  } catch (const std::invalid_argument& e) {
+    throw ScriptError(e.what());
+  }
 }
 
 void Driver::writeBeside(Args& a) {

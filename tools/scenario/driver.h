@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gui/pictures.h"
+#include "platform/failing_system.h"
 #include "tests/support/temp_tree.h"
 #include "tests/support/window_rig.h"
 
@@ -89,8 +90,9 @@ class Driver {
   // A file whose name holds any bytes, written as escapes (<x01>, <x20> for a
   // space), as another program could name it.
   void writeNamed(Args& a);
-  // "fail OP N CODE": the N-th next operation OP (read, write, create,
-  // rename, delete, list) of the file layer fails with CODE.
+  // "fail OP N CODE": the N-th next system call of kind OP (read, write,
+  // create, rename, delete, list: see platform::FaultOp) the file layer
+  // makes fails with an error it reads as CODE.
   void failNext(Args& a);
   // `special pipe|socket|device PATH`: a named pipe, a socket, or a twin of
   // /dev/zero (root only: the run is skipped otherwise).
@@ -163,8 +165,9 @@ class Driver {
   std::map<std::string, VerbInfo> verbs_;
   fmtest::TempTree tempRoot_{"scenario"};
   int folders_ = 0;
+  platform::FailingSystem faults_;
   gui::QtPictures pictures_;
-  fmtest::WindowRig rig_{{}, {.pictures = &pictures_}};
+  fmtest::WindowRig rig_{{}, {.pictures = &pictures_, .system = &faults_}};
   std::unique_ptr<media::Backend> backend_;  // fake sinks; made at the first start
   std::unique_ptr<vcl::ComponentObserver> progress_;
 

@@ -1,0 +1,176 @@
+// The folder-name cache: a folder's names by their case folding, read again
+// only when the folder's times move.
+#include "platform/dir_cache.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <linux/magic.h>
+#include <sys/ioctl.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
+
+#include "platform/text.h"
+
+namespace platform::detail {
+namespace {
+
+bool sameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// File systems that match names without regard to case on their own.
+bool foldsCase(int dirFd) {
+  struct statfs fs {};
+  if (fstatfs(dirFd, &fs) == 0) {
+    switch (static_cast<unsigned long>(fs.f_type)) {
+      case MSDOS_SUPER_MAGIC:
+      case 0x2011BAB0UL:  // exfat
+      case 0xFF534D42UL:  // cifs
+      case 0xFE534D42UL:  // smb2
+      case SMB_SUPER_MAGIC:
+        return true;
+      default:
+        break;
+    }
+  }
+  long flags = 0;
+#ifdef FS_CASEFOLD_FL
+  if (ioctl(dirFd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL) != 0) {
+    return true;
+  }
+#endif
+  return false;
+}
+
+}  // namespace
+
+bool DirCache::find(const std::string& dir, std::string_view name, std::string& onDisk) {
+  struct stat st {};
+  if (stat(dir.c_str(), &st) != 0) {
+    folders_.erase(dir);
+    return false;
+  }
+  return find(dir, st, name, onDisk);
+}
+
+bool DirCache::find(const std::string& dir, const struct stat& st, std::string_view name,
+                    std::string& onDisk) {
+  auto it = folders_.find(dir);
+  bool fresh = false;
+  if (it == folders_.end() || it->second.dev != st.st_dev || it->second.ino != st.st_ino ||
+      !sameTime(it->second.mtime, st.st_mtim) || !sameTime(it->second.ctime, st.st_ctim)) {
+    if (folders_.size() >= 256) {
+      folders_.clear();
+    }
+    Folder folder;
+    if (!scan(dir, st, folder)) {
+      folders_.erase(dir);
+      return false;
+    }
+    it = folders_.insert_or_assign(dir, std::move(folder)).first;
+    fresh = true;
+  }
+  const std::string key = foldCase(name);
+  auto hit = it->second.names.find(key);
+  if (hit == it->second.names.end() && !fresh && it->second.racy) {
+    Folder folder;
+    if (!scan(dir, st, folder)) {
+      return false;
+    }
+    it->second = std::move(folder);
+    hit = it->second.names.find(key);
+  }
+  if (hit == it->second.names.end()) {
+    return false;
+  }
+  onDisk = hit->second.front();
+  return true;
+}
+
+bool DirCache::scan(const std::string& dir, const struct stat& st, Folder& folder) {
+  folder.dev = st.st_dev;
+  folder.ino = st.st_ino;
+  folder.mtime = st.st_mtim;
+  folder.ctime = st.st_ctim;
+  // A change made later within the same clock tick would keep the folder's
+  // times: such a young folder is read again when a name is not found.
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const auto age = [&](const timespec& t) {
+    return (now.tv_sec - t.tv_sec) * 1000000000LL + (now.tv_nsec - t.tv_nsec);
+  };
+  folder.racy = std::min(age(st.st_mtim), age(st.st_ctim)) < 50000000LL;
+
+  const int fd = system_.open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) {
+    return false;
+  }
+  ++scans_;
+  if (foldsCase(fd)) {
+    folder.foldsCase = true;
+    close(fd);
+    return true;
+  }
+  DIR* d = fdopendir(fd);
+  if (d == nullptr) {
+    close(fd);
+    return false;
+  }
+  while (const dirent* e = readdir(d)) {
+    const std::string_view n = e->d_name;
+    if (n == "." || n == ".." || n.find('\\') != std::string_view::npos) {
+      continue;
+    }
+    folder.names[foldCase(n)].emplace_back(n);
+  }
+  closedir(d);
+  for (auto& [key, names] : folder.names) {
+    if (names.size() > 1) {
+      std::sort(names.begin(), names.end());
+    }
+  }
+  return true;
+}
+
+bool DirCache::knownMissing(const std::string& dir, const struct stat& st,
+                            std::string_view name) const {
+  const auto it = folders_.find(dir);
+  if (it == folders_.end()) {
+    return false;
+  }
+  const Folder& folder = it->second;
+  return folder.dev == st.st_dev && folder.ino == st.st_ino && sameTime(folder.mtime, st.st_mtim) &&
+         sameTime(folder.ctime, st.st_ctim) && !folder.racy && !folder.foldsCase &&
+         folder.names.find(foldCase(name)) == folder.names.end();
+}
+
+void DirCache::invalidate(const std::string& dir) {
+  folders_.erase(dir);
+}
+
+void DirCache::added(const std::string& dir, const struct stat& before, const std::string& name) {
+  auto it = folders_.find(dir);
+  if (it == folders_.end()) {
+    return;
+  }
+  Folder& folder = it->second;
+  struct stat now {};
+  if (folder.dev != before.st_dev || folder.ino != before.st_ino ||
+      !sameTime(folder.mtime, before.st_mtim) || !sameTime(folder.ctime, before.st_ctim) ||
+      stat(dir.c_str(), &now) != 0 || now.st_ino != before.st_ino) {
+    folders_.erase(it);
+    return;
+  }
+  if (!folder.foldsCase) {
+    auto& names = folder.names[foldCase(name)];
+    names.insert(std::upper_bound(names.begin(), names.end(), name), name);
+  }
+  folder.mtime = now.st_mtim;
+  folder.ctime = now.st_ctim;
+}
+
+}  // namespace platform::detail

@@ -1,0 +1,105 @@
+// The one place that keeps the folder caches in line with what the layer
+// does: every call that changes a folder passes here on its way to the system.
+#include <fcntl.h>
+
+#include <cerrno>
+
+#include "platform/fs_impl.h"
+
+namespace platform {
+
+void FileSystem::Impl::Keeper::forget(const std::string& folder) {
+  fs_.cache.invalidate(folder);
+  fs_.shared.clear();
+  if (announced_ && announced_->folder == folder) {
+    announced_.reset();  // the folder is read again anyway
+  }
+}
+
+void FileSystem::Impl::Keeper::named(const std::string& path, bool made) {
+  if (made && announced_ && announced_->posix == path) {
+    // The cache, current as of the lookup, learns the one name made since
+    // (reading the folder's new times: the caller's errno stays).
+    const int err = errno;
+    fs_.cache.added(announced_->folder, announced_->folderSt, announced_->name);
+    errno = err;
+    fs_.shared.clear();
+    announced_.reset();
+    return;
+  }
+  forget(detail::folderOf(path));
+}
+
+void FileSystem::Impl::Keeper::unnamed(const std::string& path) {
+  forget(detail::folderOf(path));
+}
+
+FileSystem::Impl::Keeper::Creating::Creating(Keeper& keeper, const Located& at) : keeper_(keeper) {
+  keeper_.announced_ =
+      Announced{at.parent, detail::joinPosix(at.parent, at.given), at.parentSt, at.given};
+}
+
+FileSystem::Impl::Keeper::Creating::~Creating() {
+  keeper_.announced_.reset();
+}
+
+int FileSystem::Impl::Keeper::open(const char* path, int flags, mode_t mode) {
+  const int fd = System::open(path, flags, mode);
+  // An unnamed file (O_TMPFILE) adds no name until it is linked in.
+  if ((flags & O_CREAT) != 0 && (flags & O_TMPFILE) != O_TMPFILE) {
+    named(path, fd >= 0 && (flags & O_EXCL) != 0);
+  }
+  return fd;
+}
+
+int FileSystem::Impl::Keeper::mkdir(const char* path, mode_t mode) {
+  const int rc = System::mkdir(path, mode);
+  named(path, rc == 0);
+  return rc;
+}
+
+int FileSystem::Impl::Keeper::symlink(const char* target, const char* path) {
+  const int rc = System::symlink(target, path);
+  named(path, rc == 0);
+  return rc;
+}
+
+int FileSystem::Impl::Keeper::rename(const char* from, const char* to, unsigned flags) {
+  const int rc = System::rename(from, to, flags);
+  unnamed(from);
+  // Only a rename that cannot replace adds exactly one name.
+  named(to, rc == 0 && flags != 0);
+  return rc;
+}
+
+int FileSystem::Impl::Keeper::link(const char* from, const char* to, int flags) {
+  const int rc = System::link(from, to, flags);
+  named(to, rc == 0);
+  return rc;
+}
+
+int FileSystem::Impl::Keeper::unlink(const char* path) {
+  const int rc = System::unlink(path);
+  unnamed(path);
+  return rc;
+}
+
+int FileSystem::Impl::Keeper::rmdir(const char* path) {
+  const int rc = System::rmdir(path);
+  unnamed(path);
+  forget(path);
+  return rc;
+}
+
+int FileSystem::Impl::Keeper::chmod(const char* path, mode_t mode) {
+  fs_.shared.clear();
+  return System::chmod(path, mode);
+}
+
+int FileSystem::Impl::Keeper::setxattr(const char* path, const char* name, const void* value,
+                                       std::size_t size, int flags) {
+  fs_.shared.clear();
+  return System::setxattr(path, name, value, size, flags);
+}
+
+}  // namespace platform
