@@ -71,7 +71,8 @@ class FileOpsFault : public ::testing::TestWithParam<Case> {
     platform::DriveTable drives;
     drives.map('C', source_->root());
     drives.map('D', destination_->root());
-    rig_ = std::make_unique<fmtest::WindowRig>(std::move(drives), fmtest::RigPorts{.system = &faults_});
+    rig_ = std::make_unique<fmtest::WindowRig>(std::move(drives),
+                                               fmtest::RigPorts{.system = &faults_});
     rig_->dialogs().onShown = [this](const std::string& line) { shown_.push_back(line); };
     rig_->dialogs().onProblem = [](const std::string& problem) { ADD_FAILURE() << problem; };
     ASSERT_EQ(rig_->start("C:\\s"), platform::kOk);
