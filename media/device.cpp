@@ -18,6 +18,7 @@
 #include "media/backend.h"
 #include "media/wave.h"
 #include "platform/content.h"
+#include "platform/text.h"
 
 namespace media {
 namespace {
@@ -25,14 +26,6 @@ namespace {
 // How long an opening may take before the device counts as not answering.
 constexpr GstClockTime kOpenTimeout = 10 * GST_SECOND;
 constexpr std::size_t kSniffBytes = 4096;
-
-std::string lowerAscii(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
 
 // The user's words for a framework error: its own messages are English
 // unless a translation happens to be installed and the locale French.
@@ -876,7 +869,7 @@ std::int64_t Device::renderedVideo() const {
 }
 
 Kind Device::kindForFile(const std::string& fileName) {
-  std::string name = lowerAscii(fileName);
+  std::string name = platform::lowerAZ(fileName);
   auto dot = name.find_last_of("./");
   std::string ext = dot != std::string::npos && name[dot] == '.' ? name.substr(dot) : "";
   if (ext == ".wav")

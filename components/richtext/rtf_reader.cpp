@@ -15,6 +15,7 @@
 #include "components/richtext/code_pages.h"
 #include "components/richtext/symbol_fonts.h"
 #include "components/richtext/text_codec.h"
+#include "platform/text.h"
 
 namespace vcl::richtext {
 
@@ -204,7 +205,7 @@ int hexValue(char c) {
 
 char32_t toUpper(char32_t cp) {
   if (cp < 0x80)
-    return cp >= 'a' && cp <= 'z' ? cp - 32 : cp;
+    return static_cast<unsigned char>(platform::upperAZ(static_cast<char>(cp)));
   static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
   if (utf8 == nullptr)
     return cp;
@@ -249,12 +250,6 @@ std::string_view instructionAfter(std::string_view instruction, int count) {
   if (first == std::string_view::npos)
     return {};
   return instruction.substr(first, instruction.find_last_not_of(' ') + 1 - first);
-}
-
-bool equalsUpper(std::string_view word, std::string_view upper) {
-  return word.size() == upper.size() &&
-         std::equal(word.begin(), word.end(), upper.begin(),
-                    [](char a, char b) { return (a >= 'a' && a <= 'z' ? a - 32 : a) == b; });
 }
 
 class Reader {
@@ -850,9 +845,10 @@ class Reader {
     const std::vector<std::string> words = instructionWords(field.instruction);
     if (words.empty())
       return;
-    if (equalsUpper(words[0], "MACROBUTTON") || equalsUpper(words[0], "GOTOBUTTON")) {
+    if (platform::equalsNoCase(words[0], "MACROBUTTON") ||
+        platform::equalsNoCase(words[0], "GOTOBUTTON")) {
       emitText(instructionAfter(field.instruction, 2));
-    } else if (equalsUpper(words[0], "SYMBOL") && words.size() >= 2) {
+    } else if (platform::equalsNoCase(words[0], "SYMBOL") && words.size() >= 2) {
       emitSymbolField(words);
     }
   }
