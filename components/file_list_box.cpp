@@ -112,11 +112,10 @@ void TFileListBox::Change() {
     OnChange(this);
 }
 
-void TFileListBox::setCurrent(int index) {
+void TFileListBox::clicked(int index) {
   assign(itemIndex_, index, "ItemIndex");
-}
-
-void TFileListBox::afterUserMove() {
+  if (OnClick)
+    OnClick(this);
   if (itemIndex_ != lastChangeIndex_)
     Change();
 }
@@ -131,10 +130,7 @@ void TFileListBox::userClick(int index) {
     selectedCount_ = 1;
     notifyProperty("Selected");
   }
-  setCurrent(index);
-  if (OnClick)
-    OnClick(this);
-  afterUserMove();
+  clicked(index);
 }
 
 void TFileListBox::userCtrlClick(int index) {
@@ -148,10 +144,7 @@ void TFileListBox::userCtrlClick(int index) {
   flag = flag != 0 ? 0 : 1;
   selectedCount_ += flag != 0 ? 1 : -1;
   notifyProperty("Selected");
-  setCurrent(index);
-  if (OnClick)
-    OnClick(this);
-  afterUserMove();
+  clicked(index);
 }
 
 void TFileListBox::userKey(int delta) {
