@@ -45,70 +45,23 @@ TForm1::TForm1(vcl::Application& application, platform::FileSystem& fs, media::B
       mpavi("mpavi", this, 35, 60, 253, 30),
       MPcd("MPcd", this, 48, 44, 253, 20),
       file3("file3", this, 195, 139, 145, 97, fs),
-      mpmp3("mpmp3", this, 275, 68, 253, 30),
-      PopupMenu1("PopupMenu1"),
-      PopupMenu2("PopupMenu2"),
-      PopupMenu3("PopupMenu3"),
-      PopupMenu4("PopupMenu4"),
-      PopupMenu5("PopupMenu5"),
-      PopupMenu6("PopupMenu6"),
-      sd("sd"),
-      MakeDirectory1("MakeDirectory1", "Make Directory"),
-      Effacecedirectory1("Effacecedirectory1", "Efface ce directory"),
-      N5("N5", "-"),
-      Choixdesfichiers2("Choixdesfichiers2", "Choix des fichiers"),
-      Normal1("Normal1", "Normal"),
-      FichiersArchives2("FichiersArchives2", "Fichiers Archives"),
-      Fichierscachs2("Fichierscachs2", "Fichiers cachés"),
-      Fichiersenlectureseule2("Fichiersenlectureseule2", "Fichiers en lecture seule"),
-      Fichierssystme2("Fichierssystme2", "Fichiers système"),
-      Touslesfichiers3("Touslesfichiers3", "Tous les fichiers"),
-      MakeDirectory2("MakeDirectory2", "Make Directory"),
-      Effacecedirectory2("Effacecedirectory2", "Efface ce directory"),
-      Effacerlesfichiersslectionns1("Effacerlesfichiersslectionns1", "Effacer (restrictif)"),
-      x1("x1", "Effacer tous les fichiers"),
-      N7("N7", "-"),
-      Copierdans1("Copierdans1", "Copier (tous fichiers)"),
-      N8("N8", "-"),
-      Dplacerdans1("Dplacerdans1", "Déplacer (restrictif)"),
-      Move1("Move1", "Move  (Tous fichiers)"),
-      N3("N3", "-"),
-      Viderlaboite1("Viderlaboite1", "Vider la boite"),
-      file1refresh1("file1refresh1", "file1refresh"),
-      file2refresh1("file2refresh1", "file2refresh"),
-      Otersidouble1("Otersidouble1", "Oter si double"),
-      Copier1("Copier1", "Copier tous les fichiers"),
-      Rename1("Rename1", "Rename"),
-      N4("N4", "-"),
-      Effacer1("Effacer1", "Effacer le directory"),
-      Effacertouslesfichiers1("Effacertouslesfichiers1", "Effacer tous (restrictif)"),
-      Effacertouslesfichiers2("Effacertouslesfichiers2", "Effacer tous les fichiers"),
-      N1("N1", "-"),
-      Mettretouslesfichiers1("Mettretouslesfichiers1", "Mettre tous les fichiers"),
-      N2("N2", "-"),
-      Choixdesfichiers1("Choixdesfichiers1", "Choix des fichiers"),
-      Touslesfichiers2("Touslesfichiers2", "Tous les fichiers"),
-      Touslesfichiers1("Touslesfichiers1", "Normal"),
-      FichiersArchives1("FichiersArchives1", "Fichiers Archives"),
-      Fichierscachs1("Fichierscachs1", "Fichiers cachés"),
-      Fichiersenlectureseule1("Fichiersenlectureseule1", "Fichiers en lecture seule"),
-      Fichierssystme1("Fichierssystme1", "Fichiers système"),
-      N6("N6", "-"),
-      Afficher1("Afficher1", "Afficher - Editer - Ecouter"),
-      MusiqueCD1("MusiqueCD1", "Musique CD"),
-      Copier2("Copier2", "Copier"),
-      Coller1("Coller1", "Coller"),
-      Supprimer1("Supprimer1", "Supprimer"),
-      N11("N11", "-"),
-      Touteffacer1("Touteffacer1", "Tout effacer"),
-      N9("N9", "-"),
-      Enregistrer2("Enregistrer2", "Enregistrer"),
-      Enregistrer1("Enregistrer1", "Enregistrer sous"),
-      N10("N10", "-"),
-      Quitter1("Quitter1", "Quitter") {
+      mpmp3("mpmp3", this, 275, 68, 253, 30) {
   SetCaption("Gestionnaire de fichiers Vorel");
 
-  // Design settings.
+  applyDesign(backend);
+  controls_ = {&Label1,       &Label2,  &Label4, &GroupBox1,       &Label3,    &Label6,
+               &file1,        &drive1,  &dir1,   &FilterComboBox1, &GroupBox2, &Label5,
+               &file2,        &drive2,  &dir2,   &ListBox1,        &GroupBox3, &BitBtn1,
+               &ProgressBar1, &BitBtn2, &Panel1, &Image1,          &Label7,    &RichEdit1,
+               &Button1,      &mpw,     &mpm,    &mpavi,           &MPcd,      &file3,
+               &mpmp3};
+
+  buildMenus();
+  wireEvents();
+}
+
+// The properties the design gives the components besides place and caption.
+void TForm1::applyDesign(media::Backend* backend) {
   Label1.SetVisible(false);
   Label2.SetVisible(false);
   // The count and filter labels centre their text in a box of fixed size.
@@ -126,9 +79,9 @@ TForm1::TForm1(vcl::Application& application, platform::FileSystem& fs, media::B
   for (vcl::TMediaPlayer* player : {&mpw, &mpm, &mpavi, &MPcd, &mpmp3}) {
     player->SetVisible(false);
     player->SetBackend(backend);
-    player->SetUiPoster(application.Poster());
+    player->SetUiPoster(app_.Poster());
     // A lettered path opens the file the platform layer finds under it.
-    player->SetPathResolver([&fs](const std::string& path) {
+    player->SetPathResolver([&fs = fs_](const std::string& path) {
       std::string posix;
       // The lower-cased name the show command gives stands for the picked file.
       return fs.resolve(fs.fullPath(path), posix, platform::Names::Typed) == platform::kOk ? posix
@@ -147,16 +100,6 @@ TForm1::TForm1(vcl::Application& application, platform::FileSystem& fs, media::B
   file3.SetVisible(false);
   file3.SetFileType({vcl::ftReadOnly, vcl::ftHidden, vcl::ftSystem, vcl::ftVolumeID, vcl::ftArchive,
                      vcl::ftNormal});
-
-  controls_ = {&Label1,       &Label2,  &Label4, &GroupBox1,       &Label3,    &Label6,
-               &file1,        &drive1,  &dir1,   &FilterComboBox1, &GroupBox2, &Label5,
-               &file2,        &drive2,  &dir2,   &ListBox1,        &GroupBox3, &BitBtn1,
-               &ProgressBar1, &BitBtn2, &Panel1, &Image1,          &Label7,    &RichEdit1,
-               &Button1,      &mpw,     &mpm,    &mpavi,           &MPcd,      &file3,
-               &mpmp3};
-
-  buildMenus();
-  wireEvents();
 }
 
 TForm1::~TForm1() = default;
