@@ -250,6 +250,15 @@ class TForm1 : public vcl::TForm {
   void applyDesign(media::Backend* backend);
   void buildMenus();
   void wireEvents();
+  // What both panes do alike (panes/).
+  void followDrive(vcl::TDriveComboBox& drive, vcl::TDirectoryListBox& dir,
+                   vcl::TFileListBox& files, vcl::TLabel& pathLabel);
+  void rereadPane(vcl::TDriveComboBox& drive, vcl::TDirectoryListBox& dir,
+                  const vcl::TLabel& pathLabel, vcl::TFileListBox* allTypes);
+  void chooseFiles(const vcl::TFileType& type, const char* caption);
+  // The folder commands (fileops/directories.cpp).
+  bool askFolderName(const vcl::TLabel& pathLabel);
+  bool mayRemoveFolder(const vcl::TFileListBox& files, const vcl::TLabel& pathLabel);
 };
 
 // Reports the handler's entry to the window's tracer; first statement of every handler.

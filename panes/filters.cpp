@@ -8,6 +8,11 @@ const vcl::TFileType kEveryFile{vcl::ftReadOnly, vcl::ftHidden,  vcl::ftSystem,
 
 }  // namespace
 
+void TForm1::chooseFiles(const vcl::TFileType& type, const char* caption) {
+  file1.SetFileType(type);
+  Label6.SetCaption(caption);
+}
+
 void TForm1::FilterComboBox1Change(vcl::TObject* /*Sender*/) {
   HANDLER("FilterComboBox1Change");
   file1.SetMask(FilterComboBox1.Mask());
@@ -15,36 +20,30 @@ void TForm1::FilterComboBox1Change(vcl::TObject* /*Sender*/) {
 
 void TForm1::Touslesfichiers1Click(vcl::TObject* /*Sender*/) {
   HANDLER("Touslesfichiers1Click");
-  file1.SetFileType({vcl::ftNormal});
-  Label6.SetCaption("Normal");
+  chooseFiles({vcl::ftNormal}, "Normal");
 }
 
 void TForm1::FichiersArchives1Click(vcl::TObject* /*Sender*/) {
   HANDLER("FichiersArchives1Click");
-  file1.SetFileType({vcl::ftArchive});
-  Label6.SetCaption("Fichiers Archives");
+  chooseFiles({vcl::ftArchive}, "Fichiers Archives");
 }
 
 void TForm1::Fichierscachs1Click(vcl::TObject* /*Sender*/) {
   HANDLER("Fichierscachs1Click");
-  file1.SetFileType({vcl::ftHidden});
-  Label6.SetCaption("Fichiers cachés");
+  chooseFiles({vcl::ftHidden}, "Fichiers cachés");
 }
 
 void TForm1::Fichiersenlectureseule1Click(vcl::TObject* /*Sender*/) {
   HANDLER("Fichiersenlectureseule1Click");
-  file1.SetFileType({vcl::ftReadOnly});
-  Label6.SetCaption("F. en lecture seule");
+  chooseFiles({vcl::ftReadOnly}, "F. en lecture seule");
 }
 
 void TForm1::Fichierssystme1Click(vcl::TObject* /*Sender*/) {
   HANDLER("Fichierssystme1Click");
-  file1.SetFileType({vcl::ftSystem});
-  Label6.SetCaption("Fichiers système");
+  chooseFiles({vcl::ftSystem}, "Fichiers système");
 }
 
 void TForm1::Touslesfichiers2Click(vcl::TObject* /*Sender*/) {
   HANDLER("Touslesfichiers2Click");
-  file1.SetFileType(kEveryFile);
-  Label6.SetCaption("Tous les fichiers");
+  chooseFiles(kEveryFile, "Tous les fichiers");
 }
