@@ -148,10 +148,7 @@ void TFileListBox::userCtrlClick(int index) {
 }
 
 void TFileListBox::userKey(int delta) {
-  const int next = itemIndex_ < 0 ? (delta > 0 ? 0 : -1) : itemIndex_ + delta;
-  if (next < 0 || next >= Count())
-    return;
-  userClick(next);
+  userKey(delta > 0 ? ListKey::Down : ListKey::Up, 1);
 }
 
 void TFileListBox::userKey(ListKey key, int pageRows) {

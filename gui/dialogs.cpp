@@ -198,40 +198,43 @@ class SaveWindow : public QDialog {
     return label;
   }
 
-  QWidget* filesView() {
-    vcl::TFileListBox& files = form_.Files;
-    auto* model = new ComponentListModel(files, fileRows(files), this);
+  // A click, a moving key or typed letters move the list's current entry.
+  template <class List>
+  ListInput moves(List& list) {
     ListInput input;
-    input.click = [this, &files](int row) { run([&files, row] { files.userClick(row); }); };
-    input.dblClick = [this](int) { accept(); };
-    input.key = [this, &files](vcl::ListKey key, int page) {
-      run([&files, key, page] { files.userKey(key, page); });
+    input.click = [this, &list](int row) { run([&list, row] { list.userClick(row); }); };
+    input.key = [this, &list](vcl::ListKey key, int page) {
+      run([&list, key, page] { list.userKey(key, page); });
     };
-    input.typed = [this, &files](const QString& typed) {
-      run([&files, t = typed.toStdString()] { files.userType(t); });
+    input.typed = [this, &list](const QString& typed) {
+      run([&list, t = typed.toStdString()] { list.userType(t); });
     };
-    input.enter = [this] { accept(); };
+    return input;
+  }
+
+  QWidget* listView(ComponentListModel* model, ListInput input, const QString& name) {
     auto* view = new ComponentListView(model, 16, std::move(input), this);
-    view->setObjectName(QStringLiteral("fileList"));
+    view->setObjectName(name);
     return view;
   }
 
+  // A double click or Enter on a file saves under its name.
+  QWidget* filesView() {
+    ListInput input = moves(form_.Files);
+    input.dblClick = [this](int) { accept(); };
+    input.enter = [this] { accept(); };
+    return listView(new ComponentListModel(form_.Files, fileRows(form_.Files), this),
+                    std::move(input), QStringLiteral("fileList"));
+  }
+
+  // A double click or Enter on a folder opens it.
   QWidget* foldersView() {
     vcl::TDirectoryListBox& dir = form_.Folders;
-    auto* model = new ComponentListModel(dir, directoryRows(dir), this);
-    ListInput input;
-    input.click = [this, &dir](int row) { run([&dir, row] { dir.userClick(row); }); };
+    ListInput input = moves(dir);
     input.dblClick = [this, &dir](int row) { run([&dir, row] { dir.userOpen(row); }); };
-    input.key = [this, &dir](vcl::ListKey key, int page) {
-      run([&dir, key, page] { dir.userKey(key, page); });
-    };
-    input.typed = [this, &dir](const QString& typed) {
-      run([&dir, t = typed.toStdString()] { dir.userType(t); });
-    };
     input.enter = [this, &dir] { run([&dir] { dir.userOpen(dir.ItemIndex()); }); };
-    auto* view = new ComponentListView(model, 16, std::move(input), this);
-    view->setObjectName(QStringLiteral("folderList"));
-    return view;
+    return listView(new ComponentListModel(dir, directoryRows(dir), this), std::move(input),
+                    QStringLiteral("folderList"));
   }
 
   // Runs what the user did, then shows where the form stands.

@@ -18,32 +18,17 @@ void TForm1::FilterComboBox1Change(vcl::TObject* /*Sender*/) {
   file1.SetMask(FilterComboBox1.Mask());
 }
 
-void TForm1::Touslesfichiers1Click(vcl::TObject* /*Sender*/) {
-  HANDLER("Touslesfichiers1Click");
-  chooseFiles({vcl::ftNormal}, "Normal");
-}
-
-void TForm1::FichiersArchives1Click(vcl::TObject* /*Sender*/) {
-  HANDLER("FichiersArchives1Click");
-  chooseFiles({vcl::ftArchive}, "Fichiers Archives");
-}
-
-void TForm1::Fichierscachs1Click(vcl::TObject* /*Sender*/) {
-  HANDLER("Fichierscachs1Click");
-  chooseFiles({vcl::ftHidden}, "Fichiers cachés");
-}
-
-void TForm1::Fichiersenlectureseule1Click(vcl::TObject* /*Sender*/) {
-  HANDLER("Fichiersenlectureseule1Click");
-  chooseFiles({vcl::ftReadOnly}, "F. en lecture seule");
-}
-
-void TForm1::Fichierssystme1Click(vcl::TObject* /*Sender*/) {
-  HANDLER("Fichierssystme1Click");
-  chooseFiles({vcl::ftSystem}, "Fichiers système");
-}
-
-void TForm1::Touslesfichiers2Click(vcl::TObject* /*Sender*/) {
-  HANDLER("Touslesfichiers2Click");
-  chooseFiles(kEveryFile, "Tous les fichiers");
-}
+// Each choice of the "Choix des fichiers" submenus sets the source list's
+// attribute filter and names it under the list.
+#define FILE_CHOICE(handler, type, caption)        \
+  void TForm1::handler(vcl::TObject* /*Sender*/) { \
+    HANDLER(#handler);                             \
+    chooseFiles(type, caption);                    \
+  }
+FILE_CHOICE(Touslesfichiers1Click, {vcl::ftNormal}, "Normal")
+FILE_CHOICE(FichiersArchives1Click, {vcl::ftArchive}, "Fichiers Archives")
+FILE_CHOICE(Fichierscachs1Click, {vcl::ftHidden}, "Fichiers cachés")
+FILE_CHOICE(Fichiersenlectureseule1Click, {vcl::ftReadOnly}, "F. en lecture seule")
+FILE_CHOICE(Fichierssystme1Click, {vcl::ftSystem}, "Fichiers système")
+FILE_CHOICE(Touslesfichiers2Click, kEveryFile, "Tous les fichiers")
+#undef FILE_CHOICE
