@@ -45,70 +45,23 @@ TForm1::TForm1(vcl::Application& application, platform::FileSystem& fs, media::B
       mpavi("mpavi", this, 35, 60, 253, 30),
       MPcd("MPcd", this, 48, 44, 253, 20),
       file3("file3", this, 195, 139, 145, 97, fs),
-      mpmp3("mpmp3", this, 275, 68, 253, 30),
-      PopupMenu1("PopupMenu1"),
-      PopupMenu2("PopupMenu2"),
-      PopupMenu3("PopupMenu3"),
-      PopupMenu4("PopupMenu4"),
-      PopupMenu5("PopupMenu5"),
-      PopupMenu6("PopupMenu6"),
-      sd("sd"),
-      MakeDirectory1("MakeDirectory1", "Make Directory"),
-      Effacecedirectory1("Effacecedirectory1", "Efface ce directory"),
-      N5("N5", "-"),
-      Choixdesfichiers2("Choixdesfichiers2", "Choix des fichiers"),
-      Normal1("Normal1", "Normal"),
-      FichiersArchives2("FichiersArchives2", "Fichiers Archives"),
-      Fichierscachs2("Fichierscachs2", "Fichiers cachés"),
-      Fichiersenlectureseule2("Fichiersenlectureseule2", "Fichiers en lecture seule"),
-      Fichierssystme2("Fichierssystme2", "Fichiers système"),
-      Touslesfichiers3("Touslesfichiers3", "Tous les fichiers"),
-      MakeDirectory2("MakeDirectory2", "Make Directory"),
-      Effacecedirectory2("Effacecedirectory2", "Efface ce directory"),
-      Effacerlesfichiersslectionns1("Effacerlesfichiersslectionns1", "Effacer (restrictif)"),
-      x1("x1", "Effacer tous les fichiers"),
-      N7("N7", "-"),
-      Copierdans1("Copierdans1", "Copier (tous fichiers)"),
-      N8("N8", "-"),
-      Dplacerdans1("Dplacerdans1", "Déplacer (restrictif)"),
-      Move1("Move1", "Move  (Tous fichiers)"),
-      N3("N3", "-"),
-      Viderlaboite1("Viderlaboite1", "Vider la boite"),
-      file1refresh1("file1refresh1", "file1refresh"),
-      file2refresh1("file2refresh1", "file2refresh"),
-      Otersidouble1("Otersidouble1", "Oter si double"),
-      Copier1("Copier1", "Copier tous les fichiers"),
-      Rename1("Rename1", "Rename"),
-      N4("N4", "-"),
-      Effacer1("Effacer1", "Effacer le directory"),
-      Effacertouslesfichiers1("Effacertouslesfichiers1", "Effacer tous (restrictif)"),
-      Effacertouslesfichiers2("Effacertouslesfichiers2", "Effacer tous les fichiers"),
-      N1("N1", "-"),
-      Mettretouslesfichiers1("Mettretouslesfichiers1", "Mettre tous les fichiers"),
-      N2("N2", "-"),
-      Choixdesfichiers1("Choixdesfichiers1", "Choix des fichiers"),
-      Touslesfichiers2("Touslesfichiers2", "Tous les fichiers"),
-      Touslesfichiers1("Touslesfichiers1", "Normal"),
-      FichiersArchives1("FichiersArchives1", "Fichiers Archives"),
-      Fichierscachs1("Fichierscachs1", "Fichiers cachés"),
-      Fichiersenlectureseule1("Fichiersenlectureseule1", "Fichiers en lecture seule"),
-      Fichierssystme1("Fichierssystme1", "Fichiers système"),
-      N6("N6", "-"),
-      Afficher1("Afficher1", "Afficher - Editer - Ecouter"),
-      MusiqueCD1("MusiqueCD1", "Musique CD"),
-      Copier2("Copier2", "Copier"),
-      Coller1("Coller1", "Coller"),
-      Supprimer1("Supprimer1", "Supprimer"),
-      N11("N11", "-"),
-      Touteffacer1("Touteffacer1", "Tout effacer"),
-      N9("N9", "-"),
-      Enregistrer2("Enregistrer2", "Enregistrer"),
-      Enregistrer1("Enregistrer1", "Enregistrer sous"),
-      N10("N10", "-"),
-      Quitter1("Quitter1", "Quitter") {
+      mpmp3("mpmp3", this, 275, 68, 253, 30) {
   SetCaption("Gestionnaire de fichiers Vorel");
 
-  // Design settings.
+  applyDesign(backend);
+  controls_ = {&Label1,       &Label2,  &Label4, &GroupBox1,       &Label3,    &Label6,
+               &file1,        &drive1,  &dir1,   &FilterComboBox1, &GroupBox2, &Label5,
+               &file2,        &drive2,  &dir2,   &ListBox1,        &GroupBox3, &BitBtn1,
+               &ProgressBar1, &BitBtn2, &Panel1, &Image1,          &Label7,    &RichEdit1,
+               &Button1,      &mpw,     &mpm,    &mpavi,           &MPcd,      &file3,
+               &mpmp3};
+
+  buildMenus();
+  wireEvents();
+}
+
+// The properties the design gives the components besides place and caption.
+void TForm1::applyDesign(media::Backend* backend) {
   Label1.SetVisible(false);
   Label2.SetVisible(false);
   // The count and filter labels centre their text in a box of fixed size.
@@ -126,9 +79,9 @@ TForm1::TForm1(vcl::Application& application, platform::FileSystem& fs, media::B
   for (vcl::TMediaPlayer* player : {&mpw, &mpm, &mpavi, &MPcd, &mpmp3}) {
     player->SetVisible(false);
     player->SetBackend(backend);
-    player->SetUiPoster(application.Poster());
+    player->SetUiPoster(app_.Poster());
     // A lettered path opens the file the platform layer finds under it.
-    player->SetPathResolver([&fs](const std::string& path) {
+    player->SetPathResolver([&fs = fs_](const std::string& path) {
       std::string posix;
       // The lower-cased name the show command gives stands for the picked file.
       return fs.resolve(fs.fullPath(path), posix, platform::Names::Typed) == platform::kOk ? posix
@@ -147,16 +100,6 @@ TForm1::TForm1(vcl::Application& application, platform::FileSystem& fs, media::B
   file3.SetVisible(false);
   file3.SetFileType({vcl::ftReadOnly, vcl::ftHidden, vcl::ftSystem, vcl::ftVolumeID, vcl::ftArchive,
                      vcl::ftNormal});
-
-  controls_ = {&Label1,       &Label2,  &Label4, &GroupBox1,       &Label3,    &Label6,
-               &file1,        &drive1,  &dir1,   &FilterComboBox1, &GroupBox2, &Label5,
-               &file2,        &drive2,  &dir2,   &ListBox1,        &GroupBox3, &BitBtn1,
-               &ProgressBar1, &BitBtn2, &Panel1, &Image1,          &Label7,    &RichEdit1,
-               &Button1,      &mpw,     &mpm,    &mpavi,           &MPcd,      &file3,
-               &mpmp3};
-
-  buildMenus();
-  wireEvents();
 }
 
 TForm1::~TForm1() = default;
@@ -166,90 +109,81 @@ std::vector<vcl::TPopupMenu*> TForm1::Menus() {
 }
 
 void TForm1::buildMenus() {
-  using Handler = void (TForm1::*)(vcl::TObject*);
-  auto item = [this](vcl::TMenuItem& owner, vcl::TMenuItem& it, const char* handlerName,
-                     Handler handler) {
-    if (handler != nullptr) {
-      it.SetOnClick(handlerName, [this, handler](vcl::TObject* s) { (this->*handler)(s); });
-    }
-    owner.Add(it);
+  // An item with its click handler, or a line or a submenu with none.
+  struct Entry {
+    vcl::TMenuItem& item;
+    const char* handlerName = nullptr;
+    void (TForm1::*handler)(vcl::TObject*) = nullptr;
   };
-  auto line = [](vcl::TMenuItem& owner, vcl::TMenuItem& it) { owner.Add(it); };
-
-  vcl::TMenuItem& m1 = PopupMenu1.Items();
-  item(m1, MakeDirectory1, "MakeDirectory1Click", &TForm1::MakeDirectory1Click);
-  item(m1, Effacecedirectory1, "Effacecedirectory1Click", &TForm1::Effacecedirectory1Click);
-  line(m1, N5);
-  line(m1, Choixdesfichiers2);
-  item(Choixdesfichiers2, Normal1, "Touslesfichiers1Click", &TForm1::Touslesfichiers1Click);
-  item(Choixdesfichiers2, FichiersArchives2, "FichiersArchives1Click",
-       &TForm1::FichiersArchives1Click);
-  item(Choixdesfichiers2, Fichierscachs2, "Fichierscachs1Click", &TForm1::Fichierscachs1Click);
-  item(Choixdesfichiers2, Fichiersenlectureseule2, "Fichiersenlectureseule1Click",
-       &TForm1::Fichiersenlectureseule1Click);
-  item(Choixdesfichiers2, Fichierssystme2, "Fichierssystme1Click", &TForm1::Fichierssystme1Click);
-  item(Choixdesfichiers2, Touslesfichiers3, "Touslesfichiers2Click",
-       &TForm1::Touslesfichiers2Click);
-
-  vcl::TMenuItem& m2 = PopupMenu2.Items();
-  item(m2, MakeDirectory2, "MakeDirectory2Click", &TForm1::MakeDirectory2Click);
-  item(m2, Effacecedirectory2, "Effacecedirectory2Click", &TForm1::Effacecedirectory2Click);
-
-  vcl::TMenuItem& m3 = PopupMenu3.Items();
-  item(m3, Effacerlesfichiersslectionns1, "Effacerlesfichiersslectionns1Click",
-       &TForm1::Effacerlesfichiersslectionns1Click);
-  item(m3, x1, "x1Click", &TForm1::x1Click);
-  line(m3, N7);
-  item(m3, Copierdans1, "Copierdans1Click", &TForm1::Copierdans1Click);
-  line(m3, N8);
-  item(m3, Dplacerdans1, "Dplacerdans1Click", &TForm1::Dplacerdans1Click);
-  item(m3, Move1, "Move1Click", &TForm1::Move1Click);
-  line(m3, N3);
-  item(m3, Viderlaboite1, "Viderlaboite1Click", &TForm1::Viderlaboite1Click);
-
-  vcl::TMenuItem& m4 = PopupMenu4.Items();
-  item(m4, file1refresh1, "file1refresh1Click", &TForm1::file1refresh1Click);
-  item(m4, file2refresh1, "file2refresh1Click", &TForm1::file2refresh1Click);
-  item(m4, Otersidouble1, "Otersidouble1Click", &TForm1::Otersidouble1Click);
-
-  vcl::TMenuItem& m5 = PopupMenu5.Items();
-  item(m5, Copier1, "Copierdans1Click", &TForm1::Copierdans1Click);
-  item(m5, Rename1, "Rename1Click", &TForm1::Rename1Click);
-  line(m5, N4);
-  item(m5, Effacer1, "Effacer1Click", &TForm1::Effacer1Click);
-  item(m5, Effacertouslesfichiers1, "Effacertouslesfichiers1Click",
-       &TForm1::Effacertouslesfichiers1Click);
-  item(m5, Effacertouslesfichiers2, "x1Click", &TForm1::x1Click);
-  line(m5, N1);
-  item(m5, Mettretouslesfichiers1, "Mettretouslesfichiers1Click",
-       &TForm1::Mettretouslesfichiers1Click);
-  line(m5, N2);
-  line(m5, Choixdesfichiers1);
-  item(Choixdesfichiers1, Touslesfichiers2, "Touslesfichiers2Click",
-       &TForm1::Touslesfichiers2Click);
-  item(Choixdesfichiers1, Touslesfichiers1, "Touslesfichiers1Click",
-       &TForm1::Touslesfichiers1Click);
-  item(Choixdesfichiers1, FichiersArchives1, "FichiersArchives1Click",
-       &TForm1::FichiersArchives1Click);
-  item(Choixdesfichiers1, Fichierscachs1, "Fichierscachs1Click", &TForm1::Fichierscachs1Click);
-  item(Choixdesfichiers1, Fichiersenlectureseule1, "Fichiersenlectureseule1Click",
-       &TForm1::Fichiersenlectureseule1Click);
-  item(Choixdesfichiers1, Fichierssystme1, "Fichierssystme1Click", &TForm1::Fichierssystme1Click);
-  line(m5, N6);
-  item(m5, Afficher1, "Afficher1Click", &TForm1::Afficher1Click);
-  item(m5, MusiqueCD1, "MusiqueCD1Click", &TForm1::MusiqueCD1Click);
-
-  vcl::TMenuItem& m6 = PopupMenu6.Items();
-  item(m6, Copier2, "Copier2Click", &TForm1::Copier2Click);
-  item(m6, Coller1, "Coller1Click", &TForm1::Coller1Click);
-  item(m6, Supprimer1, "Supprimer1Click", &TForm1::Supprimer1Click);
-  line(m6, N11);
-  item(m6, Touteffacer1, "Touteffacer1Click", &TForm1::Touteffacer1Click);
-  line(m6, N9);
-  item(m6, Enregistrer2, "Enregistrer2Click", &TForm1::Enregistrer2Click);
-  item(m6, Enregistrer1, "Enregistrer1Click", &TForm1::Enregistrer1Click);
-  line(m6, N10);
-  item(m6, Quitter1, "Quitter1Click", &TForm1::Quitter1Click);
+  auto fill = [this](vcl::TMenuItem& owner, std::initializer_list<Entry> entries) {
+    for (const Entry& e : entries) {
+      if (e.handler != nullptr) {
+        e.item.SetOnClick(e.handlerName,
+                          [this, handler = e.handler](vcl::TObject* s) { (this->*handler)(s); });
+      }
+      owner.Add(e.item);
+    }
+  };
+#define FM_CLICK(handler) #handler, &TForm1::handler
+  // Both "Choix des fichiers" submenus offer these choices, and "all files".
+  auto fileChoices = [&fill](vcl::TMenuItem& submenu, vcl::TMenuItem& normal,
+                             vcl::TMenuItem& archive, vcl::TMenuItem& hidden,
+                             vcl::TMenuItem& readOnly, vcl::TMenuItem& system) {
+    fill(submenu, {{normal, FM_CLICK(Touslesfichiers1Click)},
+                   {archive, FM_CLICK(FichiersArchives1Click)},
+                   {hidden, FM_CLICK(Fichierscachs1Click)},
+                   {readOnly, FM_CLICK(Fichiersenlectureseule1Click)},
+                   {system, FM_CLICK(Fichierssystme1Click)}});
+  };
+  fill(PopupMenu1.Items(), {{MakeDirectory1, FM_CLICK(MakeDirectory1Click)},
+                            {Effacecedirectory1, FM_CLICK(Effacecedirectory1Click)},
+                            {N5},
+                            {Choixdesfichiers2}});
+  fileChoices(Choixdesfichiers2, Normal1, FichiersArchives2, Fichierscachs2,
+              Fichiersenlectureseule2, Fichierssystme2);
+  fill(Choixdesfichiers2, {{Touslesfichiers3, FM_CLICK(Touslesfichiers2Click)}});
+  fill(PopupMenu2.Items(), {{MakeDirectory2, FM_CLICK(MakeDirectory2Click)},
+                            {Effacecedirectory2, FM_CLICK(Effacecedirectory2Click)}});
+  fill(PopupMenu3.Items(),
+       {{Effacerlesfichiersslectionns1, FM_CLICK(Effacerlesfichiersslectionns1Click)},
+        {x1, FM_CLICK(x1Click)},
+        {N7},
+        {Copierdans1, FM_CLICK(Copierdans1Click)},
+        {N8},
+        {Dplacerdans1, FM_CLICK(Dplacerdans1Click)},
+        {Move1, FM_CLICK(Move1Click)},
+        {N3},
+        {Viderlaboite1, FM_CLICK(Viderlaboite1Click)}});
+  fill(PopupMenu4.Items(), {{file1refresh1, FM_CLICK(file1refresh1Click)},
+                            {file2refresh1, FM_CLICK(file2refresh1Click)},
+                            {Otersidouble1, FM_CLICK(Otersidouble1Click)}});
+  fill(PopupMenu5.Items(), {{Copier1, FM_CLICK(Copierdans1Click)},
+                            {Rename1, FM_CLICK(Rename1Click)},
+                            {N4},
+                            {Effacer1, FM_CLICK(Effacer1Click)},
+                            {Effacertouslesfichiers1, FM_CLICK(Effacertouslesfichiers1Click)},
+                            {Effacertouslesfichiers2, FM_CLICK(x1Click)},
+                            {N1},
+                            {Mettretouslesfichiers1, FM_CLICK(Mettretouslesfichiers1Click)},
+                            {N2},
+                            {Choixdesfichiers1},
+                            {N6},
+                            {Afficher1, FM_CLICK(Afficher1Click)},
+                            {MusiqueCD1, FM_CLICK(MusiqueCD1Click)}});
+  fill(Choixdesfichiers1, {{Touslesfichiers2, FM_CLICK(Touslesfichiers2Click)}});
+  fileChoices(Choixdesfichiers1, Touslesfichiers1, FichiersArchives1, Fichierscachs1,
+              Fichiersenlectureseule1, Fichierssystme1);
+  fill(PopupMenu6.Items(), {{Copier2, FM_CLICK(Copier2Click)},
+                            {Coller1, FM_CLICK(Coller1Click)},
+                            {Supprimer1, FM_CLICK(Supprimer1Click)},
+                            {N11},
+                            {Touteffacer1, FM_CLICK(Touteffacer1Click)},
+                            {N9},
+                            {Enregistrer2, FM_CLICK(Enregistrer2Click)},
+                            {Enregistrer1, FM_CLICK(Enregistrer1Click)},
+                            {N10},
+                            {Quitter1, FM_CLICK(Quitter1Click)}});
+#undef FM_CLICK
 }
 
 void TForm1::wireEvents() {

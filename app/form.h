@@ -107,35 +107,75 @@ class TForm1 : public vcl::TForm {
   vcl::TMediaPlayer MPcd;   // CD audio
   vcl::TFileListBox file3;  // all-types list of the source folder
   vcl::TMediaPlayer mpmp3;  // MP3 and other files
-  vcl::TPopupMenu PopupMenu1;
-  vcl::TPopupMenu PopupMenu2;
-  vcl::TPopupMenu PopupMenu3;
-  vcl::TPopupMenu PopupMenu4;
-  vcl::TPopupMenu PopupMenu5;
-  vcl::TPopupMenu PopupMenu6;
-  vcl::TSaveDialog sd;
+  vcl::TPopupMenu PopupMenu1{"PopupMenu1"};
+  vcl::TPopupMenu PopupMenu2{"PopupMenu2"};
+  vcl::TPopupMenu PopupMenu3{"PopupMenu3"};
+  vcl::TPopupMenu PopupMenu4{"PopupMenu4"};
+  vcl::TPopupMenu PopupMenu5{"PopupMenu5"};
+  vcl::TPopupMenu PopupMenu6{"PopupMenu6"};
+  vcl::TSaveDialog sd{"sd"};
 
   // --- Menu items ------------------------------------------------------------
   // PopupMenu1 (dir1)
-  vcl::TMenuItem MakeDirectory1, Effacecedirectory1, N5, Choixdesfichiers2;
-  vcl::TMenuItem Normal1, FichiersArchives2, Fichierscachs2, Fichiersenlectureseule2,
-      Fichierssystme2, Touslesfichiers3;
+  vcl::TMenuItem MakeDirectory1{"MakeDirectory1", "Make Directory"};
+  vcl::TMenuItem Effacecedirectory1{"Effacecedirectory1", "Efface ce directory"};
+  vcl::TMenuItem N5{"N5", "-"};
+  vcl::TMenuItem Choixdesfichiers2{"Choixdesfichiers2", "Choix des fichiers"};
+  vcl::TMenuItem Normal1{"Normal1", "Normal"};
+  vcl::TMenuItem FichiersArchives2{"FichiersArchives2", "Fichiers Archives"};
+  vcl::TMenuItem Fichierscachs2{"Fichierscachs2", "Fichiers cachés"};
+  vcl::TMenuItem Fichiersenlectureseule2{"Fichiersenlectureseule2", "Fichiers en lecture seule"};
+  vcl::TMenuItem Fichierssystme2{"Fichierssystme2", "Fichiers système"};
+  vcl::TMenuItem Touslesfichiers3{"Touslesfichiers3", "Tous les fichiers"};
   // PopupMenu2 (dir2)
-  vcl::TMenuItem MakeDirectory2, Effacecedirectory2;
+  vcl::TMenuItem MakeDirectory2{"MakeDirectory2", "Make Directory"};
+  vcl::TMenuItem Effacecedirectory2{"Effacecedirectory2", "Efface ce directory"};
   // PopupMenu3 (ListBox1)
-  vcl::TMenuItem Effacerlesfichiersslectionns1, x1, N7, Copierdans1, N8, Dplacerdans1, Move1, N3,
-      Viderlaboite1;
+  vcl::TMenuItem Effacerlesfichiersslectionns1{"Effacerlesfichiersslectionns1",
+                                               "Effacer (restrictif)"};
+  vcl::TMenuItem x1{"x1", "Effacer tous les fichiers"};
+  vcl::TMenuItem N7{"N7", "-"};
+  vcl::TMenuItem Copierdans1{"Copierdans1", "Copier (tous fichiers)"};
+  vcl::TMenuItem N8{"N8", "-"};
+  vcl::TMenuItem Dplacerdans1{"Dplacerdans1", "Déplacer (restrictif)"};
+  vcl::TMenuItem Move1{"Move1", "Move  (Tous fichiers)"};
+  vcl::TMenuItem N3{"N3", "-"};
+  vcl::TMenuItem Viderlaboite1{"Viderlaboite1", "Vider la boite"};
   // PopupMenu4 (no control)
-  vcl::TMenuItem file1refresh1, file2refresh1, Otersidouble1;
+  vcl::TMenuItem file1refresh1{"file1refresh1", "file1refresh"};
+  vcl::TMenuItem file2refresh1{"file2refresh1", "file2refresh"};
+  vcl::TMenuItem Otersidouble1{"Otersidouble1", "Oter si double"};
   // PopupMenu5 (file1)
-  vcl::TMenuItem Copier1, Rename1, N4, Effacer1, Effacertouslesfichiers1, Effacertouslesfichiers2,
-      N1, Mettretouslesfichiers1, N2, Choixdesfichiers1;
-  vcl::TMenuItem Touslesfichiers2, Touslesfichiers1, FichiersArchives1, Fichierscachs1,
-      Fichiersenlectureseule1, Fichierssystme1;
-  vcl::TMenuItem N6, Afficher1, MusiqueCD1;
+  vcl::TMenuItem Copier1{"Copier1", "Copier tous les fichiers"};
+  vcl::TMenuItem Rename1{"Rename1", "Rename"};
+  vcl::TMenuItem N4{"N4", "-"};
+  vcl::TMenuItem Effacer1{"Effacer1", "Effacer le directory"};
+  vcl::TMenuItem Effacertouslesfichiers1{"Effacertouslesfichiers1", "Effacer tous (restrictif)"};
+  vcl::TMenuItem Effacertouslesfichiers2{"Effacertouslesfichiers2", "Effacer tous les fichiers"};
+  vcl::TMenuItem N1{"N1", "-"};
+  vcl::TMenuItem Mettretouslesfichiers1{"Mettretouslesfichiers1", "Mettre tous les fichiers"};
+  vcl::TMenuItem N2{"N2", "-"};
+  vcl::TMenuItem Choixdesfichiers1{"Choixdesfichiers1", "Choix des fichiers"};
+  vcl::TMenuItem Touslesfichiers2{"Touslesfichiers2", "Tous les fichiers"};
+  vcl::TMenuItem Touslesfichiers1{"Touslesfichiers1", "Normal"};
+  vcl::TMenuItem FichiersArchives1{"FichiersArchives1", "Fichiers Archives"};
+  vcl::TMenuItem Fichierscachs1{"Fichierscachs1", "Fichiers cachés"};
+  vcl::TMenuItem Fichiersenlectureseule1{"Fichiersenlectureseule1", "Fichiers en lecture seule"};
+  vcl::TMenuItem Fichierssystme1{"Fichierssystme1", "Fichiers système"};
+  vcl::TMenuItem N6{"N6", "-"};
+  vcl::TMenuItem Afficher1{"Afficher1", "Afficher - Editer - Ecouter"};
+  vcl::TMenuItem MusiqueCD1{"MusiqueCD1", "Musique CD"};
   // PopupMenu6 (RichEdit1)
-  vcl::TMenuItem Copier2, Coller1, Supprimer1, N11, Touteffacer1, N9, Enregistrer2, Enregistrer1,
-      N10, Quitter1;
+  vcl::TMenuItem Copier2{"Copier2", "Copier"};
+  vcl::TMenuItem Coller1{"Coller1", "Coller"};
+  vcl::TMenuItem Supprimer1{"Supprimer1", "Supprimer"};
+  vcl::TMenuItem N11{"N11", "-"};
+  vcl::TMenuItem Touteffacer1{"Touteffacer1", "Tout effacer"};
+  vcl::TMenuItem N9{"N9", "-"};
+  vcl::TMenuItem Enregistrer2{"Enregistrer2", "Enregistrer"};
+  vcl::TMenuItem Enregistrer1{"Enregistrer1", "Enregistrer sous"};
+  vcl::TMenuItem N10{"N10", "-"};
+  vcl::TMenuItem Quitter1{"Quitter1", "Quitter"};
 
   // --- Working variables, shared by every handler, nested ones included ------
   struct {
@@ -207,8 +247,18 @@ class TForm1 : public vcl::TForm {
   void MusiqueCD1Click(vcl::TObject* Sender);
 
  private:
+  void applyDesign(media::Backend* backend);
   void buildMenus();
   void wireEvents();
+  // What both panes do alike (panes/).
+  void followDrive(vcl::TDriveComboBox& drive, vcl::TDirectoryListBox& dir,
+                   vcl::TFileListBox& files, vcl::TLabel& pathLabel);
+  void rereadPane(vcl::TDriveComboBox& drive, vcl::TDirectoryListBox& dir,
+                  const vcl::TLabel& pathLabel, vcl::TFileListBox* allTypes);
+  void chooseFiles(const vcl::TFileType& type, const char* caption);
+  // The folder commands (fileops/directories.cpp).
+  bool askFolderName(const vcl::TLabel& pathLabel);
+  bool mayRemoveFolder(const vcl::TFileListBox& files, const vcl::TLabel& pathLabel);
 };
 
 // Reports the handler's entry to the window's tracer; first statement of every handler.

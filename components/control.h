@@ -142,4 +142,15 @@ class TControl : public TComponent {
   bool handle_ = false;
 };
 
+// Links two components both ways (a directory list and its file list, a drive
+// selector and its directory list): the former partner is let go first.
+template <class Self, class Other>
+void linkBothWays(Self* self, Other*& partner, Other* other, Self* Other::*back) {
+  if (partner != nullptr)
+    partner->*back = nullptr;
+  partner = other;
+  if (partner != nullptr)
+    partner->*back = self;
+}
+
 }  // namespace vcl

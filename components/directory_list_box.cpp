@@ -1,11 +1,10 @@
 #include "components/directory_list_box.h"
 
-#include <cctype>
-
 #include "components/drive_combo_box.h"
 #include "components/file_list_box.h"
 #include "components/label.h"
 #include "platform/errors.h"
+#include "platform/text.h"
 
 namespace vcl {
 namespace {
@@ -14,10 +13,6 @@ std::string join(const std::string& directory, const std::string& name) {
   if (!directory.empty() && directory.back() == '\\')
     return directory + name;
   return directory + "\\" + name;
-}
-
-char lower(char c) {
-  return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 }
 
 }  // namespace
@@ -31,7 +26,7 @@ TDirectoryListBox::TDirectoryListBox(std::string name, TControl* parent, int lef
       directory_(fs.currentDirectory()) {}
 
 char TDirectoryListBox::Drive() const {
-  return directory_.empty() ? '\0' : lower(directory_[0]);
+  return directory_.empty() ? '\0' : platform::lowerAZ(directory_[0]);
 }
 
 void TDirectoryListBox::SetDirectory(const std::string& directory, platform::Names names) {
@@ -40,7 +35,7 @@ void TDirectoryListBox::SetDirectory(const std::string& directory, platform::Nam
   const std::string full = fs_.fullPath(directory);
   if (full == directory_)
     return;
-  if (!full.empty() && lower(full[0]) != Drive() && driveCombo_ != nullptr) {
+  if (!full.empty() && platform::lowerAZ(full[0]) != Drive() && driveCombo_ != nullptr) {
     // The selector records the drive and raises its change; its own attempt to
     // move this list is ignored while this move is under way.
     inSetDirectory_ = true;
@@ -84,18 +79,14 @@ void TDirectoryListBox::SetDirectory(const std::string& directory, platform::Nam
 }
 
 void TDirectoryListBox::SetDrive(char letter) {
-  letter = lower(letter);
+  letter = platform::lowerAZ(letter);
   if (letter == Drive() || inSetDirectory_)
     return;
-  SetDirectory(fs_.driveCurrentFolder(static_cast<char>(std::toupper(letter))));
+  SetDirectory(fs_.driveCurrentFolder(platform::upperAZ(letter)));
 }
 
 void TDirectoryListBox::SetFileList(TFileListBox* list) {
-  if (fileList_ != nullptr)
-    fileList_->dirList_ = nullptr;
-  fileList_ = list;
-  if (fileList_ != nullptr)
-    fileList_->dirList_ = this;
+  linkBothWays(this, fileList_, list, &TFileListBox::dirList_);
 }
 
 void TDirectoryListBox::SetDirLabel(TLabel* label) {
@@ -112,14 +103,7 @@ std::string TDirectoryListBox::DisplayForm() const {
   if (textWidth_.textWidth(path) <= room)
     return path;
   // "C:\a\b\c" -> "C:\...\b\c" -> "C:\...\c" -> "...\c".
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= path.size(); ++i) {
-    if (i == path.size() || path[i] == '\\') {
-      parts.push_back(path.substr(start, i - start));
-      start = i + 1;
-    }
-  }
+  const std::vector<std::string> parts = platform::splitAt(path, '\\');
   for (std::size_t k = 2; k < parts.size(); ++k) {
     std::string candidate = parts[0] + "\\...";
     for (std::size_t j = k; j < parts.size(); ++j)

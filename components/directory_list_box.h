@@ -37,12 +37,9 @@ class TDirectoryListBox : public TControl {
   // Nothing for the present drive; else moves to that drive's current folder.
   void SetDrive(char letter);
 
-  TFileListBox* FileList() const { return fileList_; }
   void SetFileList(TFileListBox* list);
-  TLabel* DirLabel() const { return dirLabel_; }
   // The label at once receives the display form of the directory.
   void SetDirLabel(TLabel* label);
-  TDriveComboBox* DriveCombo() const { return driveCombo_; }
 
   // Reads everything again in place, as after a move: the items, the file
   // list, the label, then OnChange.

@@ -1,27 +1,21 @@
 #include "components/drive_combo_box.h"
 
-#include <cctype>
-
 #include "components/directory_list_box.h"
+#include "platform/text.h"
 
 namespace vcl {
-namespace {
 
-char lower(char c) {
-  return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
-
-}  // namespace
+using platform::lowerAZ;
 
 TDriveComboBox::TDriveComboBox(std::string name, TControl* parent, int left, int top, int width,
                                int height, platform::FileSystem& fs)
     : TControl(std::move(name), parent, left, top, width, height), fs_(fs) {
   const std::string current = fs.currentDirectory();
-  drive_ = current.empty() ? 'c' : lower(current[0]);
+  drive_ = current.empty() ? 'c' : lowerAZ(current[0]);
 }
 
 void TDriveComboBox::SetDrive(char letter) {
-  letter = lower(letter);
+  letter = lowerAZ(letter);
   if (letter == drive_)
     return;
   drive_ = letter;
@@ -33,17 +27,13 @@ void TDriveComboBox::SetDrive(char letter) {
 }
 
 void TDriveComboBox::SetDirList(TDirectoryListBox* list) {
-  if (dirList_ != nullptr)
-    dirList_->driveCombo_ = nullptr;
-  dirList_ = list;
-  if (dirList_ != nullptr)
-    dirList_->driveCombo_ = this;
+  linkBothWays(this, dirList_, list, &TDirectoryListBox::driveCombo_);
 }
 
 void TDriveComboBox::BuildList() {
   items_.clear();
   for (const auto& d : fs_.drives().drives()) {
-    std::string text{lower(d.letter), ':'};
+    std::string text{lowerAZ(d.letter), ':'};
     if (d.type == platform::DriveType::Remote) {
       if (!d.label.empty())
         text += " [" + d.label + "]";
@@ -62,7 +52,7 @@ void TDriveComboBox::CreateWnd() {
 }
 
 void TDriveComboBox::userSelect(char letter) {
-  if (lower(letter) == drive_) {
+  if (lowerAZ(letter) == drive_) {
     if (OnChange)
       OnChange(this);
     return;

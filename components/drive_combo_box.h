@@ -25,7 +25,6 @@ class TDriveComboBox : public TControl {
   // raises the change event. The present drive: nothing.
   void SetDrive(char letter);
 
-  TDirectoryListBox* DirList() const { return dirList_; }
   void SetDirList(TDirectoryListBox* list);
 
   // The entries, rebuilt from the drive table when the system window is created.

@@ -44,7 +44,6 @@ class TFileListBox : public TControl {
   TFileListBox(std::string name, TControl* parent, int left, int top, int width, int height,
                platform::FileSystem& fs);
 
-  bool MultiSelect() const { return multiSelect_; }
   void SetMultiSelect(bool v) { multiSelect_ = v; }
 
   const std::string& Directory() const { return directory_; }
@@ -62,7 +61,6 @@ class TFileListBox : public TControl {
   // directory list when there is one. The path is resolved in any case, so a
   // missing directory raises an I/O error. Creates the system window.
   void ApplyFilePath(const std::string& path);
-  TDirectoryListBox* DirList() const { return dirList_; }
   // Reads the names again where the list stands (when it has its system window).
   void Reread() { ReadFileNames(); }
 
@@ -99,8 +97,9 @@ class TFileListBox : public TControl {
   // Makes the directory the current one first unless `enter` is false (it just was).
   void ReadFileNames(bool enter = true);
   void Change();
-  void afterUserMove();
-  void setCurrent(int index);
+  // The entry the user reached becomes current: the click event, then the
+  // change event when the current entry moved since the last one.
+  void clicked(int index);
 
   platform::FileSystem& fs_;
   TDirectoryListBox* dirList_ = nullptr;

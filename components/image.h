@@ -24,7 +24,6 @@ class TImage : public TControl {
       SetHeight(picture_.height);
     }
   }
-  void ClearPicture() { SetPicture(Picture{}); }
 
  private:
   bool autoSize_ = false;

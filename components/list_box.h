@@ -22,7 +22,6 @@ class TListBox : public TControl {
  public:
   using TControl::TControl;
 
-  bool Sorted() const { return sorted_; }
   // Sorting a list puts the items it already holds in order.
   void SetSorted(bool v);
 

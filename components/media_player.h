@@ -34,11 +34,9 @@ class TMediaPlayer : public TControl {
   TMediaPlayer(std::string name, TControl* parent, int left, int top, int width, int height);
   ~TMediaPlayer() override;  // closes the device
 
-  TMPDeviceTypes DeviceType() const { return deviceType_; }
   void SetDeviceType(TMPDeviceTypes type) { deviceType_ = type; }
   bool AutoOpen() const { return autoOpen_; }
   void SetAutoOpen(bool v) { autoOpen_ = v; }
-  bool AutoRewind() const { return autoRewind_; }
   void SetAutoRewind(bool v) { autoRewind_ = v; }
   // The file the next opening opens; empty means the device alone.
   const std::string& FileName() const { return fileName_; }

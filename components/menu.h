@@ -63,15 +63,6 @@ class TPopupMenu : public TComponent {
   TControl* PopupComponent() const { return carrier_; }
   void SetPopupComponent(TControl* control) { carrier_ = control; }
 
-  // The menu that `item` belongs to, directly or through submenus.
-  bool Holds(const TMenuItem& item) const {
-    for (const TMenuItem* p = &item; p != nullptr; p = p->Parent()) {
-      if (p == &items_)
-        return true;
-    }
-    return false;
-  }
-
  private:
   TMenuItem items_;
   TControl* carrier_ = nullptr;

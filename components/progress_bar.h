@@ -1,4 +1,4 @@
-// A progress bar: Min, Max and Position, each told to views on a real change.
+// A progress bar from 0: Max and Position, each told to views on a real change.
 #pragma once
 
 #include <string>
@@ -11,15 +11,13 @@ class TProgressBar : public TControl {
  public:
   using TControl::TControl;
 
-  int Min() const { return min_; }
+  int Min() const { return 0; }
   int Max() const { return max_; }
   int Position() const { return position_; }
-  void SetMin(int v) { assign(min_, v, "Min"); }
   void SetMax(int v) { assign(max_, v, "Max"); }
   void SetPosition(int v) { assign(position_, v, "Position"); }
 
  private:
-  int min_ = 0;
   int max_ = 100;
   int position_ = 0;
 };

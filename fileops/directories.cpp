@@ -35,12 +35,30 @@ void bothPanesToTheirRoots(TForm1& form) {
 
 }  // namespace
 
-void TForm1::MakeDirectory1Click(vcl::TObject* /*Sender*/) {
-  HANDLER("MakeDirectory1Click");
+// The name of a new folder, asked for: the scratch name becomes the pane's
+// path followed by it; false when the answer is empty.
+bool TForm1::askFolderName(const vcl::TLabel& pathLabel) {
   Scratch.Name = app_.Dialogs().inputQuery("Boîte de saisie", "Invite", "");
   if (Scratch.Name.empty())
+    return false;
+  Scratch.Name = pathLabel.Caption() + Scratch.Name;
+  return true;
+}
+
+// A pane's folder is removed only when its list is empty and the user agrees.
+bool TForm1::mayRemoveFolder(const vcl::TFileListBox& files, const vcl::TLabel& pathLabel) {
+  if (files.Count() > 0) {
+    app_.ShowMessage("Ce répertoire n'est pas vide. Je ne peux l'effacer");
+    return false;
+  }
+  return app_.Dialogs().confirm(vcl::ConfirmKind::Confirmation,
+                                "Vous souhaitez effacer : \r" + pathLabel.Caption());
+}
+
+void TForm1::MakeDirectory1Click(vcl::TObject* /*Sender*/) {
+  HANDLER("MakeDirectory1Click");
+  if (!askFolderName(Label1))
     return;
-  Scratch.Name = Label1.Caption() + Scratch.Name;
   createDirectoryChain(fs_, Scratch.Name);
   // A folder that cannot be entered leaves the source path on the folder shown.
   const std::string shown = Label1.Caption();
@@ -56,10 +74,8 @@ void TForm1::MakeDirectory1Click(vcl::TObject* /*Sender*/) {
 
 void TForm1::MakeDirectory2Click(vcl::TObject* /*Sender*/) {
   HANDLER("MakeDirectory2Click");
-  Scratch.Name = app_.Dialogs().inputQuery("Boîte de saisie", "Invite", "");
-  if (Scratch.Name.empty())
+  if (!askFolderName(Label2))
     return;
-  Scratch.Name = Label2.Caption() + Scratch.Name;
   platform::ioCheck(fs_.createDirectory(Scratch.Name, platform::Names::Typed));
   dir2.SetDirectory(Scratch.Name, platform::Names::Typed);
   Label2.SetCaption(dir2.Directory() + "\\");
@@ -68,12 +84,7 @@ void TForm1::MakeDirectory2Click(vcl::TObject* /*Sender*/) {
 
 void TForm1::Effacecedirectory1Click(vcl::TObject* /*Sender*/) {
   HANDLER("Effacecedirectory1Click");
-  if (file1.Count() > 0) {
-    app_.ShowMessage("Ce répertoire n'est pas vide. Je ne peux l'effacer");
-    return;
-  }
-  if (!app_.Dialogs().confirm(vcl::ConfirmKind::Confirmation,
-                              "Vous souhaitez effacer : \r" + Label1.Caption()))
+  if (!mayRemoveFolder(file1, Label1))
     return;
   try {
     platform::ioCheck(fs_.removeDirectory(Label1.Caption()));
@@ -88,12 +99,7 @@ void TForm1::Effacecedirectory1Click(vcl::TObject* /*Sender*/) {
 
 void TForm1::Effacecedirectory2Click(vcl::TObject* /*Sender*/) {
   HANDLER("Effacecedirectory2Click");
-  if (file2.Count() > 0) {
-    app_.ShowMessage("Ce répertoire n'est pas vide. Je ne peux l'effacer");
-    return;
-  }
-  if (!app_.Dialogs().confirm(vcl::ConfirmKind::Confirmation,
-                              "Vous souhaitez effacer : \r" + Label2.Caption()))
+  if (!mayRemoveFolder(file2, Label2))
     return;
   platform::ioCheck(fs_.removeDirectory(Label2.Caption()));
   bothPanesToTheirRoots(*this);

@@ -4,9 +4,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,7 +17,11 @@
 
 #include <algorithm>
 
+#include "components/save_dialog.h"
+#include "gui/adapters.h"
+#include "gui/list_views.h"
 #include "gui/style.h"
+#include "platform/errors.h"
 
 namespace gui {
 
@@ -75,8 +79,7 @@ void centreOnScreen(QWidget& dialog) {
   dialog.move(area.center() - QPoint(size.width() / 2, size.height() / 2));
 }
 
-QtDialogs::QtDialogs(QWidget* parent, PathMapping paths)
-    : parent_(parent), paths_(std::move(paths)) {}
+QtDialogs::QtDialogs(QWidget* parent, platform::FileSystem* fs) : parent_(parent), fs_(fs) {}
 
 std::string QtDialogs::inputQuery(const std::string& title, const std::string& prompt,
                                   const std::string& defaultText) {
@@ -129,87 +132,154 @@ void QtDialogs::error(const std::string& title, const std::string& text) {
 
 namespace {
 
-bool lettered(const QString& path) {
-  return path.size() >= 3 && path.at(0).isLetter() && path.at(0).unicode() < 0x80 &&
-         path.at(1) == QLatin1Char(':') && path.at(2) == QLatin1Char('\\');
-}
-
-// Qt's own save dialog (in French once Qt's translations are loaded) that
-// names folders as the rest of the program does: the folder box shows the
-// lettered path, and a lettered path typed as the name is taken as it stands.
-class LetteredSaveDialog : public QFileDialog {
+// The save dialog's view over a TSaveForm: the name box above the file list,
+// the lettered folder above the folder list, the drive selector, and the two
+// buttons. An error of the file layer shows in the error box and leaves the
+// dialog open.
+class SaveWindow : public QDialog {
  public:
-  LetteredSaveDialog(QWidget* parent, const QString& title, QtDialogs::PathMapping paths)
-      : QFileDialog(parent, title), paths_(std::move(paths)) {
+  SaveWindow(QWidget* parent, const QString& title, vcl::TSaveForm& form)
+      : QDialog(parent), form_(form) {
     setObjectName(QStringLiteral("saveDialog"));
-    setAcceptMode(QFileDialog::AcceptSave);
-    setFileMode(QFileDialog::AnyFile);
-    setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
-    connect(this, &QFileDialog::directoryEntered, this, [this] { showLetteredFolder(); });
+    setWindowTitle(title);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    name_ = new QLineEdit(this);
+    name_->setObjectName(QStringLiteral("fileNameEdit"));
+    connect(name_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { form_.userType(text.toStdString()); });
+    folder_ = new QLabel(this);
+    folder_->setObjectName(QStringLiteral("folderLabel"));
+    drives_ = new QComboBox(this);
+    drives_->setObjectName(QStringLiteral("driveCombo"));
+    connect(drives_, &QComboBox::activated, this, [this](int index) {
+      const char letter = static_cast<char>(drives_->itemData(index).toChar().toLatin1());
+      run([this, letter] { form_.Drive.userSelect(letter); });
+    });
+    layOut(title);
+    showState();
   }
 
-  // The lettered path typed, or empty when a file was chosen the usual way.
-  const QString& typed() const { return typed_; }
-
-  void showLetteredFolder() {
-    auto* lookIn = findChild<QComboBox*>(QStringLiteral("lookInCombo"));
-    if (lookIn == nullptr || !paths_.toProgram || lookIn->currentIndex() < 0)
-      return;
-    const std::string program = paths_.toProgram(directory().absolutePath().toStdString());
-    if (!program.empty())
-      lookIn->setItemText(lookIn->currentIndex(), q(program));
-  }
-
- protected:
-  void showEvent(QShowEvent* event) override {
-    QFileDialog::showEvent(event);
-    showLetteredFolder();
-  }
+  // The lettered path chosen, once accepted.
+  const std::string& chosen() const { return chosen_; }
 
   void accept() override {
-    auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    if (name != nullptr && lettered(name->text().trimmed())) {
-      typed_ = name->text().trimmed();
+    run([this] { chosen_ = form_.userAccept(); });
+    if (!chosen_.empty())
       QDialog::accept();
-      return;
-    }
-    QFileDialog::accept();
   }
 
  private:
-  QtDialogs::PathMapping paths_;
-  QString typed_;
+  void layOut(const QString& title) {
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(labelFor(QStringLiteral("&Nom de fichier :"), name_), 0, 0);
+    grid->addWidget(name_, 1, 0);
+    grid->addWidget(filesView(), 2, 0, 3, 1);
+    QWidget* folders = foldersView();
+    grid->addWidget(labelFor(QStringLiteral("&Dossiers :"), folders), 0, 1);
+    grid->addWidget(folder_, 1, 1);
+    grid->addWidget(folders, 2, 1);
+    grid->addWidget(labelFor(QStringLiteral("&Lecteurs :"), drives_), 3, 1);
+    grid->addWidget(drives_, 4, 1);
+    auto* buttons = new QDialogButtonBox(Qt::Vertical, this);
+    QPushButton* save =
+        buttons->addButton(QStringLiteral("Enregistrer"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole);
+    save->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &SaveWindow::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    grid->addWidget(buttons, 0, 2, 5, 1);
+    setMinimumWidth(titledWidth(title, 420));
+    name_->setFocus();
+  }
+
+  QLabel* labelFor(const QString& text, QWidget* buddy) {
+    auto* label = new QLabel(text, this);
+    label->setBuddy(buddy);
+    return label;
+  }
+
+  // A click, a moving key or typed letters move the list's current entry.
+  template <class List>
+  ListInput moves(List& list) {
+    ListInput input;
+    input.click = [this, &list](int row) { run([&list, row] { list.userClick(row); }); };
+    input.key = [this, &list](vcl::ListKey key, int page) {
+      run([&list, key, page] { list.userKey(key, page); });
+    };
+    input.typed = [this, &list](const QString& typed) {
+      run([&list, t = typed.toStdString()] { list.userType(t); });
+    };
+    return input;
+  }
+
+  QWidget* listView(ComponentListModel* model, ListInput input, const QString& name) {
+    auto* view = new ComponentListView(model, 16, std::move(input), this);
+    view->setObjectName(name);
+    return view;
+  }
+
+  // A double click or Enter on a file saves under its name.
+  QWidget* filesView() {
+    ListInput input = moves(form_.Files);
+    input.dblClick = [this](int) { accept(); };
+    input.enter = [this] { accept(); };
+    return listView(new ComponentListModel(form_.Files, fileRows(form_.Files), this),
+                    std::move(input), QStringLiteral("fileList"));
+  }
+
+  // A double click or Enter on a folder opens it.
+  QWidget* foldersView() {
+    vcl::TDirectoryListBox& dir = form_.Folders;
+    ListInput input = moves(dir);
+    input.dblClick = [this, &dir](int row) { run([&dir, row] { dir.userOpen(row); }); };
+    input.enter = [this, &dir] { run([&dir] { dir.userOpen(dir.ItemIndex()); }); };
+    return listView(new ComponentListModel(dir, directoryRows(dir), this), std::move(input),
+                    QStringLiteral("folderList"));
+  }
+
+  // Runs what the user did, then shows where the form stands.
+  void run(const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const std::exception& error) {
+      messageBox(this, QMessageBox::Critical, QApplication::applicationName().toStdString(),
+                 platform::errorBoxText(error.what()));
+    }
+    showState();
+  }
+
+  void showState() {
+    folder_->setText(q(form_.Folders.Directory()));
+    if (name_->text() != q(form_.Name()))
+      name_->setText(q(form_.Name()));
+    const QSignalBlocker blocker(drives_);
+    drives_->clear();
+    for (const std::string& text : form_.Drive.Items()) {
+      const char letter = text.empty() ? 'c' : text[0];
+      drives_->addItem(q(text), QChar(QLatin1Char(letter)));
+      if (letter == form_.Drive.Drive())
+        drives_->setCurrentIndex(drives_->count() - 1);
+    }
+  }
+
+  vcl::TSaveForm& form_;
+  QLineEdit* name_;
+  QLabel* folder_;
+  QComboBox* drives_;
+  std::string chosen_;
 };
 
 }  // namespace
 
 bool QtDialogs::save(const std::string& title, std::string& fileName) {
-  LetteredSaveDialog dialog(parent_, q(title), paths_);
-  std::string proposed = fileName;
-  if (paths_.toSystem && !proposed.empty()) {
-    std::string mapped = paths_.toSystem(proposed);
-    if (!mapped.empty())
-      proposed = std::move(mapped);
-  }
-  if (!proposed.empty())
-    dialog.selectFile(q(proposed));
+  if (fs_ == nullptr)
+    return false;
+  QtTextWidth textWidth;
+  vcl::TSaveForm form(*fs_, textWidth, fileName);
+  SaveWindow dialog(parent_, q(title), form);
   if (execCentred(dialog) != QDialog::Accepted)
     return false;
-  if (!dialog.typed().isEmpty()) {
-    fileName = dialog.typed().toStdString();
-    return true;
-  }
-  const QStringList chosen = dialog.selectedFiles();
-  if (chosen.isEmpty() || chosen.first().isEmpty())
-    return false;
-  std::string path = chosen.first().toStdString();
-  if (paths_.toProgram) {
-    std::string mapped = paths_.toProgram(path);
-    if (mapped.empty())
-      return false;
-    path = std::move(mapped);
-  }
-  fileName = std::move(path);
+  fileName = dialog.chosen();
   return true;
 }
 

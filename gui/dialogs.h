@@ -2,9 +2,8 @@
 // and save, in French, centred on the screen.
 #pragma once
 
-#include <functional>
-
 #include "components/ports.h"
+#include "platform/filesystem.h"
 
 class QString;
 class QWidget;
@@ -13,15 +12,11 @@ namespace gui {
 
 class QtDialogs : public vcl::DialogPort {
  public:
-  // Turns a chosen file's system path into the program's lettered path, and back.
-  struct PathMapping {
-    std::function<std::string(const std::string&)> toProgram;
-    std::function<std::string(const std::string&)> toSystem;
-  };
-
   static constexpr int kInputMaxLength = 255;
 
-  explicit QtDialogs(QWidget* parent = nullptr, PathMapping paths = {});
+  // The save dialog shows and takes the lettered paths of `fs`; without one
+  // it answers as if cancelled.
+  explicit QtDialogs(QWidget* parent = nullptr, platform::FileSystem* fs = nullptr);
 
   void setParent(QWidget* parent) { parent_ = parent; }
 
@@ -34,7 +29,7 @@ class QtDialogs : public vcl::DialogPort {
 
  private:
   QWidget* parent_;
-  PathMapping paths_;
+  platform::FileSystem* fs_;
 };
 
 // The width a dialog needs (at least `least`) so that a window manager shows

@@ -14,6 +14,11 @@
 #include "components/control.h"
 #include "components/list_keys.h"
 
+namespace vcl {
+class TDirectoryListBox;
+class TFileListBox;
+}  // namespace vcl
+
 namespace gui {
 
 // What a model needs of a list component, row by row.
@@ -25,6 +30,10 @@ struct RowSource {
   std::function<bool(int)> selected;
   std::function<int()> current;
 };
+
+// The rows of the folder and file lists, in the window and the save dialog.
+RowSource directoryRows(const vcl::TDirectoryListBox& dir);
+RowSource fileRows(const vcl::TFileListBox& list);
 
 class ComponentListModel : public QAbstractListModel, public vcl::ComponentObserver {
   Q_OBJECT

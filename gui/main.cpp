@@ -55,14 +55,7 @@ int main(int argc, char** argv) {
   QApplication::setFont(gui::designFont());
 
   platform::FileSystem fs(platform::DriveTable::fromSystem());
-  gui::QtDialogs dialogs(nullptr, {[&fs](const std::string& posix) { return fs.toWindows(posix); },
-                                   [&fs](const std::string& path) {
-                                     std::string posix;
-                                     return fs.resolve(fs.fullPath(path), posix,
-                                                       platform::Names::Typed) == platform::kOk
-                                                ? posix
-                                                : path;
-                                   }});
+  gui::QtDialogs dialogs(nullptr, &fs);
   gui::QtClipboard clipboard;
   gui::QtTextWidth textWidth;
   gui::QtPictures pictures;

@@ -48,43 +48,6 @@ void setBackground(QWidget* widget, QPalette::ColorRole role, const QColor& colo
   widget->setPalette(palette);
 }
 
-// Rows of a directory list: the drive root, the folders on the way down, the
-// current folder (all open), then its subfolders (closed), one level deeper.
-RowSource directoryRows(const vcl::TDirectoryListBox& dir) {
-  auto currentRow = [&dir] {
-    const std::string& d = dir.Directory();
-    const int slashes = static_cast<int>(std::count(d.begin(), d.end(), '\\'));
-    return slashes - (!d.empty() && d.back() == '\\' ? 1 : 0);
-  };
-  RowSource rows;
-  rows.count = [&dir] { return dir.Count(); };
-  rows.text = [&dir](int i) {
-    const std::string& path = dir.Items()[static_cast<std::size_t>(i)];
-    if (i == 0)
-      return q(path).toLower();
-    return q(path.substr(path.rfind('\\') + 1));
-  };
-  rows.glyph = [currentRow](int i) { return folderGlyph(i <= currentRow()); };
-  rows.indent = [currentRow](int i) { return std::min(i, currentRow() + 1); };
-  rows.selected = [&dir](int i) { return i == dir.ItemIndex(); };
-  rows.current = [&dir] { return dir.ItemIndex(); };
-  return rows;
-}
-
-RowSource fileRows(const vcl::TFileListBox& list) {
-  RowSource rows;
-  rows.count = [&list] { return list.Count(); };
-  rows.text = [&list](int i) { return q(list.Items()[static_cast<std::size_t>(i)]); };
-  rows.glyph = [&list](int i) {
-    const std::string& name = list.Items()[static_cast<std::size_t>(i)];
-    const bool folder = name.size() > 1 && name.front() == '[' && name.back() == ']';
-    return folder ? folderGlyph(false) : fileGlyph();
-  };
-  rows.selected = [&list](int i) { return list.Selected(i); };
-  rows.current = [&list] { return list.ItemIndex(); };
-  return rows;
-}
-
 RowSource basketRows(const vcl::TListBox& list) {
   RowSource rows;
   rows.count = [&list] { return list.Count(); };

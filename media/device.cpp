@@ -18,6 +18,7 @@
 #include "media/backend.h"
 #include "media/wave.h"
 #include "platform/content.h"
+#include "platform/text.h"
 
 namespace media {
 namespace {
@@ -26,53 +27,41 @@ namespace {
 constexpr GstClockTime kOpenTimeout = 10 * GST_SECOND;
 constexpr std::size_t kSniffBytes = 4096;
 
-std::string lowerAscii(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
-
 // The user's words for a framework error: its own messages are English
 // unless a translation happens to be installed and the locale French.
 std::string errorText(const GError* err) {
   if (err == nullptr)
     return kUnknownError;
-  if (err->domain == GST_CORE_ERROR) {
-    if (err->code == GST_CORE_ERROR_MISSING_PLUGIN)
-      return "Aucun décodeur disponible pour ce fichier.";
-  } else if (err->domain == GST_STREAM_ERROR) {
-    switch (err->code) {
-      case GST_STREAM_ERROR_CODEC_NOT_FOUND:
-        return "Aucun décodeur disponible pour ce fichier.";
-      case GST_STREAM_ERROR_TYPE_NOT_FOUND:
-      case GST_STREAM_ERROR_WRONG_TYPE:
-        return "Format de fichier non reconnu.";
-      case GST_STREAM_ERROR_DECODE:
-      case GST_STREAM_ERROR_DEMUX:
-      case GST_STREAM_ERROR_FORMAT:
-        return "Le fichier est endommagé ou son format n'est pas pris en charge.";
-      default:
-        break;
-    }
-  } else if (err->domain == GST_RESOURCE_ERROR) {
-    switch (err->code) {
-      case GST_RESOURCE_ERROR_NOT_FOUND:
-        return "Fichier introuvable.";
-      case GST_RESOURCE_ERROR_OPEN_READ:
-      case GST_RESOURCE_ERROR_READ:
-      case GST_RESOURCE_ERROR_NOT_AUTHORIZED:
-        return "Lecture du fichier impossible.";
-      case GST_RESOURCE_ERROR_BUSY:
-      case GST_RESOURCE_ERROR_OPEN_WRITE:
-      case GST_RESOURCE_ERROR_OPEN_READ_WRITE:
-      case GST_RESOURCE_ERROR_WRITE:
-      case GST_RESOURCE_ERROR_SETTINGS:
-        return "Sortie son ou vidéo indisponible.";
-      default:
-        break;
-    }
+  struct Known {
+    GQuark domain;
+    int code;
+    const char* text;
+  };
+  const char* const noDecoder = "Aucun décodeur disponible pour ce fichier.";
+  const char* const unreadable = "Lecture du fichier impossible.";
+  const char* const noOutput = "Sortie son ou vidéo indisponible.";
+  const char* const damaged = "Le fichier est endommagé ou son format n'est pas pris en charge.";
+  const Known known[] = {
+      {GST_CORE_ERROR, GST_CORE_ERROR_MISSING_PLUGIN, noDecoder},
+      {GST_STREAM_ERROR, GST_STREAM_ERROR_CODEC_NOT_FOUND, noDecoder},
+      {GST_STREAM_ERROR, GST_STREAM_ERROR_TYPE_NOT_FOUND, "Format de fichier non reconnu."},
+      {GST_STREAM_ERROR, GST_STREAM_ERROR_WRONG_TYPE, "Format de fichier non reconnu."},
+      {GST_STREAM_ERROR, GST_STREAM_ERROR_DECODE, damaged},
+      {GST_STREAM_ERROR, GST_STREAM_ERROR_DEMUX, damaged},
+      {GST_STREAM_ERROR, GST_STREAM_ERROR_FORMAT, damaged},
+      {GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_NOT_FOUND, "Fichier introuvable."},
+      {GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_OPEN_READ, unreadable},
+      {GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_READ, unreadable},
+      {GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_NOT_AUTHORIZED, unreadable},
+      {GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_BUSY, noOutput},
+      {GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_OPEN_WRITE, noOutput},
+      {GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_OPEN_READ_WRITE, noOutput},
+      {GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_WRITE, noOutput},
+      {GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_SETTINGS, noOutput},
+  };
+  for (const Known& k : known) {
+    if (err->domain == k.domain && err->code == k.code)
+      return k.text;
   }
   return "Erreur du périphérique multimédia.";
 }
@@ -151,6 +140,21 @@ const char* kindLabel(Kind kind) {
     default:
       return "un fichier multimédia";
   }
+}
+
+// The first element the device of `kind` needs that the framework lacks.
+std::string missingElement(const Backend& backend, Kind kind) {
+  static const std::vector<const char*> wave{"wavparse"}, sequencer{"midiparse", "fluiddec"},
+      video{"avidemux"}, other{"playbin"};
+  const std::vector<const char*>& needed = kind == Kind::WaveAudio   ? wave
+                                           : kind == Kind::Sequencer ? sequencer
+                                           : kind == Kind::AVIVideo  ? video
+                                                                     : other;
+  for (const char* factory : needed) {
+    if (!backend.hasElement(factory))
+      return factory;
+  }
+  return {};
 }
 
 std::string missingText(const std::string& factory) {
@@ -609,27 +613,7 @@ bool Device::open(Kind kind, const std::string& fileName) {
     d.pipeline = d.buildCd();
   } else {
     // What each device needs to play at all; checked also when it opens alone.
-    std::string missing;
-    auto need = [&](const char* factory) {
-      if (missing.empty() && !d.backend.hasElement(factory))
-        missing = factory;
-    };
-    switch (k) {
-      case Kind::WaveAudio:
-        need("wavparse");
-        break;
-      case Kind::Sequencer:
-        need("midiparse");
-        need("fluiddec");
-        break;
-      case Kind::AVIVideo:
-        need("avidemux");
-        break;
-      default:
-        need("playbin");
-        break;
-    }
-    if (!missing.empty())
+    if (const std::string missing = missingElement(d.backend, k); !missing.empty())
       return d.fail(missingText(missing));
     if (k == Kind::Sequencer && d.backend.soundFont().empty()) {
       return d.fail("Aucune banque de sons General MIDI n'est installée.");
@@ -876,7 +860,7 @@ std::int64_t Device::renderedVideo() const {
 }
 
 Kind Device::kindForFile(const std::string& fileName) {
-  std::string name = lowerAscii(fileName);
+  std::string name = platform::lowerAZ(fileName);
   auto dot = name.find_last_of("./");
   std::string ext = dot != std::string::npos && name[dot] == '.' ? name.substr(dot) : "";
   if (ext == ".wav")

@@ -5,13 +5,7 @@
 
 void TForm1::drive2Change(vcl::TObject* /*Sender*/) {
   HANDLER("drive2Change");
-  try {
-    dir2.SetDrive(drive2.Drive());
-    file2.ApplyFilePath(dir2.Directory());
-    Label2.SetCaption(platform::pathWithBackslash(dir2.Directory()));
-  } catch (const std::exception&) {
-    app_.ShowMessage("lecteur non disponible");
-  }
+  followDrive(drive2, dir2, file2, Label2);
 }
 
 void TForm1::dir2Change(vcl::TObject* /*Sender*/) {

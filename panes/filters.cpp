@@ -8,43 +8,27 @@ const vcl::TFileType kEveryFile{vcl::ftReadOnly, vcl::ftHidden,  vcl::ftSystem,
 
 }  // namespace
 
+void TForm1::chooseFiles(const vcl::TFileType& type, const char* caption) {
+  file1.SetFileType(type);
+  Label6.SetCaption(caption);
+}
+
 void TForm1::FilterComboBox1Change(vcl::TObject* /*Sender*/) {
   HANDLER("FilterComboBox1Change");
   file1.SetMask(FilterComboBox1.Mask());
 }
 
-void TForm1::Touslesfichiers1Click(vcl::TObject* /*Sender*/) {
-  HANDLER("Touslesfichiers1Click");
-  file1.SetFileType({vcl::ftNormal});
-  Label6.SetCaption("Normal");
-}
-
-void TForm1::FichiersArchives1Click(vcl::TObject* /*Sender*/) {
-  HANDLER("FichiersArchives1Click");
-  file1.SetFileType({vcl::ftArchive});
-  Label6.SetCaption("Fichiers Archives");
-}
-
-void TForm1::Fichierscachs1Click(vcl::TObject* /*Sender*/) {
-  HANDLER("Fichierscachs1Click");
-  file1.SetFileType({vcl::ftHidden});
-  Label6.SetCaption("Fichiers cachés");
-}
-
-void TForm1::Fichiersenlectureseule1Click(vcl::TObject* /*Sender*/) {
-  HANDLER("Fichiersenlectureseule1Click");
-  file1.SetFileType({vcl::ftReadOnly});
-  Label6.SetCaption("F. en lecture seule");
-}
-
-void TForm1::Fichierssystme1Click(vcl::TObject* /*Sender*/) {
-  HANDLER("Fichierssystme1Click");
-  file1.SetFileType({vcl::ftSystem});
-  Label6.SetCaption("Fichiers système");
-}
-
-void TForm1::Touslesfichiers2Click(vcl::TObject* /*Sender*/) {
-  HANDLER("Touslesfichiers2Click");
-  file1.SetFileType(kEveryFile);
-  Label6.SetCaption("Tous les fichiers");
-}
+// Each choice of the "Choix des fichiers" submenus sets the source list's
+// attribute filter and names it under the list.
+#define FILE_CHOICE(handler, type, caption)        \
+  void TForm1::handler(vcl::TObject* /*Sender*/) { \
+    HANDLER(#handler);                             \
+    chooseFiles(type, caption);                    \
+  }
+FILE_CHOICE(Touslesfichiers1Click, {vcl::ftNormal}, "Normal")
+FILE_CHOICE(FichiersArchives1Click, {vcl::ftArchive}, "Fichiers Archives")
+FILE_CHOICE(Fichierscachs1Click, {vcl::ftHidden}, "Fichiers cachés")
+FILE_CHOICE(Fichiersenlectureseule1Click, {vcl::ftReadOnly}, "F. en lecture seule")
+FILE_CHOICE(Fichierssystme1Click, {vcl::ftSystem}, "Fichiers système")
+FILE_CHOICE(Touslesfichiers2Click, kEveryFile, "Tous les fichiers")
+#undef FILE_CHOICE

@@ -27,10 +27,17 @@ std::string actionPrefix(const std::string& lowerName) {
 
 void TForm1::drive1Change(vcl::TObject* /*Sender*/) {
   HANDLER("drive1Change");
+  followDrive(drive1, dir1, file1, Label1);
+}
+
+// A drive picked in a pane: its lists and path label follow, or a message
+// says the drive cannot be read.
+void TForm1::followDrive(vcl::TDriveComboBox& drive, vcl::TDirectoryListBox& dir,
+                         vcl::TFileListBox& files, vcl::TLabel& pathLabel) {
   try {
-    dir1.SetDrive(drive1.Drive());
-    file1.ApplyFilePath(dir1.Directory());
-    Label1.SetCaption(platform::pathWithBackslash(dir1.Directory()));
+    dir.SetDrive(drive.Drive());
+    files.ApplyFilePath(dir.Directory());
+    pathLabel.SetCaption(platform::pathWithBackslash(dir.Directory()));
   } catch (const std::exception&) {
     app_.ShowMessage("lecteur non disponible");
   }

@@ -3,18 +3,14 @@
 #include "platform/drives.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <stdexcept>
 
 #include "platform/drive_probe.h"
+#include "platform/text.h"
 
 namespace platform {
 namespace {
-
-char upper(char letter) {
-  return static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
-}
 
 bool underAny(const std::string& mountPoint, std::initializer_list<std::string_view> prefixes) {
   for (std::string_view p : prefixes) {
@@ -113,7 +109,7 @@ DriveTable DriveTable::fromProbe(const DriveProbe& probe) {
 
 void DriveTable::map(char letter, std::string posixRoot, DriveType type, std::string label) {
   Drive d;
-  d.letter = upper(letter);
+  d.letter = upperAZ(letter);
   d.type = type;
   d.root = std::move(posixRoot);
   while (d.root.size() > 1 && d.root.back() == '/') {
@@ -137,7 +133,7 @@ void DriveTable::setNotReady(char letter, DriveType type) {
     map(letter, {}, type);
   }
   for (auto& d : drives_) {
-    if (d.letter == upper(letter)) {
+    if (d.letter == upperAZ(letter)) {
       d.ready = false;
       d.type = type;
     }
@@ -153,7 +149,7 @@ void DriveTable::setReady(char letter, std::string posixRoot) {
 
 void DriveTable::setLabel(char letter, std::string label) {
   for (auto& d : drives_) {
-    if (d.letter == upper(letter)) {
+    if (d.letter == upperAZ(letter)) {
       d.label = std::move(label);
     }
   }
@@ -161,7 +157,7 @@ void DriveTable::setLabel(char letter, std::string label) {
 
 const Drive* DriveTable::find(char letter) const {
   for (const auto& d : drives_) {
-    if (d.letter == upper(letter)) {
+    if (d.letter == upperAZ(letter)) {
       return &d;
     }
   }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/fs_impl.h"
+#include "platform/text.h"
 
 namespace platform {
 namespace {
@@ -91,8 +92,7 @@ std::string FileSystem::currentDirectory() const {
 }
 
 std::string FileSystem::driveCurrentFolder(char letter) const {
-  const char upper =
-      (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 'a' + 'A') : letter;
+  const char upper = upperAZ(letter);
   const auto it = impl_->driveFolders.find(upper);
   return it != impl_->driveFolders.end() ? it->second : std::string(1, upper) + ":\\";
 }

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 
 #include "platform/fs_impl.h"
@@ -50,10 +49,6 @@ std::string joinPosix(std::string_view dir, std::string_view name) {
 
 namespace {
 
-char upperLetter(char c) {
-  return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-}
-
 bool isLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
@@ -86,11 +81,11 @@ std::string FileSystem::Impl::fullPath(std::string_view path) const {
   char letter;
   std::string rest;
   if (p.size() >= 2 && isLetter(p[0]) && p[1] == ':') {
-    letter = upperLetter(p[0]);
+    letter = upperAZ(p[0]);
     rest = p.substr(2);
     if (rest.empty() || rest[0] != '\\') {  // relative to that drive's current folder
       std::string folder = std::string(1, letter) + ":\\";
-      if (letter == upperLetter(base[0])) {
+      if (letter == upperAZ(base[0])) {
         folder = base;
       } else if (auto it = driveFolders.find(letter); it != driveFolders.end()) {
         folder = it->second;
@@ -98,10 +93,10 @@ std::string FileSystem::Impl::fullPath(std::string_view path) const {
       rest = folder.substr(2) + "\\" + rest;
     }
   } else if (p[0] == '\\') {
-    letter = upperLetter(base[0]);
+    letter = upperAZ(base[0]);
     rest = p;
   } else {
-    letter = upperLetter(base[0]);
+    letter = upperAZ(base[0]);
     rest = base.substr(2) + "\\" + p;
   }
   std::vector<std::string_view> parts;

@@ -7,15 +7,6 @@
 #include <cstdint>
 
 namespace platform {
-namespace {
-
-unsigned char foldAZ(char c) {
-  auto u = static_cast<unsigned char>(c);
-  return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
-}
-
-}  // namespace
-
 std::string foldCase(std::string_view s) {
   std::string out;
   out.reserve(s.size());
@@ -24,7 +15,7 @@ std::string foldCase(std::string_view s) {
   std::int32_t i = 0;
   while (i < length) {
     if (bytes[i] < 0x80) {
-      out += static_cast<char>(foldAZ(static_cast<char>(bytes[i++])));
+      out += lowerAZ(static_cast<char>(bytes[i++]));
       continue;
     }
     const std::int32_t start = i;
@@ -57,14 +48,15 @@ std::size_t charLength(std::string_view s) {
 std::string lowerAZ(std::string_view s) {
   std::string out(s);
   for (char& c : out) {
-    c = static_cast<char>(foldAZ(c));
+    c = lowerAZ(c);
   }
   return out;
 }
 
 bool equalsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return foldAZ(x) == foldAZ(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return lowerAZ(x) == lowerAZ(y);
+         });
 }
 
 bool hasExtension(std::string_view name, std::string_view ext) {
@@ -77,6 +69,17 @@ bool hasExtension(std::string_view name, std::string_view ext) {
     U8_BACK_1(bytes, 0, start);
   }
   return name.substr(static_cast<std::size_t>(start)).substr(0, ext.size()) == ext;
+}
+
+std::vector<std::string> splitAt(std::string_view s, char separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t end; (end = s.find(separator, start)) != std::string_view::npos;
+       start = end + 1) {
+    parts.emplace_back(s.substr(start, end - start));
+  }
+  parts.emplace_back(s.substr(start));
+  return parts;
 }
 
 std::string pathWithBackslash(std::string_view directory) {

@@ -3,10 +3,19 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
-// Lower-cases the letters A to Z only; every other byte (accents included) stays.
+// The case of the letters A to Z only, as the program compares drive letters,
+// extensions, masks and font names; every other byte (accents included)
+// stays. Names the user types are matched with foldCase below instead.
+constexpr char lowerAZ(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+constexpr char upperAZ(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
+}
 std::string lowerAZ(std::string_view s);
 
 // Unicode simple case folding, one code point at a time (Été, été and ÉTÉ
@@ -25,6 +34,10 @@ bool equalsNoCase(std::string_view a, std::string_view b);
 // points, not bytes) of `name` begin with `ext` (".avi", ".wav", ".mid",
 // ".bmp", ".ico", ".rmi" or ".mp").
 bool hasExtension(std::string_view name, std::string_view ext);
+
+// The pieces of `s` between separators, empty ones included ("a||b" gives
+// "a", "" and "b"; "" gives one empty piece).
+std::vector<std::string> splitAt(std::string_view s, char separator);
 
 // The path rule of both panes: a directory of exactly three characters (a drive
 // root such as C:\) stays as it is, any other gains one trailing backslash.

@@ -15,6 +15,7 @@
 #include "components/richtext/code_pages.h"
 #include "components/richtext/symbol_fonts.h"
 #include "components/richtext/text_codec.h"
+#include "platform/text.h"
 
 namespace vcl::richtext {
 
@@ -204,7 +205,7 @@ int hexValue(char c) {
 
 char32_t toUpper(char32_t cp) {
   if (cp < 0x80)
-    return cp >= 'a' && cp <= 'z' ? cp - 32 : cp;
+    return static_cast<unsigned char>(platform::upperAZ(static_cast<char>(cp)));
   static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
   if (utf8 == nullptr)
     return cp;
@@ -251,10 +252,19 @@ std::string_view instructionAfter(std::string_view instruction, int count) {
   return instruction.substr(first, instruction.find_last_not_of(' ') + 1 - first);
 }
 
-bool equalsUpper(std::string_view word, std::string_view upper) {
-  return word.size() == upper.size() &&
-         std::equal(word.begin(), word.end(), upper.begin(),
-                    [](char a, char b) { return (a >= 'a' && a <= 'z' ? a - 32 : a) == b; });
+// The words that stand for one character: breaks, tabs and typographic signs.
+char32_t characterOfWord(std::string_view word) {
+  static constexpr std::pair<std::string_view, char32_t> kWords[] = {
+      {"par", '\n'},       {"line", '\n'},     {"sect", '\n'},        {"page", '\n'},
+      {"row", '\n'},       {"nestrow", '\n'},  {"tab", '\t'},         {"cell", '\t'},
+      {"nestcell", '\t'},  {"emdash", 0x2014}, {"endash", 0x2013},    {"bullet", 0x2022},
+      {"lquote", 0x2018},  {"rquote", 0x2019}, {"ldblquote", 0x201C}, {"rdblquote", 0x201D},
+      {"emspace", 0x2003}, {"enspace", 0x2002}};
+  for (const auto& [name, cp] : kWords) {
+    if (word == name)
+      return cp;
+  }
+  return 0;
 }
 
 class Reader {
@@ -454,7 +464,6 @@ class Reader {
 
   void apply(std::string_view word, bool hasParam, int param) {
     GroupState& s = state();
-    const bool on = !hasParam || param != 0;
     if (word == "bin") {
       // Binary data: its bytes are neither text nor RTF.
       const std::size_t n = hasParam && param > 0 ? static_cast<std::size_t>(param) : 0;
@@ -486,25 +495,65 @@ class Reader {
     } else if (isSkippedDestination(word)) {
       s.destination = Destination::Skip;
     } else if (s.destination == Destination::FontTable) {
-      if (word == "f") {
-        fontEntry_ = param;
-        fontEntryCodePage_ = 0;
-      } else if (word == "fcharset") {
-        fontEntryCodePage_ = codePageOfCharset(param);
-      } else if (word == "cpg") {
-        fontEntryCodePage_ = std::max(param, 0);
-      }
-      decoderDirty_ = true;
+      applyFontEntry(word, param);
     } else if (s.destination == Destination::ColorTable) {
-      const int v = std::clamp(param, 0, 255);
-      if (word == "red") {
-        red_ = v, colorSet_ = true;
-      } else if (word == "green") {
-        green_ = v, colorSet_ = true;
-      } else if (word == "blue") {
-        blue_ = v, colorSet_ = true;
-      }
-    } else if (word == "b") {
+      applyColorEntry(word, param);
+    } else if (!applyCharacterFormat(s, word, hasParam, param)) {
+      applyDocumentWord(s, word, param);
+    }
+  }
+
+  // Document settings, footnote numbers and the words that stand for a
+  // character. Every other word (paragraph layout, other settings) changes
+  // nothing shown.
+  void applyDocumentWord(const GroupState& s, std::string_view word, int param) {
+    if (word == "deff") {
+      defaultFont_ = param;
+      markDirty();
+    } else if (word == "ansicpg") {
+      setDocumentCodePage(param);
+    } else if (word == "pc") {
+      setDocumentCodePage(437);
+    } else if (word == "pca") {
+      setDocumentCodePage(850);
+    } else if (word == "mac") {
+      setDocumentCodePage(10000);
+    } else if (word == "chftn") {
+      if (s.destination == Destination::Text)
+        ++noteNumber_;
+      emitText(std::to_string(noteNumber_));
+    } else if (const char32_t cp = characterOfWord(word)) {
+      emit(cp);
+    }
+  }
+
+  void applyFontEntry(std::string_view word, int param) {
+    if (word == "f") {
+      fontEntry_ = param;
+      fontEntryCodePage_ = 0;
+    } else if (word == "fcharset") {
+      fontEntryCodePage_ = codePageOfCharset(param);
+    } else if (word == "cpg") {
+      fontEntryCodePage_ = std::max(param, 0);
+    }
+    decoderDirty_ = true;
+  }
+
+  void applyColorEntry(std::string_view word, int param) {
+    int* channel = word == "red"     ? &red_
+                   : word == "green" ? &green_
+                   : word == "blue"  ? &blue_
+                                     : nullptr;
+    if (channel != nullptr) {
+      *channel = std::clamp(param, 0, 255);
+      colorSet_ = true;
+    }
+  }
+
+  // The words of character formatting; false for any other word.
+  bool applyCharacterFormat(GroupState& s, std::string_view word, bool hasParam, int param) {
+    const bool on = !hasParam || param != 0;
+    if (word == "b") {
       setFormat(s.bold, on);
     } else if (word == "i") {
       setFormat(s.italic, on);
@@ -539,46 +588,10 @@ class Reader {
       markDirty();
     } else if (word == "uc") {
       s.unicodeSkip = std::clamp(param, 0, 64);
-    } else if (word == "deff") {
-      defaultFont_ = param;
-      markDirty();
-    } else if (word == "ansicpg") {
-      setDocumentCodePage(param);
-    } else if (word == "pc") {
-      setDocumentCodePage(437);
-    } else if (word == "pca") {
-      setDocumentCodePage(850);
-    } else if (word == "mac") {
-      setDocumentCodePage(10000);
-    } else if (word == "chftn") {
-      if (s.destination == Destination::Text)
-        ++noteNumber_;
-      emitText(std::to_string(noteNumber_));
-    } else if (word == "par" || word == "line" || word == "sect" || word == "page" ||
-               word == "row" || word == "nestrow") {
-      emit('\n');
-    } else if (word == "tab" || word == "cell" || word == "nestcell") {
-      emit('\t');
-    } else if (word == "emdash") {
-      emit(0x2014);
-    } else if (word == "endash") {
-      emit(0x2013);
-    } else if (word == "bullet") {
-      emit(0x2022);
-    } else if (word == "lquote") {
-      emit(0x2018);
-    } else if (word == "rquote") {
-      emit(0x2019);
-    } else if (word == "ldblquote") {
-      emit(0x201C);
-    } else if (word == "rdblquote") {
-      emit(0x201D);
-    } else if (word == "emspace") {
-      emit(0x2003);
-    } else if (word == "enspace") {
-      emit(0x2002);
+    } else {
+      return false;
     }
-    // Every other word (paragraph layout, document settings) changes nothing shown.
+    return true;
   }
 
   template <typename T>
@@ -850,9 +863,10 @@ class Reader {
     const std::vector<std::string> words = instructionWords(field.instruction);
     if (words.empty())
       return;
-    if (equalsUpper(words[0], "MACROBUTTON") || equalsUpper(words[0], "GOTOBUTTON")) {
+    if (platform::equalsNoCase(words[0], "MACROBUTTON") ||
+        platform::equalsNoCase(words[0], "GOTOBUTTON")) {
       emitText(instructionAfter(field.instruction, 2));
-    } else if (equalsUpper(words[0], "SYMBOL") && words.size() >= 2) {
+    } else if (platform::equalsNoCase(words[0], "SYMBOL") && words.size() >= 2) {
       emitSymbolField(words);
     }
   }

@@ -1,50 +1,27 @@
 #include "components/richtext/symbol_fonts.h"
 
 #include <algorithm>
-#include <cctype>
 #include <iterator>
+#include <string_view>
+
+#include "platform/text.h"
 
 namespace vcl::richtext {
 
 namespace {
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
-  });
-}
+// The Symbol font from 0x20 to 0x7E and from 0xA0 to 0xFE, 32 codes a line
+// (its 0x7F-0x9F hold nothing).
+constexpr std::u32string_view kSymbolLow =
+    U" !∀#∃%&∋()∗+,−./0123456789:;<=>?"
+    U"≅ΑΒΧΔΕΦΓΗΙϑΚΛΜΝΟΠΘΡΣΤΥςΩΞΨΖ[∴]⊥_"
+    U"‾αβχδεφγηιϕκλμνοπθρστυϖωξψζ{|}∼";
+constexpr std::u32string_view kSymbolHigh =
+    U"€ϒ′≤⁄∞ƒ♣♦♥♠↔←↑→↓°±″≥×∝∂•÷≠≡≈…⏐⎯↵"
+    U"ℵℑℜ℘⊗⊕∅∩∪⊃⊇⊄⊂⊆∈∉∠∇®©™∏√⋅¬∧∨⇔⇐⇑⇒⇓"
+    U"◊〈®©™∑⎛⎜⎝⎡⎢⎣⎧⎨⎩⎪\uF0F0〉∫⌠⎮⌡⎞⎟⎠⎤⎥⎦⎫⎬⎭";
 
-// The Symbol font from 0x20 to 0xFE (its 0x7F-0x9F hold nothing).
-constexpr char32_t kSymbolLow[] = {
-    // 0x20
-    U' ', U'!', U'∀', U'#', U'∃', U'%', U'&', U'∋', U'(', U')', U'∗', U'+', U',', U'−', U'.', U'/',
-    // 0x30
-    U'0', U'1', U'2', U'3', U'4', U'5', U'6', U'7', U'8', U'9', U':', U';', U'<', U'=', U'>', U'?',
-    // 0x40
-    U'≅', U'Α', U'Β', U'Χ', U'Δ', U'Ε', U'Φ', U'Γ', U'Η', U'Ι', U'ϑ', U'Κ', U'Λ', U'Μ', U'Ν', U'Ο',
-    // 0x50
-    U'Π', U'Θ', U'Ρ', U'Σ', U'Τ', U'Υ', U'ς', U'Ω', U'Ξ', U'Ψ', U'Ζ', U'[', U'∴', U']', U'⊥', U'_',
-    // 0x60
-    U'‾', U'α', U'β', U'χ', U'δ', U'ε', U'φ', U'γ', U'η', U'ι', U'ϕ', U'κ', U'λ', U'μ', U'ν', U'ο',
-    // 0x70
-    U'π', U'θ', U'ρ', U'σ', U'τ', U'υ', U'ϖ', U'ω', U'ξ', U'ψ', U'ζ', U'{', U'|', U'}', U'∼'};
-
-constexpr char32_t kSymbolHigh[] = {
-    // 0xA0
-    U'€', U'ϒ', U'′', U'≤', U'⁄', U'∞', U'ƒ', U'♣', U'♦', U'♥', U'♠', U'↔', U'←', U'↑', U'→', U'↓',
-    // 0xB0
-    U'°', U'±', U'″', U'≥', U'×', U'∝', U'∂', U'•', U'÷', U'≠', U'≡', U'≈', U'…', U'⏐', U'⎯', U'↵',
-    // 0xC0
-    U'ℵ', U'ℑ', U'ℜ', U'℘', U'⊗', U'⊕', U'∅', U'∩', U'∪', U'⊃', U'⊇', U'⊄', U'⊂', U'⊆', U'∈', U'∉',
-    // 0xD0
-    U'∠', U'∇', U'®', U'©', U'™', U'∏', U'√', U'⋅', U'¬', U'∧', U'∨', U'⇔', U'⇐', U'⇑', U'⇒', U'⇓',
-    // 0xE0
-    U'◊', U'〈', U'®', U'©', U'™', U'∑', U'⎛', U'⎜', U'⎝', U'⎡', U'⎢', U'⎣', U'⎧', U'⎨', U'⎩', U'⎪',
-    // 0xF0
-    U'\uF0F0', U'〉', U'∫', U'⌠', U'⎮', U'⌡', U'⎞', U'⎟', U'⎠', U'⎤', U'⎥', U'⎦', U'⎫', U'⎬', U'⎭'};
-
-static_assert(std::size(kSymbolLow) == 0x7F - 0x20 && std::size(kSymbolHigh) == 0xFF - 0xA0);
+static_assert(kSymbolLow.size() == 0x7F - 0x20 && kSymbolHigh.size() == 0xFF - 0xA0);
 
 struct Glyph {
   unsigned char code;
@@ -78,9 +55,9 @@ constexpr Glyph kWingdings[] = {
 }  // namespace
 
 SymbolFont symbolFontNamed(std::string_view name) {
-  if (equalsIgnoringCase(name, "Symbol"))
+  if (platform::equalsNoCase(name, "Symbol"))
     return SymbolFont::Symbol;
-  if (equalsIgnoringCase(name, "Wingdings"))
+  if (platform::equalsNoCase(name, "Wingdings"))
     return SymbolFont::Wingdings;
   return SymbolFont::None;
 }

@@ -3,9 +3,9 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -14,7 +14,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
+#include <fstream>
+#include <memory>
 
 #include "tests/gui/qt_helpers.h"
 #include "tests/support/named_case.h"
@@ -190,80 +191,128 @@ INSTANTIATE_TEST_SUITE_P(Boxes, MessageBoxTest,
                          testing::Values(BoxCase{"Information", false, QMessageBox::NoIcon},
                                          BoxCase{"Error", true, QMessageBox::Critical}));
 
-TEST(SaveDialogTest, ReturnsTheChosenPathThroughTheMappingOrNothingWhenCancelled) {
-  fmtest::TempTree dir;
-  const std::string root = dir.root();
-  gui::QtDialogs::PathMapping mapping{
-      [root](const std::string& posix) {
-        return posix.rfind(root, 0) == 0 ? "T:" + posix.substr(root.size()) : std::string();
-      },
-      [root](const std::string& program) { return root + "/" + program; }};
-  gui::QtDialogs dialogs(nullptr, mapping);
-
-  QString title;
-  bool confirmsOverwrite = true;
-  answerNextModal([&](QWidget& w) {
-    auto* fd = qobject_cast<QFileDialog*>(&w);
-    ASSERT_NE(fd, nullptr);
-    title = fd->windowTitle();
-    confirmsOverwrite = !fd->testOption(QFileDialog::DontConfirmOverwrite);
-    static_cast<QDialog*>(fd)->accept();
-  });
-  std::string name = "notes.txt";
-  ASSERT_TRUE(dialogs.save("Enregistrer notes.txt", name));
-  EXPECT_EQ(name, "T:/notes.txt");
-  EXPECT_EQ(title, QStringLiteral("Enregistrer notes.txt"));
-  EXPECT_FALSE(confirmsOverwrite);
-
-  answerNextModal([](QWidget& w) { QTest::keyClick(&w, Qt::Key_Escape); });
-  std::string kept = "notes.txt";
-  EXPECT_FALSE(dialogs.save("Enregistrer notes.txt", kept));
-  EXPECT_EQ(kept, "notes.txt");
-}
-
 }  // namespace
 
 namespace {
 
-// Qt's save dialog speaks French, names its folder with a letter, and takes a
-// lettered path typed as the name as it stands.
-TEST(SaveDialogTest, FrenchWithLetteredPaths) {
-  fmtest::TempTree dir;
-  const std::string root = std::filesystem::canonical(dir.root()).string();
-  gui::QtDialogs::PathMapping mapping{
-      [root](const std::string& posix) {
-        if (posix.rfind(root, 0) != 0)
-          return std::string();
-        std::string rest = posix.substr(root.size());
-        std::replace(rest.begin(), rest.end(), '/', '\\');
-        return "T:" + (rest.empty() ? std::string("\\") : rest);
-      },
-      [root](const std::string& program) { return root + "/" + program.substr(3); }};
-  gui::QtDialogs dialogs(nullptr, mapping);
+namespace stdfs = std::filesystem;
+
+// Types `text` in the save dialog's name box and presses Enter.
+void type(QWidget& dialog, const QString& text) {
+  auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  ASSERT_NE(name, nullptr);
+  name->clear();
+  QTest::keyClicks(name, text);
+  QTest::keyClick(name, Qt::Key_Return);
+}
+
+QString folder(QWidget& dialog) {
+  return dialog.findChild<QLabel*>(QStringLiteral("folderLabel"))->text();
+}
+
+// The save dialog over a drive C: holding docs\\notes.txt and docs\\sous.
+class SaveDialogTest : public testing::Test {
+ protected:
+  SaveDialogTest() {
+    dir_.createDir("docs/sous");
+    dir_.createFile("docs/notes.txt", "x");
+    EXPECT_EQ(fs_->setCurrentDirectory("C:\\"), platform::kOk);
+  }
+
+  static std::unique_ptr<platform::FileSystem> driveC(const stdfs::path& root) {
+    platform::DriveTable drives;
+    drives.map('C', root.string());
+    return std::make_unique<platform::FileSystem>(std::move(drives));
+  }
+
+  // Runs the dialog proposing `proposed`, answered by `answer`; the chosen
+  // path, or "cancelled".
+  std::string save(const std::string& proposed, std::function<void(QWidget&)> answer) {
+    testing_gui::answerNextModal(std::move(answer));
+    std::string name = proposed;
+    return dialogs_.save("Enregistrer " + proposed, name) ? name : "cancelled";
+  }
+
+  fmtest::TempTree dir_{"fm-save"};
+  std::unique_ptr<platform::FileSystem> fs_ = driveC(dir_.root());
+  gui::QtDialogs dialogs_{nullptr, fs_.get()};
+};
+
+// French throughout, opened in the proposed file's folder named with its
+// letter; a typed folder is entered, then a typed name saved there; the
+// process's folder is back where it was afterwards.
+TEST_F(SaveDialogTest, FrenchLetteredAndATypedFolderEntered) {
   QStringList texts;
-  QString folder;
-  answerNextModal([&](QWidget& w) {
+  QString opened, entered;
+  const std::string chosen = save("C:\\docs\\notes.txt", [&](QWidget& w) {
     for (const QLabel* label : w.findChildren<QLabel*>())
       texts << label->text();
     for (const QPushButton* button : w.findChildren<QPushButton*>())
       texts << button->text();
-    if (auto* lookIn = w.findChild<QComboBox*>(QStringLiteral("lookInCombo")))
-      folder = lookIn->currentText();
-    auto* name = w.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    ASSERT_NE(name, nullptr);
-    name->setText(QStringLiteral("T:\\ailleurs\\notes.txt"));
-    QTest::keyClick(name, Qt::Key_Return);
+    opened = folder(w);
+    type(w, QStringLiteral("sous"));
+    entered = folder(w);
+    type(w, QStringLiteral("neuf.txt"));
   });
-  std::string name = "notes.txt";
-  ASSERT_TRUE(dialogs.save("Enregistrer sous", name));
-  EXPECT_EQ(name, "T:\\ailleurs\\notes.txt");
-  EXPECT_EQ(folder, QStringLiteral("T:\\"));
+  EXPECT_EQ(chosen, "C:\\docs\\sous\\neuf.txt");
+  EXPECT_EQ(opened, QStringLiteral("C:\\docs"));
+  EXPECT_EQ(entered, QStringLiteral("C:\\docs\\sous"));
+  EXPECT_EQ(fs_->currentDirectory(), "C:\\");
   const QString all = texts.join(QLatin1Char('|'));
-  EXPECT_TRUE(all.contains(QStringLiteral("Enregistrer"))) << all.toStdString();
-  EXPECT_TRUE(all.contains(QStringLiteral("Annuler"))) << all.toStdString();
-  EXPECT_TRUE(all.contains(QStringLiteral("Nom de fichier"))) << all.toStdString();
-  for (const char* english : {"Look in", "File name", "Files of type", "Save", "Cancel"})
+  for (const char* french :
+       {"&Nom de fichier :", "&Dossiers :", "&Lecteurs :", "Enregistrer", "Annuler", "C:\\docs"})
+    EXPECT_TRUE(all.contains(QString::fromUtf8(french)))
+        << french << " not in " << all.toStdString();
+  for (const char* english : {"Look in", "File name", "Files of type", "Save", "Cancel", "/"})
     EXPECT_FALSE(all.contains(QLatin1String(english))) << english << " in " << all.toStdString();
 }
+
+struct SaveCase {
+  const char* name;
+  const char* proposed;
+  std::function<void(QWidget&)> answer;
+  const char* chosen;
+};
+void PrintTo(const SaveCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SaveAnswers : public SaveDialogTest, public testing::WithParamInterface<SaveCase> {};
+
+TEST_P(SaveAnswers, GiveTheLetteredPathOrNothing) {
+  EXPECT_EQ(save(GetParam().proposed, GetParam().answer), GetParam().chosen);
+  EXPECT_EQ(fs_->currentDirectory(), "C:\\");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaveAnswers,
+    testing::Values(SaveCase{"Escape", "C:\\docs\\notes.txt",
+                             [](QWidget& w) { QTest::keyClick(&w, Qt::Key_Escape); }, "cancelled"},
+                    SaveCase{"CancelButton", "notes.txt",
+                             [](QWidget& w) {
+                               for (QPushButton* b : w.findChildren<QPushButton*>())
+                                 if (b->text() == QStringLiteral("Annuler"))
+                                   b->click();
+                             },
+                             "cancelled"},
+                    SaveCase{"ProposedKept", "C:\\docs\\notes.txt",
+                             [](QWidget& w) {
+                               QTest::keyClick(w.findChild<QLineEdit*>(), Qt::Key_Return);
+                             },
+                             "C:\\docs\\notes.txt"},
+                    SaveCase{"LetteredPathTyped", "notes.txt",
+                             [](QWidget& w) { type(w, "c:\\docs\\sous\\..\\autre.txt"); },
+                             "C:\\docs\\autre.txt"},
+                    SaveCase{"MissingFolderOfProposedStartsInCurrent", "C:\\absent\\x.txt",
+                             [](QWidget& w) { type(w, "y.txt"); }, "C:\\y.txt"},
+                    SaveCase{"FileClickedThenSaved", "C:\\docs\\",
+                             [](QWidget& w) {
+                               auto* files = w.findChild<QListView*>(QStringLiteral("fileList"));
+                               const QRect row = files->visualRect(files->model()->index(0, 0));
+                               QTest::mouseClick(files->viewport(), Qt::LeftButton, {},
+                                                 row.center());
+                               QTest::keyClick(w.findChild<QLineEdit*>(), Qt::Key_Return);
+                             },
+                             "C:\\docs\\notes.txt"}));
 
 }  // namespace

@@ -40,7 +40,7 @@ char driveLetter(const std::string& text) {
   if (text.size() != 1 || std::isalpha(static_cast<unsigned char>(text[0])) == 0) {
     throw ScriptError("not a drive letter: " + text);
   }
-  return static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+  return platform::upperAZ(text[0]);
 }
 
 // The attribute letters of scripts, in the order they are written.
