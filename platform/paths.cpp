@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/fs_impl.h"
+#include "platform/text.h"
 
 namespace platform {
 namespace detail {
