@@ -21,6 +21,7 @@
 #include "gui/media_bar.h"
 #include "gui/menus.h"
 #include "gui/style.h"
+#include "platform/busy.h"
 
 namespace gui {
 
@@ -204,9 +205,12 @@ MainWindow::MainWindow(TForm1& form, QWidget* parent) : QWidget(parent), form_(f
       close();
   };
   applyFormSize();
+  // Long work below the window beats now and then: the window paints.
+  formerBusy_ = platform::setBusyHandler([this] { keepPainting(); });
 }
 
 MainWindow::~MainWindow() {
+  platform::setBusyHandler(std::move(formerBusy_));
   form_.OnClose = nullptr;
   form_.removeObserver(this);
   bindings_.clear();

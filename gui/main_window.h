@@ -41,7 +41,9 @@ class MainWindow : public QWidget, public vcl::ComponentObserver {
   // runs once that command has ended.
   void dispatch(const std::function<void()>& event);
   // Inside a long command: paints what waits to be painted (never handling
-  // input) at most every kPaintIntervalMs, and shows the busy cursor.
+  // input) at most every kPaintIntervalMs, and shows the busy cursor. Reached
+  // from the progress bar's changes and from the lower layers' busy beats
+  // (platform/busy.h).
   void keepPainting();
   static constexpr int kPaintIntervalMs = 100;
   // Opens the menu that `control` carries, if any, at a screen position.
@@ -86,6 +88,7 @@ class MainWindow : public QWidget, public vcl::ComponentObserver {
   QElapsedTimer commandClock_, sincePaint_, sinceBar_;
   std::vector<std::function<void()>> waiting_;  // events that came while painting
   std::vector<std::pair<QProgressBar*, const vcl::TProgressBar*>> staleBars_;
+  std::function<void()> formerBusy_;  // the busy handler this window replaced
 };
 
 }  // namespace gui
