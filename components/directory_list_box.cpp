@@ -6,6 +6,7 @@
 #include "components/file_list_box.h"
 #include "components/label.h"
 #include "platform/errors.h"
+#include "platform/text.h"
 
 namespace vcl {
 namespace {
@@ -64,7 +65,7 @@ void TDirectoryListBox::SetDirectory(const std::string& directory, platform::Nam
   }
   const std::string former = std::move(directory_);
   directory_ = fs_.currentDirectory();
-  notifyProperty("Directory");
+  notifyProperty(Property::Directory);
   BuildList(&subfolders);
   try {
     Change();
@@ -72,7 +73,7 @@ void TDirectoryListBox::SetDirectory(const std::string& directory, platform::Nam
     // The file list (or a handler) could not follow: everything goes back.
     directory_ = former;
     fs_.setCurrentDirectory(directory_);
-    notifyProperty("Directory");
+    notifyProperty(Property::Directory);
     BuildList();
     try {
       Change();
@@ -134,6 +135,7 @@ void TDirectoryListBox::BuildList(const std::vector<std::string>* subfolders) {
   if (!HandleAllocated())
     return;
   items_.clear();
+  currentRow_ = -1;
   // The root, then each folder on the way down to the current one.
   std::size_t pos = directory_.find('\\');
   if (pos == std::string::npos)
@@ -144,7 +146,8 @@ void TDirectoryListBox::BuildList(const std::vector<std::string>* subfolders) {
   }
   if (directory_.size() > items_.front().size())
     items_.push_back(directory_);
-  itemIndex_ = Count() - 1;
+  itemIndex_ = currentRow_ = Count() - 1;
+  root_ = platform::lowerAZ(items_.front());
   std::vector<std::string> read;
   if (subfolders == nullptr && fs_.listSubdirectories(directory_, read) == platform::kOk)
     subfolders = &read;
@@ -179,7 +182,7 @@ void TDirectoryListBox::Reread() {
 void TDirectoryListBox::userClick(int index) {
   if (index < 0 || index >= Count())
     return;
-  assign(itemIndex_, index, "ItemIndex");
+  assign(itemIndex_, index, Property::ItemIndex);
   if (OnClick)
     OnClick(this);
 }
@@ -188,11 +191,15 @@ void TDirectoryListBox::userKey(ListKey key, int pageRows) {
   userClick(rowForKey(key, itemIndex_, Count(), pageRows));
 }
 
+std::string_view TDirectoryListBox::EntryName(int index) const {
+  if (index == 0)
+    return root_;
+  const std::string& path = items_[static_cast<std::size_t>(index)];
+  return std::string_view(path).substr(path.rfind('\\') + 1);
+}
+
 void TDirectoryListBox::userType(std::string_view typed) {
-  userClick(rowForTyped(typed, itemIndex_, Count(), [this](int i) -> std::string_view {
-    const std::string& path = items_[static_cast<std::size_t>(i)];
-    return i == 0 ? std::string_view(path) : std::string_view(path).substr(path.rfind('\\') + 1);
-  }));
+  userClick(rowForTyped(typed, itemIndex_, Count(), [this](int i) { return EntryName(i); }));
 }
 
 void TDirectoryListBox::userOpen(int index) {

@@ -14,9 +14,9 @@ class TProgressBar : public TControl {
   int Min() const { return min_; }
   int Max() const { return max_; }
   int Position() const { return position_; }
-  void SetMin(int v) { assign(min_, v, "Min"); }
-  void SetMax(int v) { assign(max_, v, "Max"); }
-  void SetPosition(int v) { assign(position_, v, "Position"); }
+  void SetMin(int v) { assign(min_, v, Property::Min); }
+  void SetMax(int v) { assign(max_, v, Property::Max); }
+  void SetPosition(int v) { assign(position_, v, Property::Position); }
 
  private:
   int min_ = 0;

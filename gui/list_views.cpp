@@ -91,13 +91,13 @@ void ComponentListModel::rowsReset(vcl::TComponent&) {
   emit currentMoved(source_.current());
 }
 
-void ComponentListModel::propertyChanged(vcl::TComponent&, std::string_view property) {
-  if (property != "Selected" && property != "ItemIndex")
+void ComponentListModel::changed(vcl::TComponent&, vcl::Property property) {
+  if (property != vcl::Property::Selected && property != vcl::Property::ItemIndex)
     return;
   if (rows_ > 0) {
     emit dataChanged(index(0), index(rows_ - 1), {SelectedRole, CurrentRole, FocusRole});
   }
-  if (property == "ItemIndex")
+  if (property == vcl::Property::ItemIndex)
     emit currentMoved(source_.current());
 }
 

@@ -49,7 +49,7 @@ class MainWindow : public QWidget, public vcl::ComponentObserver {
   // Opens the menu that `control` carries, if any, at a screen position.
   void openMenuOf(const vcl::TControl& control, const QPoint& globalPos);
 
-  void propertyChanged(vcl::TComponent& component, std::string_view property) override;
+  void changed(vcl::TComponent& component, vcl::Property property) override;
 
  protected:
   bool event(QEvent* event) override;
@@ -59,10 +59,6 @@ class MainWindow : public QWidget, public vcl::ComponentObserver {
 
  private:
   class Binding;
-  QWidget* makeWidget(vcl::TControl& control, QWidget* parent);
-  void bind(vcl::TControl& control, QWidget* widget,
-            std::function<void(std::string_view)> onProperty = {},
-            std::function<void()> onRows = {});
   void applyFormSize();
   // Moves the window's outer size to the middle of the screen.
   void centre();

@@ -267,6 +267,7 @@ TEST_F(LongWorkTest, PaintsDuringALongRunOfCallsWithoutTheBar) {
   // basket, which "Effacer" needs to hold something.
   for (int i = 1; i < kFiles; ++i)
     form_->file1.userCtrlClick(i);
+  widget<QListView>(form_->file1)->scrollToTop();  // the first row where the click goes
   fs_->setTracer([](const std::string&) { usleep(2000); });
   const Seen seen = duringCommand([this] { form_->Effacer1.Click(); });
   fs_->setTracer({});
