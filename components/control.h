@@ -162,4 +162,15 @@ class TControl : public TComponent {
   bool handle_ = false;
 };
 
+// Links two components both ways (a list and its partner), first unlinking
+// the former partner: `partner` is this side's pointer, `back` the partner's.
+template <class Partner, class Self>
+void relink(Partner*& partner, Partner* next, Self* Partner::*back, Self* self) {
+  if (partner != nullptr)
+    partner->*back = nullptr;
+  partner = next;
+  if (partner != nullptr)
+    partner->*back = self;
+}
+
 }  // namespace vcl

@@ -92,11 +92,7 @@ void TDirectoryListBox::SetDrive(char letter) {
 }
 
 void TDirectoryListBox::SetFileList(TFileListBox* list) {
-  if (fileList_ != nullptr)
-    fileList_->dirList_ = nullptr;
-  fileList_ = list;
-  if (fileList_ != nullptr)
-    fileList_->dirList_ = this;
+  relink(fileList_, list, &TFileListBox::dirList_, this);
 }
 
 void TDirectoryListBox::SetDirLabel(TLabel* label) {
@@ -113,14 +109,7 @@ std::string TDirectoryListBox::DisplayForm() const {
   if (textWidth_.textWidth(path) <= room)
     return path;
   // "C:\a\b\c" -> "C:\...\b\c" -> "C:\...\c" -> "...\c".
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= path.size(); ++i) {
-    if (i == path.size() || path[i] == '\\') {
-      parts.push_back(path.substr(start, i - start));
-      start = i + 1;
-    }
-  }
+  const std::vector<std::string> parts = platform::split(path, '\\');
   for (std::size_t k = 2; k < parts.size(); ++k) {
     std::string candidate = parts[0] + "\\...";
     for (std::size_t j = k; j < parts.size(); ++j)

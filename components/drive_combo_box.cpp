@@ -33,11 +33,7 @@ void TDriveComboBox::SetDrive(char letter) {
 }
 
 void TDriveComboBox::SetDirList(TDirectoryListBox* list) {
-  if (dirList_ != nullptr)
-    dirList_->driveCombo_ = nullptr;
-  dirList_ = list;
-  if (dirList_ != nullptr)
-    dirList_->driveCombo_ = this;
+  relink(dirList_, list, &TDirectoryListBox::driveCombo_, this);
 }
 
 void TDriveComboBox::BuildList() {

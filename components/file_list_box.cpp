@@ -112,8 +112,11 @@ void TFileListBox::Change() {
     OnChange(this);
 }
 
-void TFileListBox::setCurrent(int index) {
+void TFileListBox::clicked(int index) {
   assign(itemIndex_, index, Property::ItemIndex);
+  if (OnClick)
+    OnClick(this);
+  afterUserMove();
 }
 
 void TFileListBox::afterUserMove() {
@@ -131,10 +134,7 @@ void TFileListBox::userClick(int index) {
     selectedCount_ = 1;
     notifyProperty(Property::Selected);
   }
-  setCurrent(index);
-  if (OnClick)
-    OnClick(this);
-  afterUserMove();
+  clicked(index);
 }
 
 void TFileListBox::userCtrlClick(int index) {
@@ -148,17 +148,11 @@ void TFileListBox::userCtrlClick(int index) {
   flag = flag != 0 ? 0 : 1;
   selectedCount_ += flag != 0 ? 1 : -1;
   notifyProperty(Property::Selected);
-  setCurrent(index);
-  if (OnClick)
-    OnClick(this);
-  afterUserMove();
+  clicked(index);
 }
 
 void TFileListBox::userKey(int delta) {
-  const int next = itemIndex_ < 0 ? (delta > 0 ? 0 : -1) : itemIndex_ + delta;
-  if (next < 0 || next >= Count())
-    return;
-  userClick(next);
+  userKey(delta > 0 ? ListKey::Down : ListKey::Up, 1);
 }
 
 void TFileListBox::userKey(ListKey key, int pageRows) {

@@ -100,7 +100,9 @@ class TFileListBox : public TControl {
   void ReadFileNames(bool enter = true);
   void Change();
   void afterUserMove();
-  void setCurrent(int index);
+  // The clicked entry becomes the current one: the click event, then the
+  // change if the current entry moved.
+  void clicked(int index);
 
   platform::FileSystem& fs_;
   TDirectoryListBox* dirList_ = nullptr;

@@ -1,17 +1,12 @@
 #include "components/filter_combo_box.h"
 
+#include "platform/text.h"
+
 namespace vcl {
 
 void TFilterComboBox::CreateWnd() {
   entries_.clear();
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= filter_.size(); ++i) {
-    if (i == filter_.size() || filter_[i] == '|') {
-      parts.push_back(filter_.substr(start, i - start));
-      start = i + 1;
-    }
-  }
+  const std::vector<std::string> parts = platform::split(filter_, '|');
   for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
     entries_.push_back({parts[i], parts[i + 1]});
   }

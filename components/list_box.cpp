@@ -139,12 +139,7 @@ void TListBox::userClick(int index) {
 }
 
 void TListBox::userKey(int delta) {
-  const int next = itemIndex_ < 0 ? (delta > 0 ? 0 : -1) : itemIndex_ + delta;
-  if (next < 0 || next >= Count())
-    return;
-  SetItemIndex(next);
-  if (OnClick)
-    OnClick(this);
+  userKey(delta > 0 ? ListKey::Down : ListKey::Up, 1);
 }
 
 void TListBox::userKey(ListKey key, int pageRows) {

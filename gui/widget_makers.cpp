@@ -59,6 +59,14 @@ QPixmap toPixmap(const vcl::Picture& picture) {
   return QPixmap::fromImage(image);
 }
 
+// What a widget does on one property's change.
+std::function<void(vcl::Property)> on(vcl::Property property, std::function<void()> show) {
+  return [property, show = std::move(show)](vcl::Property p) {
+    if (p == property)
+      show();
+  };
+}
+
 QWidget* makeLabel(vcl::TLabel& label, QWidget* parent, const WidgetKit& kit) {
   auto* w = new QLabel(q(label.Caption()), parent);
   w->setTextFormat(Qt::PlainText);
@@ -78,11 +86,7 @@ QWidget* makeGroupBox(vcl::TGroupBox& group, QWidget* parent, const WidgetKit& k
   auto* w = new QGroupBox(q(group.Caption()), parent);
   // Opaque, so that it covers what lies under it (the basket count label).
   w->setAutoFillBackground(true);
-  kit.bind(group, w,
-           [w, &group](vcl::Property p) {
-             if (p == vcl::Property::Caption)
-               w->setTitle(q(group.Caption()));
-           },
+  kit.bind(group, w, on(vcl::Property::Caption, [w, &group] { w->setTitle(q(group.Caption())); }),
            {});
   return w;
 }
@@ -96,11 +100,7 @@ QWidget* makeButton(vcl::TButton& button, QWidget* parent, const WidgetKit& kit)
   }
   QObject::connect(w, &QPushButton::clicked, w,
                    [run = kit.dispatch, &button] { run([&button] { button.userClick(); }); });
-  kit.bind(button, w,
-           [w, &button](vcl::Property p) {
-             if (p == vcl::Property::Caption)
-               w->setText(q(button.Caption()));
-           },
+  kit.bind(button, w, on(vcl::Property::Caption, [w, &button] { w->setText(q(button.Caption())); }),
            {});
   return w;
 }
@@ -126,10 +126,7 @@ QWidget* makeImage(vcl::TImage& image, QWidget* parent, const WidgetKit& kit) {
   w->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   w->setPixmap(toPixmap(image.GetPicture()));
   kit.bind(image, w,
-           [w, &image](vcl::Property p) {
-             if (p == vcl::Property::Picture)
-               w->setPixmap(toPixmap(image.GetPicture()));
-           },
+           on(vcl::Property::Picture, [w, &image] { w->setPixmap(toPixmap(image.GetPicture())); }),
            {});
   return w;
 }
@@ -245,13 +242,7 @@ QWidget* selector(vcl::TControl& control, vcl::Property selection,
   items();
   QObject::connect(w, &QComboBox::activated, w, std::move(picked));
   kit.afterEvents(selected);
-  kit.bind(
-      control, w,
-      [selected, selection](vcl::Property p) {
-        if (p == selection)
-          selected();
-      },
-      items);
+  kit.bind(control, w, on(selection, selected), items);
   return w;
 }
 

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -29,5 +30,8 @@ bool hasExtension(std::string_view name, std::string_view ext);
 // The path rule of both panes: a directory of exactly three characters (a drive
 // root such as C:\) stays as it is, any other gains one trailing backslash.
 std::string pathWithBackslash(std::string_view directory);
+
+// The parts of `s` between each `separator` (an empty `s` is one empty part).
+std::vector<std::string> split(std::string_view s, char separator);
 
 }  // namespace platform
