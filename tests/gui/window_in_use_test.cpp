@@ -222,10 +222,10 @@ class LongWorkTest : public WindowTest {
 // until it does, up to 2 GiB): the basket copy moves the bar at most from 0
 // to 0.
 TEST_F(LongWorkTest, PaintsDuringTheCopyOfOneLargeFile) {
-  const stdfs::path source = root_ / "c" / "large" / "grand.bin";
-  const stdfs::path copy = root_ / "c" / "dest" / "grand.bin";
-  stdfs::create_directories(source.parent_path());
-  stdfs::create_directories(copy.parent_path());
+  const std::string source = dir_.path("c/large/grand.bin");
+  const std::string copy = dir_.path("c/dest/grand.bin");
+  dir_.createDir("c/large");
+  dir_.createDir("c/dest");
   const std::string mebibyte(1 << 20, 'x');
   auto grow = [&](std::uintmax_t size) {
     std::ofstream out(source, std::ios::binary | std::ios::app);
@@ -240,10 +240,10 @@ TEST_F(LongWorkTest, PaintsDuringTheCopyOfOneLargeFile) {
   Seen seen;
   for (std::uintmax_t size = 256u << 20; size <= 2048u << 20; size *= 2) {
     grow(size);
-    stdfs::remove(copy);
+    std::filesystem::remove(copy);
     form_->ListBox1.Clear();
     seen = duringCommand([this] { form_->Copier1.Click(); });
-    EXPECT_EQ(stdfs::file_size(copy), size);
+    EXPECT_EQ(std::filesystem::file_size(copy), size);
     if (seen.ms > 3 * gui::MainWindow::kPaintIntervalMs)
       break;
   }
@@ -258,20 +258,19 @@ TEST_F(LongWorkTest, PaintsDuringTheCopyOfOneLargeFile) {
 // Files deleted one by one on a file layer slowed to 2 ms a call: no bar, no
 // single long call, only the run of them.
 TEST_F(LongWorkTest, PaintsDuringALongRunOfCallsWithoutTheBar) {
-  stdfs::create_directories(root_ / "c" / "some");
   constexpr int kFiles = 200;
   for (int i = 0; i < kFiles; ++i)
-    std::ofstream(root_ / "c" / "some" / ("f" + std::to_string(1000 + i) + ".dat")) << "data";
+    dir_.createFile("c/some/f" + std::to_string(1000 + i) + ".dat", "data");
   window_->dispatch([this] { form_->dir1.SetDirectory("C:\\some"); });
   // All but the first selected: each selection also puts its file in the
   // basket, which "Effacer" needs to hold something.
   for (int i = 1; i < kFiles; ++i)
     form_->file1.userCtrlClick(i);
   widget<QListView>(form_->file1)->scrollToTop();  // the first row where the click goes
-  fs_->setTracer([](const std::string&) { usleep(2000); });
+  rig_.fs().setTracer([](const std::string&) { usleep(2000); });
   const Seen seen = duringCommand([this] { form_->Effacer1.Click(); });
-  fs_->setTracer({});
-  EXPECT_EQ(std::distance(stdfs::directory_iterator(root_ / "c" / "some"), {}), 1);
+  rig_.fs().setTracer({});
+  EXPECT_EQ(dir_.names("c/some"), std::vector<std::string>{"f1000.dat"});
   ASSERT_GT(seen.ms, 2 * gui::MainWindow::kPaintIntervalMs);
   EXPECT_GT(seen.paints, 0) << "no paint reached the window during " << seen.ms << " ms";
   EXPECT_TRUE(seen.busyCursor);
