@@ -14,7 +14,7 @@ class TCaptionedControl : public TControl {
       : TControl(std::move(name), parent, left, top, width, height), caption_(std::move(caption)) {}
 
   const std::string& Caption() const { return caption_; }
-  void SetCaption(const std::string& caption) { assign(caption_, caption, "Caption"); }
+  void SetCaption(const std::string& caption) { assign(caption_, caption, Property::Caption); }
 
  private:
   std::string caption_;

@@ -21,10 +21,30 @@ using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 class TComponent;
 
+// The properties whose changes views are told of.
+// clang-format off
+enum class Property {
+  Left, Top, Width, Height, Visible,                     // every control
+  Caption, AutoSize, Alignment, Picture, Frame,          // captions, pictures, the form
+  Min, Max, Position,                                    // progress bar
+  Directory, Drive, Mask, FileType, ItemIndex, Selected,  // lists and selectors
+  FileName, Error, Mode, Buttons,                        // media player
+  Text, Lines, Selection,                                // text editor
+};
+// clang-format on
+
+// The property's name, for logs and tests.
+std::string_view nameOf(Property property);
+
 // What a view listens to. Row notifications concern list-like components.
 class ComponentObserver {
  public:
   virtual ~ComponentObserver() = default;
+  // A property's real change; by default told by name to propertyChanged,
+  // for observers that keep names (logs, tests).
+  virtual void changed(TComponent& component, Property property) {
+    propertyChanged(component, nameOf(property));
+  }
   virtual void propertyChanged(TComponent& /*component*/, std::string_view /*property*/) {}
   virtual void rowsInserted(TComponent& /*component*/, int /*first*/, int /*count*/) {}
   virtual void rowsRemoved(TComponent& /*component*/, int /*first*/, int /*count*/) {}
@@ -43,9 +63,9 @@ class TComponent : public TObject {
   void removeObserver(ComponentObserver* observer) { std::erase(observers_, observer); }
 
  protected:
-  void notifyProperty(std::string_view property) {
+  void notifyProperty(Property property) {
     for (auto* o : observers_)
-      o->propertyChanged(*this, property);
+      o->changed(*this, property);
   }
   void notifyRowsInserted(int first, int count) {
     for (auto* o : observers_)
@@ -62,7 +82,7 @@ class TComponent : public TObject {
 
   // Assigns and notifies only on a real change.
   template <typename T>
-  bool assign(T& field, const T& value, std::string_view property) {
+  bool assign(T& field, const T& value, Property property) {
     if (field == value)
       return false;
     field = value;
@@ -95,23 +115,23 @@ class TControl : public TComponent {
   int Height() const { return height_; }
   bool Visible() const { return visible_; }
 
-  void SetLeft(int v) { assign(left_, v, "Left"); }
-  void SetTop(int v) { assign(top_, v, "Top"); }
+  void SetLeft(int v) { assign(left_, v, Property::Left); }
+  void SetTop(int v) { assign(top_, v, Property::Top); }
   void SetWidth(int v) {
-    if (assign(width_, v, "Width"))
+    if (assign(width_, v, Property::Width))
       Resized();
   }
   void SetHeight(int v) {
-    if (assign(height_, v, "Height"))
+    if (assign(height_, v, Property::Height))
       Resized();
   }
-  void SetVisible(bool v) { assign(visible_, v, "Visible"); }
+  void SetVisible(bool v) { assign(visible_, v, Property::Visible); }
   // Moves and sizes at once: one size notice at most, as one system move does.
   void SetBounds(int left, int top, int width, int height) {
-    assign(left_, left, "Left");
-    assign(top_, top, "Top");
-    const bool w = assign(width_, width, "Width");
-    const bool h = assign(height_, height, "Height");
+    assign(left_, left, Property::Left);
+    assign(top_, top, Property::Top);
+    const bool w = assign(width_, width, Property::Width);
+    const bool h = assign(height_, height, Property::Height);
     if (w || h)
       Resized();
   }

@@ -59,7 +59,7 @@ void TDirectoryListBox::SetDirectory(const std::string& directory, platform::Nam
   }
   const std::string former = std::move(directory_);
   directory_ = fs_.currentDirectory();
-  notifyProperty("Directory");
+  notifyProperty(Property::Directory);
   BuildList(&subfolders);
   try {
     Change();
@@ -67,7 +67,7 @@ void TDirectoryListBox::SetDirectory(const std::string& directory, platform::Nam
     // The file list (or a handler) could not follow: everything goes back.
     directory_ = former;
     fs_.setCurrentDirectory(directory_);
-    notifyProperty("Directory");
+    notifyProperty(Property::Directory);
     BuildList();
     try {
       Change();
@@ -118,6 +118,7 @@ void TDirectoryListBox::BuildList(const std::vector<std::string>* subfolders) {
   if (!HandleAllocated())
     return;
   items_.clear();
+  currentRow_ = -1;
   // The root, then each folder on the way down to the current one.
   std::size_t pos = directory_.find('\\');
   if (pos == std::string::npos)
@@ -128,7 +129,8 @@ void TDirectoryListBox::BuildList(const std::vector<std::string>* subfolders) {
   }
   if (directory_.size() > items_.front().size())
     items_.push_back(directory_);
-  itemIndex_ = Count() - 1;
+  itemIndex_ = currentRow_ = Count() - 1;
+  root_ = platform::lowerAZ(items_.front());
   std::vector<std::string> read;
   if (subfolders == nullptr && fs_.listSubdirectories(directory_, read) == platform::kOk)
     subfolders = &read;
@@ -163,7 +165,7 @@ void TDirectoryListBox::Reread() {
 void TDirectoryListBox::userClick(int index) {
   if (index < 0 || index >= Count())
     return;
-  assign(itemIndex_, index, "ItemIndex");
+  assign(itemIndex_, index, Property::ItemIndex);
   if (OnClick)
     OnClick(this);
 }
@@ -172,11 +174,15 @@ void TDirectoryListBox::userKey(ListKey key, int pageRows) {
   userClick(rowForKey(key, itemIndex_, Count(), pageRows));
 }
 
+std::string_view TDirectoryListBox::EntryName(int index) const {
+  if (index == 0)
+    return root_;
+  const std::string& path = items_[static_cast<std::size_t>(index)];
+  return std::string_view(path).substr(path.rfind('\\') + 1);
+}
+
 void TDirectoryListBox::userType(std::string_view typed) {
-  userClick(rowForTyped(typed, itemIndex_, Count(), [this](int i) -> std::string_view {
-    const std::string& path = items_[static_cast<std::size_t>(i)];
-    return i == 0 ? std::string_view(path) : std::string_view(path).substr(path.rfind('\\') + 1);
-  }));
+  userClick(rowForTyped(typed, itemIndex_, Count(), [this](int i) { return EntryName(i); }));
 }
 
 void TDirectoryListBox::userOpen(int index) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "components/control.h"
@@ -53,6 +54,12 @@ class TDirectoryListBox : public TControl {
   const std::vector<std::string>& Items() const { return items_; }
   // The highlighted entry: the current folder after every rebuild.
   int ItemIndex() const { return itemIndex_; }
+  // How a view shows entry `index`: its name (the last part of the path; the
+  // root as "c:\"), open for the current folder and those above it, indented
+  // by its depth (the subfolders one level below the current folder).
+  std::string_view EntryName(int index) const;
+  bool Opened(int index) const { return index <= currentRow_; }
+  int Depth(int index) const { return index <= currentRow_ ? index : currentRow_ + 1; }
 
   TNotifyEvent OnChange;
   TNotifyEvent OnClick;
@@ -63,8 +70,10 @@ class TDirectoryListBox : public TControl {
   // last part of each path): the entry reached, as by a single click.
   void userKey(ListKey key, int pageRows);
   void userType(std::string_view typed);
-  // A double click's second half, or Enter: opens the entry.
+  // A double click's second half: opens the entry.
   void userOpen(int index);
+  // Enter: opens the highlighted entry.
+  void userEnter() { userOpen(itemIndex_); }
 
  protected:
   void CreateWnd() override { BuildList(); }
@@ -80,6 +89,8 @@ class TDirectoryListBox : public TControl {
   std::string directory_;
   std::vector<std::string> items_;
   int itemIndex_ = -1;
+  int currentRow_ = -1;  // the current folder's entry
+  std::string root_;     // the root's entry as shown
   TFileListBox* fileList_ = nullptr;
   TLabel* dirLabel_ = nullptr;
   TDriveComboBox* driveCombo_ = nullptr;

@@ -19,7 +19,7 @@ void TDriveComboBox::SetDrive(char letter) {
   if (letter == drive_)
     return;
   drive_ = letter;
-  notifyProperty("Drive");
+  notifyProperty(Property::Drive);
   if (dirList_ != nullptr)
     dirList_->SetDrive(letter);
   if (OnChange)
@@ -32,7 +32,9 @@ void TDriveComboBox::SetDirList(TDirectoryListBox* list) {
 
 void TDriveComboBox::BuildList() {
   items_.clear();
+  drives_.clear();
   for (const auto& d : fs_.drives().drives()) {
+    drives_.emplace_back(lowerAZ(d.letter), d.type);
     std::string text{lowerAZ(d.letter), ':'};
     if (d.type == platform::DriveType::Remote) {
       if (!d.label.empty())

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "components/control.h"
@@ -30,6 +31,11 @@ class TDriveComboBox : public TControl {
   // The entries, rebuilt from the drive table when the system window is created.
   const std::vector<std::string>& Items() const { return items_; }
   void BuildList();
+  // The drive of entry `index` (within Items()) and its type, for the views' glyphs.
+  char LetterOf(int index) const { return drives_[static_cast<std::size_t>(index)].first; }
+  platform::DriveType TypeOf(int index) const {
+    return drives_[static_cast<std::size_t>(index)].second;
+  }
 
   TNotifyEvent OnChange;
 
@@ -44,6 +50,7 @@ class TDriveComboBox : public TControl {
   platform::FileSystem& fs_;
   char drive_;
   std::vector<std::string> items_;
+  std::vector<std::pair<char, platform::DriveType>> drives_;  // beside each entry
   TDirectoryListBox* dirList_ = nullptr;
 };
 

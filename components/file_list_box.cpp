@@ -48,25 +48,25 @@ void TFileListBox::SetDirectory(const std::string& directory) {
   platform::ioCheck(fs_.setCurrentDirectory(directory));
   const std::string former = std::move(directory_);
   directory_ = fs_.currentDirectory();
-  notifyProperty("Directory");
+  notifyProperty(Property::Directory);
   try {
     ReadFileNames(false);
   } catch (...) {
     directory_ = former;
     fs_.setCurrentDirectory(former);
-    notifyProperty("Directory");
+    notifyProperty(Property::Directory);
     throw;
   }
 }
 
 void TFileListBox::SetMask(const std::string& mask) {
-  if (!assign(mask_, mask, "Mask"))
+  if (!assign(mask_, mask, Property::Mask))
     return;
   ReadFileNames();
 }
 
 void TFileListBox::SetFileType(const TFileType& fileType) {
-  if (!assign(fileType_, fileType, "FileType"))
+  if (!assign(fileType_, fileType, Property::FileType))
     return;
   ReadFileNames();
 }
@@ -113,7 +113,7 @@ void TFileListBox::Change() {
 }
 
 void TFileListBox::clicked(int index) {
-  assign(itemIndex_, index, "ItemIndex");
+  assign(itemIndex_, index, Property::ItemIndex);
   if (OnClick)
     OnClick(this);
   if (itemIndex_ != lastChangeIndex_)
@@ -128,7 +128,7 @@ void TFileListBox::userClick(int index) {
     std::fill(selected_.begin(), selected_.end(), 0);
     selected_[static_cast<std::size_t>(index)] = 1;
     selectedCount_ = 1;
-    notifyProperty("Selected");
+    notifyProperty(Property::Selected);
   }
   clicked(index);
 }
@@ -143,7 +143,7 @@ void TFileListBox::userCtrlClick(int index) {
   auto& flag = selected_[static_cast<std::size_t>(index)];
   flag = flag != 0 ? 0 : 1;
   selectedCount_ += flag != 0 ? 1 : -1;
-  notifyProperty("Selected");
+  notifyProperty(Property::Selected);
   clicked(index);
 }
 

@@ -17,7 +17,7 @@ void TFilterComboBox::CreateWnd() {
 void TFilterComboBox::SetItemIndex(int index) {
   if (index < -1 || index >= static_cast<int>(entries_.size()))
     index = -1;
-  assign(itemIndex_, index, "ItemIndex");
+  assign(itemIndex_, index, Property::ItemIndex);
 }
 
 std::string TFilterComboBox::Mask() {

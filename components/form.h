@@ -32,7 +32,7 @@ class TForm : public TCaptionedControl {
       return;
     frameWidth_ = width;
     frameHeight_ = height;
-    notifyProperty("Frame");
+    notifyProperty(Property::Frame);
     Resized();
   }
 

@@ -18,7 +18,7 @@ class TImage : public TControl {
   const Picture& GetPicture() const { return picture_; }
   void SetPicture(Picture picture) {
     picture_ = std::move(picture);
-    notifyProperty("Picture");
+    notifyProperty(Property::Picture);
     if (autoSize_ && !picture_.empty()) {
       SetWidth(picture_.width);
       SetHeight(picture_.height);

@@ -14,9 +14,9 @@ class TLabel : public TCaptionedControl {
   // An auto-sized label is as wide as its caption (the view measures it); a
   // fixed one keeps its box and places its caption in it.
   bool AutoSize() const { return autoSize_; }
-  void SetAutoSize(bool v) { assign(autoSize_, v, "AutoSize"); }
+  void SetAutoSize(bool v) { assign(autoSize_, v, Property::AutoSize); }
   TAlignment Alignment() const { return alignment_; }
-  void SetAlignment(TAlignment v) { assign(alignment_, v, "Alignment"); }
+  void SetAlignment(TAlignment v) { assign(alignment_, v, Property::Alignment); }
 
  private:
   bool autoSize_ = true;

@@ -127,7 +127,7 @@ void TListBox::Clear() {
 void TListBox::SetItemIndex(int index) {
   if (index < -1 || index >= Count())
     index = -1;
-  assign(itemIndex_, index, "ItemIndex");
+  assign(itemIndex_, index, Property::ItemIndex);
 }
 
 void TListBox::userClick(int index) {

@@ -216,7 +216,7 @@ void TMediaPlayer::endOfPlayback(std::uint64_t session) {
 }
 
 void TMediaPlayer::setError(const std::string& text) {
-  assign(error_, text, "Error");
+  assign(error_, text, Property::Error);
 }
 
 void TMediaPlayer::refresh() {
@@ -237,8 +237,8 @@ void TMediaPlayer::refresh() {
     enabled[btRecord] = can.record;
     enabled[btEject] = can.eject;
   }
-  assign(mode_, mode, "Mode");
-  assign(enabled_, enabled, "Buttons");
+  assign(mode_, mode, Property::Mode);
+  assign(enabled_, enabled, Property::Buttons);
 }
 
 }  // namespace vcl

@@ -40,7 +40,7 @@ class TMediaPlayer : public TControl {
   void SetAutoRewind(bool v) { autoRewind_ = v; }
   // The file the next opening opens; empty means the device alone.
   const std::string& FileName() const { return fileName_; }
-  void SetFileName(const std::string& name) { assign(fileName_, name, "FileName"); }
+  void SetFileName(const std::string& name) { assign(fileName_, name, Property::FileName); }
   // Turns FileName into the path the device opens (a lettered path into the
   // file system's own); without one, FileName is opened as it stands.
   void SetPathResolver(std::function<std::string(const std::string&)> resolver) {

@@ -15,7 +15,7 @@ class TMenuItem : public TComponent {
       : TComponent(std::move(name)), caption_(std::move(caption)) {}
 
   const std::string& Caption() const { return caption_; }
-  void SetCaption(const std::string& caption) { assign(caption_, caption, "Caption"); }
+  void SetCaption(const std::string& caption) { assign(caption_, caption, Property::Caption); }
   // A separator is a line with no action: its caption is "-".
   bool IsSeparator() const { return caption_ == "-"; }
 

@@ -14,8 +14,8 @@ class TProgressBar : public TControl {
   int Min() const { return 0; }
   int Max() const { return max_; }
   int Position() const { return position_; }
-  void SetMax(int v) { assign(max_, v, "Max"); }
-  void SetPosition(int v) { assign(position_, v, "Position"); }
+  void SetMax(int v) { assign(max_, v, Property::Max); }
+  void SetPosition(int v) { assign(position_, v, Property::Position); }
 
  private:
   int max_ = 100;

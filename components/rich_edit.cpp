@@ -46,7 +46,7 @@ void TRichEdit::SetSelection(int start, int length) {
   const int oldLength = selLength_;
   setSelectionQuiet(start, length);
   if (selStart_ != oldStart || selLength_ != oldLength)
-    notifyProperty("Selection");
+    notifyProperty(Property::Selection);
 }
 
 void TRichEdit::setSelectionQuiet(int start, int length) {
@@ -123,11 +123,11 @@ void TRichEdit::replaceDocument(richtext::Document doc) {
 }
 
 void TRichEdit::notifyEdit(int oldLineCount, int oldStart, int oldLength) {
-  notifyProperty("Text");
+  notifyProperty(Property::Text);
   if (doc_.lineCount() != oldLineCount)
-    notifyProperty("Lines");
+    notifyProperty(Property::Lines);
   if (selStart_ != oldStart || selLength_ != oldLength)
-    notifyProperty("Selection");
+    notifyProperty(Property::Selection);
 }
 
 TextEncoding TRichEdit::Encoding() const {

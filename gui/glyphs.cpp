@@ -3,8 +3,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
+#include <QPolygonF>
 
 #include <functional>
+#include <initializer_list>
 
 namespace gui {
 
@@ -16,35 +18,31 @@ QPixmap blank(int side) {
   return pixmap;
 }
 
+// A closed outline through `corners`.
+QPainterPath outline(std::initializer_list<QPointF> corners) {
+  QPainterPath path;
+  path.addPolygon(QPolygonF(QList<QPointF>(corners)));
+  path.closeSubpath();
+  return path;
+}
+
 // A folder in a box of `side` pixels at (x, y), its back flap raised when open.
 void drawFolder(QPainter& p, QRectF box, bool open) {
   const qreal w = box.width();
   const qreal h = box.height();
   const QColor edge(150, 110, 20);
   p.setPen(QPen(edge, w / 16.0));
-  QPainterPath back;
-  back.moveTo(box.left(), box.top() + h * 0.2);
-  back.lineTo(box.left() + w * 0.38, box.top() + h * 0.2);
-  back.lineTo(box.left() + w * 0.46, box.top() + h * 0.3);
-  back.lineTo(box.right(), box.top() + h * 0.3);
-  back.lineTo(box.right(), box.bottom());
-  back.lineTo(box.left(), box.bottom());
-  back.closeSubpath();
+  const qreal l = box.left(), r = box.right(), t = box.top(), b = box.bottom();
   p.setBrush(QColor(230, 180, 60));
-  p.drawPath(back);
-  QPainterPath front;
-  if (open) {
-    front.moveTo(box.left() + w * 0.18, box.top() + h * 0.48);
-    front.lineTo(box.right(), box.top() + h * 0.48);
-    front.lineTo(box.right() - w * 0.18, box.bottom());
-    front.lineTo(box.left(), box.bottom());
-  } else {
-    front.moveTo(box.left(), box.top() + h * 0.4);
-    front.lineTo(box.right(), box.top() + h * 0.4);
-    front.lineTo(box.right(), box.bottom());
-    front.lineTo(box.left(), box.bottom());
-  }
-  front.closeSubpath();
+  p.drawPath(outline({{l, t + h * 0.2},
+                      {l + w * 0.38, t + h * 0.2},
+                      {l + w * 0.46, t + h * 0.3},
+                      {r, t + h * 0.3},
+                      {r, b},
+                      {l, b}}));
+  const QPainterPath front =
+      open ? outline({{l + w * 0.18, t + h * 0.48}, {r, t + h * 0.48}, {r - w * 0.18, b}, {l, b}})
+           : outline({{l, t + h * 0.4}, {r, t + h * 0.4}, {r, b}, {l, b}});
   p.setBrush(QColor(250, 215, 100));
   p.drawPath(front);
 }
@@ -61,13 +59,8 @@ QPixmap drawnFile() {
   QPixmap pixmap = blank(16);
   QPainter p(&pixmap);
   p.setRenderHint(QPainter::Antialiasing);
-  QPainterPath sheet;
-  sheet.moveTo(3.5, 1.5);
-  sheet.lineTo(9.5, 1.5);
-  sheet.lineTo(12.5, 4.5);
-  sheet.lineTo(12.5, 14.5);
-  sheet.lineTo(3.5, 14.5);
-  sheet.closeSubpath();
+  const QPainterPath sheet =
+      outline({{3.5, 1.5}, {9.5, 1.5}, {12.5, 4.5}, {12.5, 14.5}, {3.5, 14.5}});
   p.setPen(QPen(QColor(90, 90, 90), 1));
   p.setBrush(Qt::white);
   p.drawPath(sheet);
@@ -129,14 +122,8 @@ QPixmap drawnClose() {
   p.setPen(QPen(QColor(60, 60, 60), 1));
   p.setBrush(QColor(240, 240, 240));
   p.drawRect(QRectF(3.5, 1.5, 10, 13));
-  QPainterPath door;
-  door.moveTo(3.5, 1.5);
-  door.lineTo(9.5, 3.5);
-  door.lineTo(9.5, 15.5);
-  door.lineTo(3.5, 14.5);
-  door.closeSubpath();
   p.setBrush(QColor(150, 90, 40));
-  p.drawPath(door);
+  p.drawPath(outline({{3.5, 1.5}, {9.5, 3.5}, {9.5, 15.5}, {3.5, 14.5}}));
   p.setBrush(QColor(240, 200, 60));
   p.drawEllipse(QRectF(7, 8, 1.8, 1.8));
   return pixmap;

@@ -17,24 +17,16 @@
 
 namespace gui {
 
-// Rows of a directory list: the drive root, the folders on the way down, the
-// current folder (all open), then its subfolders (closed), one level deeper.
+// Rows of a directory list, as the component says each entry shows.
 RowSource directoryRows(const vcl::TDirectoryListBox& dir) {
-  auto currentRow = [&dir] {
-    const std::string& d = dir.Directory();
-    const int slashes = static_cast<int>(std::count(d.begin(), d.end(), '\\'));
-    return slashes - (!d.empty() && d.back() == '\\' ? 1 : 0);
-  };
   RowSource rows;
   rows.count = [&dir] { return dir.Count(); };
   rows.text = [&dir](int i) {
-    const std::string& path = dir.Items()[static_cast<std::size_t>(i)];
-    if (i == 0)
-      return QString::fromStdString(path).toLower();
-    return QString::fromStdString(path.substr(path.rfind('\\') + 1));
+    const std::string_view name = dir.EntryName(i);
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
   };
-  rows.glyph = [currentRow](int i) { return folderGlyph(i <= currentRow()); };
-  rows.indent = [currentRow](int i) { return std::min(i, currentRow() + 1); };
+  rows.glyph = [&dir](int i) { return folderGlyph(dir.Opened(i)); };
+  rows.indent = [&dir](int i) { return dir.Depth(i); };
   rows.selected = [&dir](int i) { return i == dir.ItemIndex(); };
   rows.current = [&dir] { return dir.ItemIndex(); };
   return rows;
@@ -134,13 +126,13 @@ void ComponentListModel::rowsReset(vcl::TComponent&) {
   emit currentMoved(source_.current());
 }
 
-void ComponentListModel::propertyChanged(vcl::TComponent&, std::string_view property) {
-  if (property != "Selected" && property != "ItemIndex")
+void ComponentListModel::changed(vcl::TComponent&, vcl::Property property) {
+  if (property != vcl::Property::Selected && property != vcl::Property::ItemIndex)
     return;
   if (rows_ > 0) {
     emit dataChanged(index(0), index(rows_ - 1), {SelectedRole, CurrentRole, FocusRole});
   }
-  if (property == "ItemIndex")
+  if (property == vcl::Property::ItemIndex)
     emit currentMoved(source_.current());
 }
 

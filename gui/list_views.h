@@ -53,7 +53,7 @@ class ComponentListModel : public QAbstractListModel, public vcl::ComponentObser
   void rowsInserted(vcl::TComponent& component, int first, int count) override;
   void rowsRemoved(vcl::TComponent& component, int first, int count) override;
   void rowsReset(vcl::TComponent& component) override;
-  void propertyChanged(vcl::TComponent& component, std::string_view property) override;
+  void changed(vcl::TComponent& component, vcl::Property property) override;
 
  signals:
   void currentMoved(int row);

@@ -1,11 +1,7 @@
 #include "gui/main_window.h"
 
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QFrame>
-#include <QGroupBox>
 #include <QGuiApplication>
-#include <QImage>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -15,12 +11,11 @@
 
 #include <algorithm>
 
-#include "gui/editor_view.h"
 #include "gui/glyphs.h"
-#include "gui/list_views.h"
-#include "gui/media_bar.h"
 #include "gui/menus.h"
 #include "gui/style.h"
+#include "gui/widget_makers.h"
+#include "platform/busy.h"
 
 namespace gui {
 
@@ -28,44 +23,6 @@ namespace {
 
 QString q(const std::string& s) {
   return QString::fromStdString(s);
-}
-
-Qt::Alignment alignmentOf(const vcl::TLabel& label) {
-  switch (label.Alignment()) {
-    case vcl::TAlignment::taCenter:
-      return Qt::AlignHCenter | Qt::AlignTop;
-    case vcl::TAlignment::taRightJustify:
-      return Qt::AlignRight | Qt::AlignTop;
-    case vcl::TAlignment::taLeftJustify:
-      break;
-  }
-  return Qt::AlignLeft | Qt::AlignTop;
-}
-
-void setBackground(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
-  QPalette palette = widget->palette();
-  palette.setColor(role, colour);
-  widget->setPalette(palette);
-}
-
-RowSource basketRows(const vcl::TListBox& list) {
-  RowSource rows;
-  rows.count = [&list] { return list.Count(); };
-  rows.text = [&list](int i) { return q(list.Item(i)); };
-  rows.selected = [&list](int i) { return i == list.ItemIndex(); };
-  rows.current = [&list] { return list.ItemIndex(); };
-  return rows;
-}
-
-QPixmap toPixmap(const vcl::Picture& picture) {
-  if (picture.empty())
-    return {};
-  QImage image(picture.width, picture.height, QImage::Format_ARGB32);
-  for (int y = 0; y < picture.height; ++y) {
-    std::copy_n(picture.pixels.begin() + static_cast<std::ptrdiff_t>(y) * picture.width,
-                picture.width, reinterpret_cast<std::uint32_t*>(image.scanLine(y)));
-  }
-  return QPixmap::fromImage(image);
 }
 
 }  // namespace
@@ -83,7 +40,7 @@ int captionWidth(const QPushButton& button) {
 // control's kind adds (captions, positions, rows of a selector).
 class MainWindow::Binding : public vcl::ComponentObserver {
  public:
-  Binding(vcl::TControl& control, QWidget* widget, std::function<void(std::string_view)> onProperty,
+  Binding(vcl::TControl& control, QWidget* widget, std::function<void(vcl::Property)> onProperty,
           std::function<void()> onRows)
       : control_(control),
         widget_(widget),
@@ -95,14 +52,16 @@ class MainWindow::Binding : public vcl::ComponentObserver {
   }
   ~Binding() override { control_.removeObserver(this); }
 
-  void propertyChanged(vcl::TComponent&, std::string_view property) override {
-    if (property == "Left" || property == "Top" || property == "Width" || property == "Height") {
+  void changed(vcl::TComponent&, vcl::Property property) override {
+    using P = vcl::Property;
+    if (property == P::Left || property == P::Top || property == P::Width ||
+        property == P::Height) {
       place();
-    } else if (property == "Visible") {
+    } else if (property == P::Visible) {
       widget_->setVisible(control_.Visible());
     } else if (onProperty_) {
       onProperty_(property);
-      if (property == "Caption" || property == "AutoSize")
+      if (property == P::Caption || property == P::AutoSize)
         place();
     }
   }
@@ -140,7 +99,7 @@ class MainWindow::Binding : public vcl::ComponentObserver {
 
   vcl::TControl& control_;
   QWidget* widget_;
-  std::function<void(std::string_view)> onProperty_;
+  std::function<void(vcl::Property)> onProperty_;
   std::function<void()> onRows_;
 };
 
@@ -152,12 +111,26 @@ MainWindow::MainWindow(TForm1& form, QWidget* parent) : QWidget(parent), form_(f
   setAutoFillBackground(true);
   setBackground(this, QPalette::Window, scrollBarColour());
   widgets_[&form_] = this;
+  WidgetKit kit;
+  kit.dispatch = [this](const std::function<void()>& event) { dispatch(event); };
+  kit.openMenu = [this](const vcl::TControl& control, const QPoint& at) {
+    openMenuOf(control, at);
+  };
+  kit.bind = [this](vcl::TControl& control, QWidget* widget,
+                    std::function<void(vcl::Property)> onProperty, std::function<void()> onRows) {
+    bindings_.push_back(
+        std::make_unique<Binding>(control, widget, std::move(onProperty), std::move(onRows)));
+  };
+  kit.afterEvents = [this](std::function<void()> resync) { resyncs_.push_back(std::move(resync)); };
+  kit.progressed = [this](QProgressBar* widget, const vcl::TProgressBar& bar) {
+    progressed(widget, bar);
+  };
   for (vcl::TControl* control : form_.Controls()) {
     QWidget* parentWidget = this;
     if (auto it = widgets_.find(control->Parent()); it != widgets_.end()) {
       parentWidget = it->second;
     }
-    QWidget* widget = makeWidget(*control, parentWidget);
+    QWidget* widget = makeWidget(*control, parentWidget, kit);
     widget->setObjectName(q(control->Name()));
     widgets_[control] = widget;
   }
@@ -167,9 +140,12 @@ MainWindow::MainWindow(TForm1& form, QWidget* parent) : QWidget(parent), form_(f
       close();
   };
   applyFormSize();
+  // Long work below the window beats now and then: the window paints.
+  formerBusy_ = platform::setBusyHandler([this] { keepPainting(); });
 }
 
 MainWindow::~MainWindow() {
+  platform::setBusyHandler(std::move(formerBusy_));
   form_.OnClose = nullptr;
   form_.removeObserver(this);
   bindings_.clear();
@@ -178,13 +154,6 @@ MainWindow::~MainWindow() {
 QWidget* MainWindow::widgetFor(const vcl::TComponent& component) const {
   auto it = widgets_.find(&component);
   return it == widgets_.end() ? nullptr : it->second;
-}
-
-void MainWindow::bind(vcl::TControl& control, QWidget* widget,
-                      std::function<void(std::string_view)> onProperty,
-                      std::function<void()> onRows) {
-  bindings_.push_back(
-      std::make_unique<Binding>(control, widget, std::move(onProperty), std::move(onRows)));
 }
 
 void MainWindow::dispatch(const std::function<void()>& event) {
@@ -268,217 +237,17 @@ void MainWindow::openMenuOf(const vcl::TControl& control, const QPoint& globalPo
   }
 }
 
-QWidget* MainWindow::makeWidget(vcl::TControl& control, QWidget* parent) {
-  auto menuOpener = [this, &control](const QPoint& pos) { openMenuOf(control, pos); };
-  auto dispatcher = [this](const std::function<void()>& event) { dispatch(event); };
-
-  if (auto* label = dynamic_cast<vcl::TLabel*>(&control)) {
-    auto* w = new QLabel(q(label->Caption()), parent);
-    w->setTextFormat(Qt::PlainText);
-    w->setAlignment(alignmentOf(*label));
-    bind(control, w, [w, label](std::string_view p) {
-      if (p == "Caption")
-        w->setText(q(label->Caption()));
-      else if (p == "Alignment")
-        w->setAlignment(alignmentOf(*label));
-    });
-    return w;
-  }
-  if (auto* group = dynamic_cast<vcl::TGroupBox*>(&control)) {
-    auto* w = new QGroupBox(q(group->Caption()), parent);
-    // Opaque, so that it covers what lies under it (the basket count label).
-    w->setAutoFillBackground(true);
-    bind(control, w, [w, group](std::string_view p) {
-      if (p == "Caption")
-        w->setTitle(q(group->Caption()));
-    });
-    return w;
-  }
-  if (auto* button = dynamic_cast<vcl::TButton*>(&control)) {
-    auto* w = new QPushButton(q(button->Caption()), parent);
-    w->setAutoDefault(false);
-    if (auto* bit = dynamic_cast<vcl::TBitBtn*>(button);
-        bit != nullptr && bit->Kind() == vcl::TBitBtnKind::bkClose) {
-      w->setIcon(QIcon(closePicture()));
-    }
-    connect(w, &QPushButton::clicked, this,
-            [this, button] { dispatch([button] { button->userClick(); }); });
-    bind(control, w, [w, button](std::string_view p) {
-      if (p == "Caption")
-        w->setText(q(button->Caption()));
-    });
-    return w;
-  }
-  if (auto* bar = dynamic_cast<vcl::TProgressBar*>(&control)) {
-    auto* w = new QProgressBar(parent);
-    w->setTextVisible(false);
-    w->setRange(bar->Min(), bar->Max());
-    w->setValue(bar->Position());
-    bind(control, w, [this, w, bar](std::string_view p) {
-      if (p == "Min" || p == "Max")
-        w->setRange(bar->Min(), bar->Max());
-      if (p == "Position")
-        progressed(w, *bar);
-    });
-    return w;
-  }
-  if (auto* image = dynamic_cast<vcl::TImage*>(&control)) {
-    auto* w = new QLabel(parent);
-    w->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    w->setPixmap(toPixmap(image->GetPicture()));
-    bind(control, w, [w, image](std::string_view p) {
-      if (p == "Picture")
-        w->setPixmap(toPixmap(image->GetPicture()));
-    });
-    return w;
-  }
-  if (auto* rich = dynamic_cast<vcl::TRichEdit*>(&control)) {
-    auto* w = new EditorView(*rich, dispatcher, menuOpener, parent);
-    bind(control, w);
-    return w;
-  }
-  if (auto* player = dynamic_cast<vcl::TMediaPlayer*>(&control)) {
-    auto* w = new MediaBar(*player, dispatcher, parent);
-    bind(control, w);
-    return w;
-  }
-  if (auto* files = dynamic_cast<vcl::TFileListBox*>(&control)) {
-    auto* model = new ComponentListModel(*files, fileRows(*files), this);
-    ListInput input;
-    input.click = [this, files](int row) { dispatch([files, row] { files->userClick(row); }); };
-    input.ctrlClick = [this, files](int row) {
-      dispatch([files, row] { files->userCtrlClick(row); });
-    };
-    input.dblClick = [this, files](int) { dispatch([files] { files->userDblClick(); }); };
-    input.key = [this, files](vcl::ListKey key, int page) {
-      dispatch([files, key, page] { files->userKey(key, page); });
-    };
-    input.typed = [this, files](const QString& typed) {
-      dispatch([files, typed = typed.toStdString()] { files->userType(typed); });
-    };
-    input.popupMenu = menuOpener;
-    auto* w = new ComponentListView(model, 16, std::move(input), parent);
-    setBackground(w, QPalette::Base, scrollBarColour());
-    bind(control, w);
-    return w;
-  }
-  if (auto* dir = dynamic_cast<vcl::TDirectoryListBox*>(&control)) {
-    auto* model = new ComponentListModel(*dir, directoryRows(*dir), this);
-    ListInput input;
-    input.click = [this, dir](int row) { dispatch([dir, row] { dir->userClick(row); }); };
-    input.dblClick = [this, dir](int row) { dispatch([dir, row] { dir->userOpen(row); }); };
-    input.key = [this, dir](vcl::ListKey key, int page) {
-      dispatch([dir, key, page] { dir->userKey(key, page); });
-    };
-    input.typed = [this, dir](const QString& typed) {
-      dispatch([dir, typed = typed.toStdString()] { dir->userType(typed); });
-    };
-    input.enter = [this, dir] { dispatch([dir] { dir->userOpen(dir->ItemIndex()); }); };
-    input.popupMenu = menuOpener;
-    auto* w = new ComponentListView(model, 16, std::move(input), parent);
-    setBackground(w, QPalette::Base, scrollBarColour());
-    bind(control, w);
-    return w;
-  }
-  if (auto* list = dynamic_cast<vcl::TListBox*>(&control)) {
-    auto* model = new ComponentListModel(*list, basketRows(*list), this);
-    ListInput input;
-    input.click = [this, list](int row) { dispatch([list, row] { list->userClick(row); }); };
-    input.dblClick = [this, list](int) { dispatch([list] { list->userDblClick(); }); };
-    input.key = [this, list](vcl::ListKey key, int page) {
-      dispatch([list, key, page] { list->userKey(key, page); });
-    };
-    input.typed = [this, list](const QString& typed) {
-      dispatch([list, typed = typed.toStdString()] { list->userType(typed); });
-    };
-    input.popupMenu = menuOpener;
-    auto* w = new ComponentListView(model, 13, std::move(input), parent);
-    setBackground(w, QPalette::Base, buttonFaceColour());
-    bind(control, w);
-    return w;
-  }
-  if (auto* drive = dynamic_cast<vcl::TDriveComboBox*>(&control)) {
-    auto* w = new QComboBox(parent);
-    setBackground(w, QPalette::Base, scrollBarColour());
-    auto showSelected = [w, drive] {
-      const QSignalBlocker blocker(w);
-      for (int i = 0; i < w->count(); ++i) {
-        if (w->itemData(i).toChar() == QLatin1Char(drive->Drive()))
-          w->setCurrentIndex(i);
-      }
-    };
-    auto showItems = [this, w, drive, showSelected] {
-      const QSignalBlocker blocker(w);
-      w->clear();
-      for (const std::string& text : drive->Items()) {
-        const char letter = text.empty() ? 'c' : text[0];
-        const platform::Drive* d = form_.Fs().drives().find(letter);
-        const QPixmap glyph = driveGlyph(d != nullptr ? d->type : platform::DriveType::Fixed);
-        w->addItem(QIcon(glyph), q(text), QChar(QLatin1Char(letter)));
-      }
-      showSelected();
-    };
-    showItems();
-    connect(w, &QComboBox::activated, this, [this, w, drive](int index) {
-      const char letter = static_cast<char>(w->itemData(index).toChar().toLatin1());
-      dispatch([drive, letter] { drive->userSelect(letter); });
-    });
-    resyncs_.push_back(showSelected);
-    bind(
-        control, w,
-        [showSelected](std::string_view p) {
-          if (p == "Drive")
-            showSelected();
-        },
-        showItems);
-    return w;
-  }
-  if (auto* filter = dynamic_cast<vcl::TFilterComboBox*>(&control)) {
-    auto* w = new QComboBox(parent);
-    setBackground(w, QPalette::Base, scrollBarColour());
-    auto showSelected = [w, filter] {
-      const QSignalBlocker blocker(w);
-      w->setCurrentIndex(filter->ItemIndex());
-    };
-    auto showItems = [w, filter, showSelected] {
-      const QSignalBlocker blocker(w);
-      w->clear();
-      for (const auto& entry : filter->Entries())
-        w->addItem(q(entry.description));
-      showSelected();
-    };
-    showItems();
-    connect(w, &QComboBox::activated, this, [this, filter](int index) {
-      dispatch([filter, index] { filter->userSelect(index); });
-    });
-    resyncs_.push_back(showSelected);
-    bind(
-        control, w,
-        [showSelected](std::string_view p) {
-          if (p == "ItemIndex")
-            showSelected();
-        },
-        showItems);
-    return w;
-  }
-  // A plain container (the viewer panel).
-  auto* w = new QFrame(parent);
-  w->setFrameStyle(QFrame::Panel | QFrame::Raised);
-  w->setAutoFillBackground(true);
-  bind(control, w);
-  return w;
-}
-
 void MainWindow::applyFormSize() {
   const QSize client(std::max(0, form_.ClientWidth()), std::max(0, form_.ClientHeight()));
   if (size() != client)
     resize(client);
 }
 
-void MainWindow::propertyChanged(vcl::TComponent&, std::string_view property) {
-  if (property == "Width" || property == "Height" || property == "Frame") {
+void MainWindow::changed(vcl::TComponent&, vcl::Property property) {
+  using P = vcl::Property;
+  if (property == P::Width || property == P::Height || property == P::Frame) {
     applyFormSize();
-  } else if (property == "Caption") {
+  } else if (property == P::Caption) {
     setWindowTitle(q(form_.Caption()));
   }
 }

@@ -41,13 +41,15 @@ class MainWindow : public QWidget, public vcl::ComponentObserver {
   // runs once that command has ended.
   void dispatch(const std::function<void()>& event);
   // Inside a long command: paints what waits to be painted (never handling
-  // input) at most every kPaintIntervalMs, and shows the busy cursor.
+  // input) at most every kPaintIntervalMs, and shows the busy cursor. Reached
+  // from the progress bar's changes and from the lower layers' busy beats
+  // (platform/busy.h).
   void keepPainting();
   static constexpr int kPaintIntervalMs = 100;
   // Opens the menu that `control` carries, if any, at a screen position.
   void openMenuOf(const vcl::TControl& control, const QPoint& globalPos);
 
-  void propertyChanged(vcl::TComponent& component, std::string_view property) override;
+  void changed(vcl::TComponent& component, vcl::Property property) override;
 
  protected:
   bool event(QEvent* event) override;
@@ -57,10 +59,6 @@ class MainWindow : public QWidget, public vcl::ComponentObserver {
 
  private:
   class Binding;
-  QWidget* makeWidget(vcl::TControl& control, QWidget* parent);
-  void bind(vcl::TControl& control, QWidget* widget,
-            std::function<void(std::string_view)> onProperty = {},
-            std::function<void()> onRows = {});
   void applyFormSize();
   // Moves the window's outer size to the middle of the screen.
   void centre();
@@ -86,6 +84,7 @@ class MainWindow : public QWidget, public vcl::ComponentObserver {
   QElapsedTimer commandClock_, sincePaint_, sinceBar_;
   std::vector<std::function<void()>> waiting_;  // events that came while painting
   std::vector<std::pair<QProgressBar*, const vcl::TProgressBar*>> staleBars_;
+  std::function<void()> formerBusy_;  // the busy handler this window replaced
 };
 
 }  // namespace gui

@@ -38,8 +38,8 @@ MediaBar::~MediaBar() {
   player_.removeObserver(this);
 }
 
-void MediaBar::propertyChanged(vcl::TComponent&, std::string_view property) {
-  if (property == "Buttons" || property == "Mode")
+void MediaBar::changed(vcl::TComponent&, vcl::Property property) {
+  if (property == vcl::Property::Buttons || property == vcl::Property::Mode)
     showButtons();
 }
 

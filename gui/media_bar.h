@@ -20,7 +20,7 @@ class MediaBar : public QWidget, public vcl::ComponentObserver {
            QWidget* parent = nullptr);
   ~MediaBar() override;
 
-  void propertyChanged(vcl::TComponent& component, std::string_view property) override;
+  void changed(vcl::TComponent& component, vcl::Property property) override;
   QToolButton* button(vcl::TMPBtnType type) const {
     return buttons_[static_cast<std::size_t>(type)];
   }

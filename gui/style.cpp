@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QPalette>
 #include <QTranslator>
+#include <QWidget>
 
 namespace gui {
 
@@ -38,6 +39,12 @@ QColor scrollBarColour() {
 
 QColor buttonFaceColour() {
   return QGuiApplication::palette().color(QPalette::Button);
+}
+
+void setBackground(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
+  QPalette palette = widget->palette();
+  palette.setColor(role, colour);
+  widget->setPalette(palette);
 }
 
 }  // namespace gui

@@ -3,6 +3,9 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPalette>
+
+class QWidget;
 
 namespace gui {
 
@@ -20,5 +23,8 @@ QColor scrollBarColour();
 
 // The basket's background: the button face.
 QColor buttonFaceColour();
+
+// Sets one colour of a widget's palette.
+void setBackground(QWidget* widget, QPalette::ColorRole role, const QColor& colour);
 
 }  // namespace gui

@@ -7,6 +7,7 @@
 #include <climits>
 #include <string>
 
+#include "platform/busy.h"
 #include "platform/fs_impl.h"
 #include "platform/text.h"
 
@@ -40,6 +41,8 @@ FileSystem::Impl::Impl(DriveTable table, System& system)
 
 void FileSystem::Impl::trace(const char* call, std::initializer_list<std::string_view> args,
                              const std::string& result) const {
+  // Every public call ends here: a long run of them keeps the window alive.
+  stillBusy();
   if (!tracer) {
     return;
   }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <thread>
 
+#include "platform/busy.h"
 #include "platform/collation.h"
 #include "platform/fs_impl.h"
 #include "platform/text.h"
@@ -161,6 +162,7 @@ ErrorCode readFolder(int fd, detail::FlagCache& flags, const std::string& posix,
     bool user = true;
     for (std::size_t i = t; i < entries.size(); i += threads) {
       examine(fd, posix, flags, entries[i], user);
+      stillBusy();
     }
     userAttributes[t] = user ? 1 : 0;
   };

@@ -13,6 +13,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/busy.h"
 #include "platform/content.h"
 #include "platform/fs_impl.h"
 
@@ -85,9 +86,11 @@ int copyRange(System& sys, int in, int out, off_t from, off_t to, bool toEnd) {
   off_t inPos = from;
   off_t outPos = from;
   while (inPos < to) {
-    const ssize_t n =
-        sys.copyFileRange(in, &inPos, out, &outPos, static_cast<std::size_t>(to - inPos));
+    // In pieces of 16 MiB, each followed by a beat of the busy hook.
+    const ssize_t n = sys.copyFileRange(
+        in, &inPos, out, &outPos, static_cast<std::size_t>(std::min<off_t>(to - inPos, 1 << 24)));
     if (n > 0) {
+      stillBusy();
       continue;  // both offsets moved on
     }
     if (n == 0) {
@@ -125,6 +128,7 @@ int copyRange(System& sys, int in, int out, off_t from, off_t to, bool toEnd) {
     if (const int err = writeAll(sys, out, buf.data(), static_cast<std::size_t>(n))) {
       return err;
     }
+    stillBusy();
     inPos += n;
   }
   return 0;

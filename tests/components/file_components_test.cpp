@@ -136,6 +136,27 @@ TEST_F(Folders, DirectoryListChangeGivesTheFileListThenTheLabelThenOnChange) {
   EXPECT_EQ(dirs.Directory(), "C:\\docs\\sub");
 }
 
+// Each entry as a view shows it (name, open folder, depth), before and after
+// Enter opens the root.
+TEST_F(Folders, DirectoryListEntriesAsShownAndEnterOpensTheHighlightedOne) {
+  vcl::TDirectoryListBox dirs("dir1", nullptr, 0, 0, 177, 100, *fs_, width_);
+  dirs.HandleNeeded();
+  auto shown = [&dirs] {
+    std::string out;
+    for (int i = 0; i < dirs.Count(); ++i) {
+      out += std::string(dirs.EntryName(i)) + (dirs.Opened(i) ? "+" : "-") +
+             std::to_string(dirs.Depth(i)) + " ";
+    }
+    return out;
+  };
+  EXPECT_EQ(shown(), "c:\\+0 docs+1 sub-2 ");
+  dirs.userKey(vcl::ListKey::Home, 10);
+  EXPECT_EQ(dirs.Directory(), "C:\\docs");  // a key only highlights
+  dirs.userEnter();
+  EXPECT_EQ(dirs.Directory(), "C:\\");
+  EXPECT_EQ(shown(), "c:\\+0 docs-1 other-1 ");
+}
+
 TEST_F(Folders, DirectoryLabelShortensLeadingFoldersToFitTheList) {
   vcl::TDirectoryListBox dirs("dir2", nullptr, 0, 0, 0, 100, *fs_, width_);
   struct Case {
@@ -158,6 +179,11 @@ TEST_F(Folders, DriveSelectorRaisesChangeOnCreationAndOnEveryUserPick) {
   combo.HandleNeeded();
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(combo.Items(), (std::vector<std::string>{"a:", "c:", "d: DATA"}));
+  // Each entry's drive and type, for the glyph a view draws beside it.
+  EXPECT_EQ(combo.LetterOf(0), 'a');
+  EXPECT_EQ(combo.TypeOf(0), platform::DriveType::Removable);
+  EXPECT_EQ(combo.LetterOf(2), 'd');
+  EXPECT_EQ(combo.TypeOf(2), platform::DriveType::Fixed);
   combo.userSelect('c');  // the selected drive: change all the same
   combo.SetDrive('c');    // from code: nothing
   EXPECT_EQ(changes, 2);

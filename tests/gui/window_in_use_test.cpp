@@ -20,6 +20,7 @@
 
 #include "gui/dialogs.h"
 #include "gui/list_views.h"
+#include "platform/busy.h"
 #include "tests/gui/qt_helpers.h"
 #include "tests/gui/window_fixture.h"
 
@@ -87,6 +88,29 @@ class LongCopyTest : public WindowTest {
   }
 };
 
+// A click on row `row` of a list, sent as a user's click while a command
+// runs: a real click waiting on the display under X, else a posted one.
+void clickLater(QListView* list, int row) {
+  QWidget* rows = list->viewport();
+  const QPoint at = list->visualRect(list->model()->index(row, 0)).center();
+  const QPoint global = rows->mapToGlobal(at);
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(global.x()),
+                       QString::number(global.y()), QStringLiteral("click"), QStringLiteral("1")});
+    return;
+  }
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QCoreApplication::postEvent(
+        rows, new QMouseEvent(type, at, global, Qt::LeftButton, Qt::LeftButton, {}));
+  }
+}
+
+bool busyCursorShown() {
+  return QGuiApplication::overrideCursor() != nullptr &&
+         QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+}
+
 // The copy starts from the source list's menu; as it begins, part of the
 // window wants painting again (as under a menu just closed) and a click on
 // the first source row is already waiting.
@@ -106,29 +130,14 @@ TEST_F(LongCopyTest, PaintsDuringTheCopyAndRunsInputThatCameMeanwhileAfterIt) {
     started = true;
     clock.start();
     window_->update();
-    QWidget* rows = files->viewport();
-    const QPoint at = files->visualRect(files->model()->index(0, 0)).center();
-    const QPoint global = rows->mapToGlobal(at);
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-      // A real click, sent to the display and waiting there.
-      QProcess::execute(
-          QStringLiteral("xdotool"),
-          {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
-           QStringLiteral("click"), QStringLiteral("1")});
-      return;
-    }
-    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-      QCoreApplication::postEvent(
-          rows, new QMouseEvent(type, at, global, Qt::LeftButton, Qt::LeftButton, {}));
-    }
+    clickLater(files, 0);
   };
   form_->ProgressBar1.addObserver(&watch);
   PaintWatch onWindow(window_.get(), [&] {
     if (!copying())
       return;
     ++windowPaints;
-    busy = busy || (QGuiApplication::overrideCursor() != nullptr &&
-                    QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor);
+    busy = busy || busyCursorShown();
   });
   PaintWatch onBar(bar, [&] { barPaints += copying() ? 1 : 0; });
 
@@ -150,6 +159,121 @@ TEST_F(LongCopyTest, PaintsDuringTheCopyAndRunsInputThatCameMeanwhileAfterIt) {
   EXPECT_LE(barPaints, static_cast<int>(static_cast<double>(ms) * rate / 1000) + 2)
       << barPaints << " paints in " << ms << " ms";
   EXPECT_GT(barPaints, 0);
+}
+
+// Long commands whose bar never moves: their work below the window beats now
+// and then (platform/busy.h), and the window paints on those beats.
+class LongWorkTest : public WindowTest {
+ protected:
+  // What reached the window while `command` ran as one user event: from its
+  // first beat, part of the window wants painting again and a click on the
+  // first source row is sent.
+  struct Seen {
+    qint64 ms = 0;
+    int paints = 0;
+    bool busyCursor = false;
+    bool clickRan = false;       // the click put its file in the basket
+    bool clickRanAfter = false;  // and only after the command
+  };
+  Seen duringCommand(const std::function<void()>& command) {
+    Seen seen;
+    bool started = false, done = false;
+    QElapsedTimer clock;
+    std::function<void()> window = platform::setBusyHandler({});
+    platform::setBusyHandler([&] {
+      if (!started) {
+        started = true;
+        clock.start();
+        window_->update();
+        clickLater(widget<QListView>(form_->file1), 0);
+      }
+      window();
+    });
+    PaintWatch onWindow(window_.get(), [&] {
+      if (started && !done) {
+        ++seen.paints;
+        seen.busyCursor = seen.busyCursor || busyCursorShown();
+      }
+    });
+    struct Added : vcl::ComponentObserver {
+      std::function<void()> added;
+      void rowsInserted(vcl::TComponent&, int, int) override { added(); }
+    } basket;
+    basket.added = [&] {
+      seen.clickRan = true;
+      seen.clickRanAfter = done;
+    };
+    form_->ListBox1.addObserver(&basket);
+    window_->dispatch([&] {
+      command();
+      seen.ms = clock.isValid() ? clock.elapsed() : 0;
+      done = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return seen.clickRan; }, 5000));
+    EXPECT_TRUE(seen.clickRanAfter);
+    form_->ListBox1.removeObserver(&basket);
+    platform::setBusyHandler(std::move(window));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    return seen;
+  }
+};
+
+// One file large enough to take a few hundred milliseconds to copy (grown
+// until it does, up to 2 GiB): the basket copy moves the bar at most from 0
+// to 0.
+TEST_F(LongWorkTest, PaintsDuringTheCopyOfOneLargeFile) {
+  const std::string source = dir_.path("c/large/grand.bin");
+  const std::string copy = dir_.path("c/dest/grand.bin");
+  dir_.createDir("c/large");
+  dir_.createDir("c/dest");
+  const std::string mebibyte(1 << 20, 'x');
+  auto grow = [&](std::uintmax_t size) {
+    std::ofstream out(source, std::ios::binary | std::ios::app);
+    while (static_cast<std::uintmax_t>(out.tellp()) < size)
+      out << mebibyte;
+  };
+  grow(256u << 20);
+  window_->dispatch([this] {
+    form_->dir1.SetDirectory("C:\\large");
+    form_->dir2.SetDirectory("C:\\dest");
+  });
+  Seen seen;
+  for (std::uintmax_t size = 256u << 20; size <= 2048u << 20; size *= 2) {
+    grow(size);
+    std::filesystem::remove(copy);
+    form_->ListBox1.Clear();
+    seen = duringCommand([this] { form_->Copier1.Click(); });
+    EXPECT_EQ(std::filesystem::file_size(copy), size);
+    if (seen.ms > 3 * gui::MainWindow::kPaintIntervalMs)
+      break;
+  }
+  ASSERT_GT(seen.ms, 2 * gui::MainWindow::kPaintIntervalMs) << "the copy was too short to tell";
+  EXPECT_GT(seen.paints, 0) << "no paint reached the window during " << seen.ms << " ms";
+  EXPECT_TRUE(seen.busyCursor);
+  // The copy emptied the basket; then the click put its file in.
+  ASSERT_EQ(form_->ListBox1.Count(), 1);
+  EXPECT_EQ(form_->ListBox1.Item(0), "c:\\large\\grand.bin");
+}
+
+// Files deleted one by one on a file layer slowed to 2 ms a call: no bar, no
+// single long call, only the run of them.
+TEST_F(LongWorkTest, PaintsDuringALongRunOfCallsWithoutTheBar) {
+  constexpr int kFiles = 200;
+  for (int i = 0; i < kFiles; ++i)
+    dir_.createFile("c/some/f" + std::to_string(1000 + i) + ".dat", "data");
+  window_->dispatch([this] { form_->dir1.SetDirectory("C:\\some"); });
+  // All but the first selected: each selection also puts its file in the
+  // basket, which "Effacer" needs to hold something.
+  for (int i = 1; i < kFiles; ++i)
+    form_->file1.userCtrlClick(i);
+  widget<QListView>(form_->file1)->scrollToTop();  // the first row where the click goes
+  rig_.fs().setTracer([](const std::string&) { usleep(2000); });
+  const Seen seen = duringCommand([this] { form_->Effacer1.Click(); });
+  rig_.fs().setTracer({});
+  EXPECT_EQ(dir_.names("c/some"), std::vector<std::string>{"f1000.dat"});
+  ASSERT_GT(seen.ms, 2 * gui::MainWindow::kPaintIntervalMs);
+  EXPECT_GT(seen.paints, 0) << "no paint reached the window during " << seen.ms << " ms";
+  EXPECT_TRUE(seen.busyCursor);
 }
 
 // Each key in each list: the current entry it leaves and the list's events it
