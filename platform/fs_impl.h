@@ -103,7 +103,8 @@ struct FileSystem::Impl {
     bool exists = false;
     bool isLink = false;      // the entry is a symbolic link
     struct stat st {};        // of the entry, links followed (the link itself when dangling)
-    struct stat parentSt {};  // of `parent` when it was found
+    struct stat parentSt {};  // of `parent` when it was looked up (not for an entry from
+                              // the disk found as spelled)
   };
   // How the names of a path are matched on disk.
   enum class Lookup {
@@ -123,6 +124,12 @@ struct FileSystem::Impl {
   // The same for a path that must exist: `missing` when it does not.
   ErrorCode locateExisting(std::string_view path, Located& out, ErrorCode missing,
                            Lookup lookup = Lookup::Exact);
+  // The status of the entry at `posix` into `out` (st, isLink); false when none.
+  static bool statEntry(const std::string& posix, Located& out);
+  // `locate`'s one-call path for a name from the disk that is there as
+  // spelled: `out` filled but for `parentSt`. False, with nothing found, else.
+  static bool exactEntry(const Drive& drive, const std::vector<std::string_view>& parts,
+                         Located& out);
   // The first steps of `locate`: the full path, its drive and its parts, checked.
   ErrorCode parse(std::string_view path, Located& out, const Drive*& drive,
                   std::vector<std::string_view>& parts) const;
