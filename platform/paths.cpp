@@ -192,20 +192,6 @@ bool FileSystem::Impl::exactPosix(std::string_view path, std::string& posix) con
   return true;
 }
 
-bool FileSystem::Impl::statEntry(const std::string& posix, Located& out) {
-  // The link itself first: a missing name costs one call; a link is followed
-  // unless it dangles.
-  if (lstat(posix.c_str(), &out.st) != 0) {
-    return false;
-  }
-  out.isLink = S_ISLNK(out.st.st_mode);
-  struct stat target {};
-  if (out.isLink && stat(posix.c_str(), &target) == 0) {
-    out.st = target;
-  }
-  return true;
-}
-
 bool FileSystem::Impl::exactEntry(const Drive& drive, const std::vector<std::string_view>& parts,
                                   Located& out) {
   std::string parent = drive.root;
