@@ -280,15 +280,16 @@ void Bench::resolution(int n) {
     entries.push_back(platform::lowerAZ("C:\\" + folder + "\\" + e.path().filename().string()));
   int found = 0;
   std::unique_ptr<platform::FileSystem> fs;
-  const double ours =
-      bench::medianMs(runs_, {[&] { fs = std::make_unique<platform::FileSystem>(fx_.drives); },
-                              [&] {
-                                found = 0;
-                                std::string posix;
-                                for (const auto& entry : entries)
-                                  found += fs->resolve(entry, posix) == platform::kOk ? 1 : 0;
-                              },
-                              [&] { fs.reset(); }});
+  const double ours = bench::medianMs(
+      runs_, {[&] { fs = std::make_unique<platform::FileSystem>(fx_.drives); },
+              [&] {
+                found = 0;
+                std::string posix;
+                for (const auto& entry : entries)
+                  found +=
+                      fs->resolve(entry, posix, platform::Names::Typed) == platform::kOk ? 1 : 0;
+              },
+              [&] { fs.reset(); }});
   if (found != n)
     table_.note("warning: resolved " + std::to_string(found) + " of " + count(n));
   table_.add("resolve " + count(n) + " lower-cased basket entries", ours, "ms",

@@ -89,7 +89,9 @@ void TFileListBox::ReadFileNames(bool enter) {
   if (enter)
     platform::ioCheck(fs_.setCurrentDirectory(directory_));
   std::vector<platform::FileEntry> entries;
-  platform::ioCheck(fs_.listEntries(directory_, mask_, fileType_.Filter(), entries));
+  // The list shows names, and folders in brackets: no more is read than the filter needs.
+  platform::ioCheck(fs_.listEntries(directory_, mask_, fileType_.Filter(), entries,
+                                    platform::FileSystem::Listed::Kinds));
   items_.clear();
   items_.reserve(entries.size());
   for (auto& e : entries) {

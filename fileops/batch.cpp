@@ -3,15 +3,18 @@
 #include "app/form.h"
 
 namespace fileops {
-
-const std::string& entryPath(const vcl::TListBox& basket, int i) {
-  const std::string& onDisk = basket.Object(i);
-  return onDisk.empty() ? basket.Item(i) : onDisk;
-}
+namespace {
 
 std::string bareName(std::string_view entry) {
   const std::size_t slash = entry.rfind('\\');
   return std::string(slash == std::string_view::npos ? entry : entry.substr(slash + 1));
+}
+
+}  // namespace
+
+const std::string& entryPath(const vcl::TListBox& basket, int i) {
+  const std::string& onDisk = basket.Object(i);
+  return onDisk.empty() ? basket.Item(i) : onDisk;
 }
 
 void fillBasketAsListed(TForm1& form) {
@@ -25,25 +28,30 @@ void fillBasketAsListed(TForm1& form) {
   form.ListBox1.EndUpdate();
 }
 
-std::vector<int> copyBasketToDestination(TForm1& form,
-                                         std::map<std::string, platform::FileStamp>* copied) {
+std::vector<int> placeBasketInDestination(TForm1& form, const PlaceFile& place) {
   std::vector<int> failed;
   const int count = form.ListBox1.Count();
   form.ProgressBar1.SetMax(count);
-  platform::FileStamp stamp;
   for (int i = 0; i < count; ++i) {
     form.Scratch.Name = bareName(form.ListBox1.Item(i));
     form.Scratch.Name = form.Label2.Caption() + form.Scratch.Name;
-    const std::string& source = entryPath(form.ListBox1, i);
-    if (form.Fs().copyFile(source, form.Scratch.Name, true, platform::Known::File,
-                           copied != nullptr ? &stamp : nullptr) != platform::kOk) {
+    if (place(entryPath(form.ListBox1, i), form.Scratch.Name) != platform::kOk)
       failed.push_back(i);
-    } else if (copied != nullptr) {
-      (*copied)[source] = stamp;
-    }
     form.ProgressBar1.SetPosition(i);
   }
   return failed;
+}
+
+std::vector<int> copyBasketToDestination(TForm1& form,
+                                         std::map<std::string, platform::FileStamp>* copied) {
+  platform::FileStamp stamp;
+  return placeBasketInDestination(form, [&](const std::string& source, const std::string& target) {
+    const platform::ErrorCode code = form.Fs().copyFile(source, target, true, platform::Known::File,
+                                                        copied != nullptr ? &stamp : nullptr);
+    if (code == platform::kOk && copied != nullptr)
+      (*copied)[source] = stamp;
+    return code;
+  });
 }
 
 }  // namespace fileops

@@ -1,9 +1,9 @@
 // Pieces shared by the batch commands on the basket.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "components/list_box.h"
@@ -17,17 +17,20 @@ namespace fileops {
 // that a lower-cased entry never reaches a case variant the user did not pick.
 const std::string& entryPath(const vcl::TListBox& basket, int i);
 
-// The part of an entry after its last backslash; the whole entry without one.
-std::string bareName(std::string_view entry);
-
 // Fills the basket with the source path and every name of the source list as
 // listed: no lower-casing, no removal of duplicates.
 void fillBasketAsListed(TForm1& form);
 
-// Copies every basket file into the destination folder under its bare name,
-// never overwriting, advancing the progress bar. Returns the positions whose
-// copy failed, in increasing order. With `copied`, what each copy read is
-// kept there by the entry's on-disk path.
+// Places every basket file in the destination folder under its bare name (the
+// part of the entry after its last backslash) through `place`, given the
+// entry's on-disk path and the target, advancing the progress bar. Returns
+// the positions where it failed, in increasing order.
+using PlaceFile =
+    std::function<platform::ErrorCode(const std::string& source, const std::string& target)>;
+std::vector<int> placeBasketInDestination(TForm1& form, const PlaceFile& place);
+
+// Copies every basket file into the destination folder, never overwriting.
+// With `copied`, what each copy read is kept there by the entry's on-disk path.
 std::vector<int> copyBasketToDestination(
     TForm1& form, std::map<std::string, platform::FileStamp>* copied = nullptr);
 

@@ -41,13 +41,9 @@ void TForm1::Move1Click(vcl::TObject* /*Sender*/) {
       return;
     fileops::fillBasketAsListed(*this);
   }
-  const int count = ListBox1.Count();
-  ProgressBar1.SetMax(count);
-  for (int i = 0; i < count; ++i) {
-    Scratch.Name = fileops::bareName(ListBox1.Item(i));
-    Scratch.Name = Label2.Caption() + Scratch.Name;
-    fs_.moveFile(fileops::entryPath(ListBox1, i), Scratch.Name, platform::Known::File);
-    ProgressBar1.SetPosition(i);
-  }
+  // A file that cannot be moved stays where it is; the others go.
+  fileops::placeBasketInDestination(*this, [this](const std::string& from, const std::string& to) {
+    return fs_.moveFile(from, to, platform::Known::File);
+  });
   file2refresh1.Click();
 }

@@ -153,8 +153,8 @@ ErrorCode FileSystem::removeDirectory(std::string_view path) {
 }
 
 ErrorCode FileSystem::listEntries(std::string_view directory, std::string_view mask,
-                                  AttrFilter filter, std::vector<FileEntry>& out) {
-  const ErrorCode c = impl_->listEntries(directory, mask, filter, out);
+                                  AttrFilter filter, std::vector<FileEntry>& out, Listed listed) {
+  const ErrorCode c = impl_->listEntries(directory, mask, filter, out, listed);
   impl_->trace("FindFiles", {directory, mask}, code(c));
   return c;
 }

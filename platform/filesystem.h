@@ -154,10 +154,17 @@ class FileSystem {
   ErrorCode removeDirectory(std::string_view path);
 
   // --- Listing ------------------------------------------------------------
+  // What a listing gives of each entry.
+  enum class Listed {
+    Attributes,  // all its attributes
+    // Only whether it is a folder (kAttrDirectory): an entry's status and
+    // stored flags are read only where the filter needs them to decide.
+    Kinds,
+  };
   // Files and folders of `directory` that match `mask` and pass `filter`, in
   // alphabetical order (platform/collation.h). Names holding '\' are left out.
   ErrorCode listEntries(std::string_view directory, std::string_view mask, AttrFilter filter,
-                        std::vector<FileEntry>& out);
+                        std::vector<FileEntry>& out, Listed listed = Listed::Attributes);
   // Subfolders that are neither hidden nor system, in alphabetical order.
   ErrorCode listSubdirectories(std::string_view directory, std::vector<std::string>& out);
 

@@ -3,6 +3,7 @@
 // these directly, so that only the outer call is traced.
 #pragma once
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +22,35 @@
 
 namespace platform {
 namespace detail {
+
+// What one entry of a folder was found to be, as far as the lists asked.
+struct Examined {
+  std::string name;
+  // Of its status, what the lists use (a folder's 100,000 entries are kept
+  // while it is shown): the type and permissions, and what keys its flags.
+  struct Status {
+    mode_t st_mode = 0;
+    dev_t st_dev = 0;
+    ino_t st_ino = 0;
+    timespec st_ctim{};
+  } st;
+  std::optional<std::uint32_t> stored;
+  unsigned char type = DT_UNKNOWN;  // as readdir reported it
+  bool link = false;
+  bool gone = false;       // vanished since readdir
+  bool statted = false;    // `st` holds its status
+  bool flagsRead = false;  // `stored` holds its flags (empty: none)
+  bool fresh = false;      // the flags were read now (to be kept in the cache)
+  bool present = false;    // the attribute exists
+};
+
+// What a list must know of the entries to decide which it shows.
+struct Needs {
+  bool flags = true;         // the stored flags (and so the status, which keys their cache)
+  bool mode = true;          // the status of every entry
+  bool foldersOnly = false;  // entries the folder reports as files are never shown
+};
+
 class Fd;
 }  // namespace detail
 
@@ -103,7 +133,8 @@ struct FileSystem::Impl {
     bool exists = false;
     bool isLink = false;      // the entry is a symbolic link
     struct stat st {};        // of the entry, links followed (the link itself when dangling)
-    struct stat parentSt {};  // of `parent` when it was found
+    struct stat parentSt {};  // of `parent` when it was looked up (not for an entry from
+                              // the disk found as spelled)
   };
   // How the names of a path are matched on disk.
   enum class Lookup {
@@ -123,6 +154,10 @@ struct FileSystem::Impl {
   // The same for a path that must exist: `missing` when it does not.
   ErrorCode locateExisting(std::string_view path, Located& out, ErrorCode missing,
                            Lookup lookup = Lookup::Exact);
+  // `locate`'s one-call path for a name from the disk that is there as
+  // spelled: `out` filled but for `parentSt`. False, with nothing found, else.
+  static bool exactEntry(const Drive& drive, const std::vector<std::string_view>& parts,
+                         Located& out);
   // The first steps of `locate`: the full path, its drive and its parts, checked.
   ErrorCode parse(std::string_view path, Located& out, const Drive*& drive,
                   std::vector<std::string_view>& parts) const;
@@ -147,20 +182,24 @@ struct FileSystem::Impl {
   // Folders read while reads are shared (FileSystem::SharedReads).
   struct FolderRead {
     std::string posix;
-    struct stat st {};               // of the folder when read
-    std::vector<FileEntry> entries;  // every addressable entry, in alphabetical order
+    struct stat st {};  // of the folder when read
+    // Every addressable entry, in alphabetical order, examined as far as
+    // the lists that showed the folder needed.
+    std::vector<detail::Examined> entries;
   };
   int sharing = 0;
   std::vector<FolderRead> shared;
   // The shared read of the folder `at`, open as `fd` (which it closes), made
-  // now unless one is still current.
-  ErrorCode sharedRead(const Located& at, int fd, const FolderRead*& read);
-  // Each entry of the folder `directory` that matches `mask` goes to `take`
-  // (with `foldersOnly`, folders and links at least); `inOrder` tells
-  // whether they came in alphabetical order (from a shared read).
-  ErrorCode listFolder(std::string_view directory, std::string_view mask, bool foldersOnly,
-                       bool& inOrder,
-                       const std::function<void(std::string_view, std::uint32_t)>& take);
+  // now unless one is still current, examined as far as `needs` asks.
+  ErrorCode sharedRead(const Located& at, int fd, const detail::Needs& needs,
+                       const FolderRead*& read);
+  // Each entry of the folder `directory` that matches `mask`, with its
+  // attributes as far as `needs` asks, in alphabetical order: from the
+  // folder's shared read while reads are shared (see SharedReads), else from
+  // a read of its own.
+  ErrorCode listFolder(std::string_view directory, std::string_view mask,
+                       const detail::Needs& needs,
+                       const std::function<void(const std::string&, std::uint32_t)>& take);
 
   // The attributes of an entry found on disk.
   std::uint32_t attributesOf(const Located& at) const;
@@ -176,7 +215,7 @@ struct FileSystem::Impl {
   ErrorCode removeDirectory(std::string_view path);
   ErrorCode setCurrentDirectory(std::string_view path, Names names);
   ErrorCode listEntries(std::string_view directory, std::string_view mask, AttrFilter filter,
-                        std::vector<FileEntry>& out);
+                        std::vector<FileEntry>& out, Listed listed);
   ErrorCode listSubdirectories(std::string_view directory, std::vector<std::string>& out);
   ErrorCode readFile(std::string_view path, std::string& bytes, std::size_t maxBytes);
   ErrorCode openWriter(std::string_view path, std::unique_ptr<Writer>& writer, Names names);

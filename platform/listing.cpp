@@ -73,43 +73,81 @@ bool matchesPattern(std::string_view pattern, std::string_view name) {
   return false;
 }
 
-// What one entry of a folder was found to be.
-struct Examined {
-  std::string name;
-  struct stat st {};
-  std::optional<std::uint32_t> stored;
-  unsigned char type = DT_UNKNOWN;  // as readdir reported it
-  bool link = false;
-  bool gone = false;     // vanished since readdir
-  bool fresh = false;    // the flags were read now (to be kept in the cache)
-  bool present = false;  // the attribute exists
-};
+using detail::Examined;
 
-// The status and stored flags of `e`, as of now: one fstatat, and one
-// attribute read unless the cache knows the flags. Touches nothing shared but
-// reads of the cache, so several threads may examine different entries.
-void examine(int fd, const std::string& posix, const detail::FlagCache& flags, Examined& e,
-             bool& userAttributes) {
+using detail::Needs;
+
+// A filter that admits hidden, system and normal entries leaves out only
+// folders and volumes: it needs neither the stored flags nor the mode. One
+// without "normal" takes an entry by its flags, so it needs them, and the
+// mode too when read-only is among them.
+Needs needsOf(AttrFilter filter, FileSystem::Listed listed) {
+  if (listed == FileSystem::Listed::Attributes) {
+    return Needs{};
+  }
+  constexpr std::uint32_t kFromFlags = kAttrHidden | kAttrSystem;
+  return Needs{!filter.normal || (filter.flags & kFromFlags) != kFromFlags,
+               !filter.normal && (filter.flags & kAttrReadOnly) != 0, false};
+}
+
+bool isFolder(const Examined& e) {
+  return e.statted ? S_ISDIR(e.st.st_mode) : e.type == DT_DIR;
+}
+
+// A link's type must be read to tell a folder, and so must an unknown one.
+bool mayBeFolder(const Examined& e) {
+  return e.type == DT_DIR || e.type == DT_LNK || e.type == DT_UNKNOWN;
+}
+
+bool wantsStatus(const Examined& e, const Needs& needs) {
+  if (e.statted || e.gone || (needs.foldersOnly && !mayBeFolder(e))) {
+    return false;
+  }
+  return e.type == DT_LNK || e.type == DT_UNKNOWN || needs.mode || needs.flags;
+}
+
+bool wantsFlags(const Examined& e, const Needs& needs) {
+  return needs.flags && !e.flagsRead && !e.gone && !e.link &&
+         (!needs.foldersOnly || isFolder(e) || wantsStatus(e, needs));
+}
+
+// One fstatat (two for a link); false when the entry is gone.
+bool readStatus(int fd, Examined& e) {
+  e.statted = true;
   e.link = e.type == DT_LNK;
-  if (e.type == DT_UNKNOWN) {
-    if (fstatat(fd, e.name.c_str(), &e.st, AT_SYMLINK_NOFOLLOW) != 0) {
-      e.gone = true;
-      return;
+  struct stat st {};
+  const bool found = [&] {
+    if (e.type == DT_UNKNOWN) {
+      if (fstatat(fd, e.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return false;
+      }
+      e.link = S_ISLNK(st.st_mode);
+      if (!e.link) {
+        return true;
+      }
     }
-    e.link = S_ISLNK(e.st.st_mode);
-  }
-  if (e.type != DT_UNKNOWN || e.link) {
     // A link is followed only to tell a folder; dangling or a loop, it is itself.
-    if (fstatat(fd, e.name.c_str(), &e.st, 0) != 0 &&
-        (!e.link || fstatat(fd, e.name.c_str(), &e.st, AT_SYMLINK_NOFOLLOW) != 0)) {
-      e.gone = true;
-      return;
-    }
-  }
-  if (e.link) {
-    return;  // its attributes are its own: nothing is read through it
-  }
-  if (!userAttributes || flags.find(e.st, e.stored)) {
+    return fstatat(fd, e.name.c_str(), &st, 0) == 0 ||
+           (e.link && fstatat(fd, e.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0);
+  }();
+  e.st = Examined::Status{st.st_mode, st.st_dev, st.st_ino, st.st_ctim};
+  return found;
+}
+
+// What keys the flags of `e` in their cache.
+struct stat cacheKey(const Examined& e) {
+  struct stat st {};
+  st.st_dev = e.st.st_dev;
+  st.st_ino = e.st.st_ino;
+  st.st_ctim = e.st.st_ctim;
+  return st;
+}
+
+// The stored flags of `e`: one attribute read unless the cache knows them.
+void readFlags(const std::string& posix, const detail::FlagCache& flags, Examined& e,
+               bool& userAttributes) {
+  e.flagsRead = true;
+  if (!userAttributes || flags.find(cacheKey(e), e.stored)) {
     return;
   }
   const detail::DosRecord record = detail::readDosRecord(detail::joinPosix(posix, e.name));
@@ -122,46 +160,42 @@ void examine(int fd, const std::string& posix, const detail::FlagCache& flags, E
   e.stored = record.flags;
 }
 
+// Reads what `needs` asks of `e` and it does not hold yet. Touches nothing
+// shared but reads of the cache, so several threads may examine different entries.
+void examine(int fd, const std::string& posix, const detail::FlagCache& flags, const Needs& needs,
+             Examined& e, bool& userAttributes) {
+  if (wantsStatus(e, needs)) {
+    e.gone = !readStatus(fd, e);
+  }
+  if (wantsFlags(e, needs) && (!needs.foldersOnly || isFolder(e))) {
+    readFlags(posix, flags, e, userAttributes);
+  }
+}
+
 // Below this many entries one thread examines them all: starting another
 // costs more than it saves.
 constexpr std::size_t kEntriesPerThread = 4096;
 
-// Reads the folder open as `fd` (which it closes), calling `take` with each
-// addressable entry's name and attributes. With `foldersOnly`, entries the
-// folder itself reports as neither folder nor link are passed over without
-// reading their status. The status and flag reads of a large folder are
-// spread over the cores.
-ErrorCode readFolder(int fd, detail::FlagCache& flags, const std::string& posix,
-                     std::string_view mask, bool foldersOnly,
-                     const std::function<void(std::string_view, std::uint32_t)>& take) {
-  DIR* d = fdopendir(fd);
-  if (d == nullptr) {
-    close(fd);
-    return detail::errorFromErrno(errno);
-  }
-  std::vector<Examined> entries;
-  while (const dirent* e = readdir(d)) {
-    const std::string_view name = e->d_name;
-    if (name == "." || name == ".." || name.find('\\') != std::string_view::npos ||
-        !matchesMask(name, mask)) {
-      continue;
-    }
-    if (foldersOnly && e->d_type != DT_DIR && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) {
-      continue;
-    }
-    Examined& entry = entries.emplace_back();
-    entry.name = name;
-    entry.type = e->d_type;
+// Examines every entry of the folder `posix`, open as `fd`, as far as
+// `needs` asks, the status and flag reads of many entries spread over the
+// cores; the flags read are kept in the cache afterwards, on one thread.
+void examineAll(const std::string& posix, int fd, detail::FlagCache& flags,
+                std::vector<Examined>& entries, const Needs& needs) {
+  const std::size_t work = static_cast<std::size_t>(std::count_if(
+      entries.begin(), entries.end(),
+      [&](const Examined& e) { return wantsStatus(e, needs) || wantsFlags(e, needs); }));
+  if (work == 0) {
+    return;
   }
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   const std::size_t threads = std::clamp<std::size_t>(
-      entries.size() / kEntriesPerThread, 1, std::max(1u, std::thread::hardware_concurrency()));
+      work / kEntriesPerThread, 1, std::max(1u, std::thread::hardware_concurrency()));
   std::vector<char> userAttributes(threads, 1);
   auto part = [&](std::size_t t) {
     bool user = true;
     for (std::size_t i = t; i < entries.size(); i += threads) {
-      examine(fd, posix, flags, entries[i], user);
+      examine(fd, posix, flags, needs, entries[i], user);
       stillBusy();
     }
     userAttributes[t] = user ? 1 : 0;
@@ -177,16 +211,51 @@ ErrorCode readFolder(int fd, detail::FlagCache& flags, const std::string& posix,
   const bool keep =
       std::find(userAttributes.begin(), userAttributes.end(), 0) == userAttributes.end();
   for (Examined& e : entries) {
-    if (e.gone) {
+    if (e.fresh && keep && !e.gone) {
+      flags.put(cacheKey(e), e.stored, e.present, now);
+    }
+    e.fresh = false;
+  }
+}
+
+// The attributes of an examined entry; what was not read (the status of a
+// file, its flags) is what no list that reads it needs.
+std::uint32_t attributesOfEntry(const Examined& e) {
+  if (e.link) {
+    return detail::linkAttributes(e.name, S_ISDIR(e.st.st_mode));
+  }
+  const mode_t mode = e.statted ? e.st.st_mode : (isFolder(e) ? S_IFDIR | 0755 : S_IFREG | 0644);
+  return detail::attributesOf(e.name, mode, e.stored);
+}
+
+// Reads the entries that match `mask` of the folder open as `fd` (which it
+// closes), examined as `needs` asks. With `shown` (a read for one list
+// alone), entries the list never shows (with `foldersOnly`, those the folder
+// itself reports as files) are passed over.
+ErrorCode readFolder(int fd, detail::FlagCache& flags, const std::string& posix,
+                     std::string_view mask, const Needs& needs, bool shown,
+                     std::vector<Examined>& entries) {
+  DIR* d = fdopendir(fd);
+  if (d == nullptr) {
+    close(fd);
+    return detail::errorFromErrno(errno);
+  }
+  while (const dirent* e = readdir(d)) {
+    const std::string_view name = e->d_name;
+    if (name == "." || name == ".." || name.find('\\') != std::string_view::npos ||
+        !matchesMask(name, mask)) {
       continue;
     }
-    if (e.fresh && keep) {
-      flags.put(e.st, e.stored, e.present, now);
+    Examined& entry = entries.emplace_back();
+    entry.name = name;
+    entry.type = e->d_type;
+    if (shown && needs.foldersOnly && !mayBeFolder(entry)) {
+      entries.pop_back();
     }
-    take(std::string_view(e.name), e.link ? detail::linkAttributes(e.name, S_ISDIR(e.st.st_mode))
-                                          : detail::attributesOf(e.name, e.st.st_mode, e.stored));
   }
+  examineAll(posix, fd, flags, entries, needs);
   closedir(d);
+  std::erase_if(entries, [](const Examined& e) { return e.gone; });
   return kOk;
 }
 
@@ -223,28 +292,27 @@ bool matchesMask(std::string_view name, std::string_view mask) {
   return !anyPattern;
 }
 
-ErrorCode FileSystem::Impl::sharedRead(const Located& at, int fd, const FolderRead*& read) {
+ErrorCode FileSystem::Impl::sharedRead(const Located& at, int fd, const Needs& needs,
+                                       const FolderRead*& read) {
   auto same = [](const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
   };
-  for (const FolderRead& r : shared) {
+  for (FolderRead& r : shared) {
     if (r.posix == at.posix && r.st.st_ino == at.st.st_ino && r.st.st_dev == at.st.st_dev &&
         same(r.st.st_mtim, at.st.st_mtim) && same(r.st.st_ctim, at.st.st_ctim)) {
+      // What an earlier list did not need is read now, once.
+      examineAll(r.posix, fd, this->flags, r.entries, needs);
       close(fd);
       read = &r;
       return kOk;
     }
   }
   FolderRead fresh{at.posix, at.st, {}};
-  const ErrorCode code = readFolder(
-      fd, this->flags, at.posix, "*", false, [&](std::string_view name, std::uint32_t attributes) {
-        fresh.entries.push_back(FileEntry{std::string(name), attributes});
-      });
-  if (code != kOk) {
+  if (const ErrorCode code =
+          readFolder(fd, this->flags, at.posix, "*", needs, false, fresh.entries)) {
     return code;
   }
-  sortAlphabetically(fresh.entries,
-                     [](const FileEntry& e) -> const std::string& { return e.name; });
+  sortAlphabetically(fresh.entries, [](const Examined& e) -> const std::string& { return e.name; });
   std::erase_if(shared, [&](const FolderRead& r) { return r.posix == at.posix; });
   shared.push_back(std::move(fresh));
   read = &shared.back();
@@ -252,9 +320,8 @@ ErrorCode FileSystem::Impl::sharedRead(const Located& at, int fd, const FolderRe
 }
 
 ErrorCode FileSystem::Impl::listFolder(
-    std::string_view directory, std::string_view mask, bool foldersOnly, bool& inOrder,
-    const std::function<void(std::string_view, std::uint32_t)>& take) {
-  inOrder = false;
+    std::string_view directory, std::string_view mask, const Needs& needs,
+    const std::function<void(const std::string&, std::uint32_t)>& take) {
   Located at;
   if (const ErrorCode code = locateExisting(directory, at, kPathNotFound)) {
     return code;
@@ -265,53 +332,53 @@ ErrorCode FileSystem::Impl::listFolder(
   if (fd < 0) {
     return errno == ENOTDIR ? kNotADirectory : detail::errorFromErrno(errno, false);
   }
-  if (sharing == 0) {
-    return readFolder(fd, this->flags, at.posix, mask, foldersOnly, take);
+  std::vector<Examined> own;
+  const std::vector<Examined>* entries = &own;
+  std::string_view left = "*";  // a read of its own took only names matching the mask
+  if (sharing > 0) {
+    left = mask;
+    const FolderRead* read = nullptr;
+    if (const ErrorCode code = sharedRead(at, fd, needs, read)) {
+      return code;
+    }
+    entries = &read->entries;
+  } else {
+    if (const ErrorCode code = readFolder(fd, this->flags, at.posix, mask, needs, true, own)) {
+      return code;
+    }
+    sortAlphabetically(own, [](const Examined& e) -> const std::string& { return e.name; });
   }
-  const FolderRead* read = nullptr;
-  const ErrorCode code = sharedRead(at, fd, read);
-  if (code == kOk) {
-    inOrder = true;
-    for (const FileEntry& e : read->entries) {
-      if (matchesMask(e.name, mask)) {
-        take(e.name, e.attributes);
-      }
+  for (const Examined& e : *entries) {
+    if (!e.gone && (!needs.foldersOnly || mayBeFolder(e)) && matchesMask(e.name, left)) {
+      take(e.name, attributesOfEntry(e));
     }
   }
-  return code;
+  return kOk;
 }
 
 ErrorCode FileSystem::Impl::listEntries(std::string_view directory, std::string_view mask,
-                                        AttrFilter filter, std::vector<FileEntry>& out) {
+                                        AttrFilter filter, std::vector<FileEntry>& out,
+                                        Listed listed) {
   out.clear();
-  bool inOrder = false;
-  const ErrorCode code = listFolder(directory, mask, false, inOrder,
-                                    [&](std::string_view name, std::uint32_t attributes) {
-                                      if (passesFilter(attributes, filter)) {
-                                        out.push_back(FileEntry{std::string(name), attributes});
-                                      }
-                                    });
-  if (!inOrder) {
-    sortAlphabetically(out, [](const FileEntry& e) -> const std::string& { return e.name; });
-  }
-  return code;
+  return listFolder(directory, mask, needsOf(filter, listed),
+                    [&](const std::string& name, std::uint32_t attributes) {
+                      if (passesFilter(attributes, filter)) {
+                        out.push_back(FileEntry{name, attributes});
+                      }
+                    });
 }
 
 ErrorCode FileSystem::Impl::listSubdirectories(std::string_view directory,
                                                std::vector<std::string>& out) {
   out.clear();
-  bool inOrder = false;
-  // Folders that are neither hidden nor system.
-  const ErrorCode code =
-      listFolder(directory, "*", true, inOrder, [&](std::string_view name, std::uint32_t a) {
-        if ((a & kAttrDirectory) != 0 && (a & (kAttrHidden | kAttrSystem)) == 0) {
-          out.emplace_back(name);
+  // Only folders are shown, and only those neither hidden nor system.
+  return listFolder(
+      directory, "*", Needs{true, false, true},
+      [&](const std::string& name, std::uint32_t attributes) {
+        if ((attributes & kAttrDirectory) != 0 && (attributes & (kAttrHidden | kAttrSystem)) == 0) {
+          out.push_back(name);
         }
       });
-  if (!inOrder) {
-    sortAlphabetically(out, [](const std::string& name) -> const std::string& { return name; });
-  }
-  return code;
 }
 
 FileSystem::SharedReads::SharedReads(FileSystem& fs) : fs_(fs) {

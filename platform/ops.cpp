@@ -411,14 +411,18 @@ ErrorCode FileSystem::Impl::moveFile(std::string_view from, std::string_view to,
   if (src.isRoot) {
     return kAccessDenied;
   }
-  if (const ErrorCode code = locate(to, dst, lookupFor(toNames, Lookup::NewName))) {
+  // A new name the folder cache knows to be free needs no look on disk: the
+  // exclusive rename still refuses one that appeared meanwhile.
+  if (const ErrorCode code = locate(to, dst, lookupFor(toNames, Lookup::NewName), true)) {
     return code;
   }
   if (dst.isRoot) {
     return kAccessDenied;
   }
-  struct stat srcLink {};
-  if (lstat(src.posix.c_str(), &srcLink) != 0) {
+  // The entry itself: the lookup read it, unless it is a link (then it read
+  // what the link leads to).
+  struct stat srcLink = src.st;
+  if (src.isLink && lstat(src.posix.c_str(), &srcLink) != 0) {
     return detail::errorFromErrno(errno);
   }
   if (source == Known::File && S_ISDIR(srcLink.st_mode)) {
@@ -444,12 +448,8 @@ ErrorCode FileSystem::Impl::moveFile(std::string_view from, std::string_view to,
       (target == src.posix || target.compare(0, src.posix.size() + 1, src.posix + "/") == 0)) {
     return kAccessDenied;  // a folder into itself
   }
-  struct stat parentSt {};
-  if (stat(dst.parent.c_str(), &parentSt) != 0) {
-    return detail::errorFromErrno(errno, false);
-  }
   const Keeper::Creating creating(sys, dst);
-  if (parentSt.st_dev == srcLink.st_dev) {
+  if (dst.parentSt.st_dev == srcLink.st_dev) {
     const int err = detail::placeNoReplace(sys, src.posix, target);
     if (err != EXDEV) {  // a bind mount of the same volume still needs the copy
       return err == 0 ? kOk : detail::errorFromErrno(err);
@@ -514,14 +514,14 @@ ErrorCode FileSystem::Impl::deleteFile(std::string_view path, Known what,
   if (const ErrorCode code = locateExisting(path, at, kFileNotFound)) {
     return code;
   }
-  struct stat link {};
-  if (at.isRoot || lstat(at.posix.c_str(), &link) != 0) {
+  if (at.isRoot) {
     return kAccessDenied;
   }
-  if (S_ISDIR(link.st_mode)) {
+  // The lookup read the entry itself: a link is removed as an entry, whatever it leads to.
+  if (!at.isLink && S_ISDIR(at.st.st_mode)) {
     return what == Known::File ? kFileNotFound : kAccessDenied;
   }
-  if (!S_ISLNK(link.st_mode) && !writable(link)) {
+  if (!at.isLink && !writable(at.st)) {
     return kAccessDenied;
   }
   if (unchanged != nullptr && !(stampOf(at.st) == *unchanged)) {

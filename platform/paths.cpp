@@ -188,6 +188,25 @@ bool FileSystem::Impl::exactPosix(std::string_view path, std::string& posix) con
   return true;
 }
 
+bool FileSystem::Impl::exactEntry(const Drive& drive, const std::vector<std::string_view>& parts,
+                                  Located& out) {
+  std::string parent = drive.root;
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    parent = detail::joinPosix(parent, parts[i]);
+  }
+  const std::string posix = detail::joinPosix(parent, parts.back());
+  if (!statEntry(posix, out)) {
+    out.isLink = false;
+    return false;
+  }
+  out.parent = std::move(parent);
+  out.given = std::string(parts.back());
+  out.name = out.given;
+  out.posix = posix;
+  out.exists = true;
+  return true;
+}
+
 ErrorCode FileSystem::Impl::locateExisting(std::string_view path, Located& out, ErrorCode missing,
                                            Lookup lookup) {
   if (const ErrorCode code = locate(path, out, lookup)) {
@@ -263,6 +282,13 @@ ErrorCode FileSystem::Impl::locate(std::string_view path, Located& out, Lookup l
     out.posix = drive->root;
     out.exists = stat(out.posix.c_str(), &out.st) == 0;
     return out.exists ? kOk : kPathNotFound;
+  }
+
+  // A name from the disk that is there as spelled is found with one call: the
+  // folders on the way are then folders. Any other case takes the walk below,
+  // which tells a missing folder from a missing name.
+  if (lookup == Lookup::Exact && exactEntry(*drive, parts, out)) {
+    return kOk;
   }
 
   // A typed name that is not on disk as spelled must be one the platform allows.

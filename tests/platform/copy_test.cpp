@@ -114,32 +114,69 @@ TEST(CopyFlags, ChangesBehindTheLayerReachTheCopyAndTheListing) {
   EXPECT_EQ(listed(f.fs, "b.txt"), kAttrSystem);
 }
 
-TEST(CopyNames, TakenInAnyCaseOnceTheFolderIsKnown) {
+// A new name is refused in any letter case, whether the folder was read for
+// it or is known from a read before: by the copy and by the move alike.
+struct NewNameCase {
+  const char* label;
+  bool move;
+  ErrorCode taken;
+};
+
+void PrintTo(const NewNameCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+class NewNames : public ::testing::TestWithParam<NewNameCase> {};
+
+TEST_P(NewNames, TakenInAnyCaseOnceTheFolderIsKnown) {
   FsFixture f;
   f.tree.createFile("a.txt", "a");
   f.tree.createDir("to");
   const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(60)); };
   settle();
-  // The first copy reads the folder; later names are looked up in what it learned.
-  ASSERT_EQ(f.fs.copyFile("T:\\a.txt", "T:\\to\\First.txt", true), kOk);
-  ASSERT_EQ(f.fs.copyFile("T:\\a.txt", "T:\\to\\second.txt", true), kOk);
+  // Each move takes a source of its own, made beside the first.
+  int sources = 0;
+  const auto place = [&](const std::string& name) {
+    const std::string target = "T:\\to\\" + name;
+    if (!GetParam().move) {
+      return f.fs.copyFile("T:\\a.txt", target, true);
+    }
+    const std::string source = "m" + std::to_string(++sources) + ".txt";
+    f.tree.createFile(source, "a");
+    return f.fs.moveFile("T:\\" + source, target);
+  };
+  // The first placing reads the folder; later names are looked up in what it learned.
+  ASSERT_EQ(place("First.txt"), kOk);
+  ASSERT_EQ(place("second.txt"), kOk);
+  const ErrorCode taken = GetParam().taken;
   const std::tuple<const char*, ErrorCode, bool> table[] = {
-      {"FIRST.TXT", kFileExists, false}, {"Second.Txt", kFileExists, false},
-      {"third.txt", kOk, false},         {"THIRD.txt", kFileExists, false},
-      {"behind.txt", kFileExists, true},  // made by another program meanwhile
-      {"Fourth.txt", kOk, false},        {"fourth.TXT", kFileExists, false},
+      {"FIRST.TXT", taken, false},
+      {"Second.Txt", taken, false},
+      {"third.txt", kOk, false},
+      {"THIRD.txt", taken, false},
+      {"behind.txt", taken, true},  // made by another program
+                                    // meanwhile
+      {"Fourth.txt", kOk, false},
+      {"fourth.TXT", taken, false},
   };
   for (const auto& [name, code, behind] : table) {
     if (behind) {
       f.tree.createFile("to/Behind.TXT", "behind");
       settle();
     }
-    EXPECT_EQ(f.fs.copyFile("T:\\a.txt", std::string("T:\\to\\") + name, true), code) << name;
+    EXPECT_EQ(place(name), code) << name;
   }
   EXPECT_EQ(f.tree.read("to/Behind.TXT"), "behind");
   EXPECT_EQ(f.tree.read("to/third.txt"), "a");
   EXPECT_EQ(f.fs.folderScans(), 2u);
 }
+
+INSTANTIATE_TEST_SUITE_P(CopyAndMove, NewNames,
+                         ::testing::Values(NewNameCase{"copy", false, kFileExists},
+                                           NewNameCase{"move", true, kAlreadyExists}),
+                         [](const ::testing::TestParamInfo<NewNameCase>& param) {
+                           return std::string(param.param.label);
+                         });
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 #include "tests/platform/fs_fixture.h"
@@ -32,10 +33,16 @@ void PrintTo(const FilterCase& c, std::ostream* os) {
   *os << c.label;
 }
 
-class ListingRule : public ::testing::TestWithParam<FilterCase> {};
+// How the list is read: with every attribute; with only what the filter
+// needs; the same within one showing, after the subfolders (which need only
+// the folders' flags) and a list that needed nothing (every file type).
+enum class Reading { Attributes, Kinds, KindsAfterOthers };
 
-// A folder holding one file of each kind, and a subfolder that no filter shows.
+class ListingRule : public ::testing::TestWithParam<std::tuple<FilterCase, Reading>> {};
+
+// A folder holding one file of each kind, and subfolders that no filter shows.
 TEST_P(ListingRule, ListsWhatTheFilterAllows) {
+  const auto& [rule, reading] = GetParam();
   FsFixture f;
   const std::pair<const char*, std::uint32_t> files[] = {
       {"archive.txt", kAttrArchive},
@@ -50,9 +57,24 @@ TEST_P(ListingRule, ListsWhatTheFilterAllows) {
     ASSERT_EQ(f.fs.setFileAttributes(std::string("T:\\") + name, attrs), kOk);
   }
   f.tree.createDir("folder");
+  f.tree.createDir("hiddenfolder");
+  ASSERT_EQ(f.fs.setFileAttributes("T:\\hiddenfolder", kAttrHidden), kOk);
+  const auto listed =
+      reading == Reading::Attributes ? FileSystem::Listed::Attributes : FileSystem::Listed::Kinds;
+  std::optional<FileSystem::SharedReads> once;
   std::vector<FileEntry> out;
-  ASSERT_EQ(f.fs.listEntries("T:\\", "*.*", GetParam().filter, out), kOk);
-  EXPECT_EQ(names(out), GetParam().listed);
+  std::vector<std::string> folders;
+  if (reading == Reading::KindsAfterOthers) {
+    once.emplace(f.fs);
+    ASSERT_EQ(f.fs.listSubdirectories("T:\\", folders), kOk);
+    const AttrFilter everyFile{kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive, true};
+    ASSERT_EQ(f.fs.listEntries("T:\\", "*.*", everyFile, out, listed), kOk);
+    EXPECT_EQ(out.size(), 6u);
+  }
+  ASSERT_EQ(f.fs.listEntries("T:\\", "*.*", rule.filter, out, listed), kOk);
+  EXPECT_EQ(names(out), rule.listed);
+  ASSERT_EQ(f.fs.listSubdirectories("T:\\", folders), kOk);
+  EXPECT_EQ(folders, std::vector<std::string>{"folder"});
 }
 
 constexpr std::uint32_t kAllSix =
@@ -60,16 +82,18 @@ constexpr std::uint32_t kAllSix =
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ListingRule,
-    ::testing::Values(
-        FilterCase{"Normal", {0, true}, {"archive.txt", "normal.txt", "readonly.txt"}},
-        FilterCase{"Archives", {kAttrArchive, false}, {"archive.txt"}},
-        FilterCase{"Hidden", {kAttrHidden, false}, {"hidden.txt"}},
-        FilterCase{"ReadOnly", {kAttrReadOnly, false}, {"readonly.txt"}},
-        FilterCase{"System", {kAttrSystem, false}, {"system.txt"}},
-        FilterCase{"All",
-                   {kAllSix, true},
-                   {"archive.txt", "hidden.txt", "hiddensystem.txt", "normal.txt", "readonly.txt",
-                    "system.txt"}}));
+    ::testing::Combine(
+        ::testing::Values(
+            FilterCase{"Normal", {0, true}, {"archive.txt", "normal.txt", "readonly.txt"}},
+            FilterCase{"Archives", {kAttrArchive, false}, {"archive.txt"}},
+            FilterCase{"Hidden", {kAttrHidden, false}, {"hidden.txt"}},
+            FilterCase{"ReadOnly", {kAttrReadOnly, false}, {"readonly.txt"}},
+            FilterCase{"System", {kAttrSystem, false}, {"system.txt"}},
+            FilterCase{"All",
+                       {kAllSix, true},
+                       {"archive.txt", "hidden.txt", "hiddensystem.txt", "normal.txt",
+                        "readonly.txt", "system.txt"}}),
+        ::testing::Values(Reading::Attributes, Reading::Kinds, Reading::KindsAfterOthers)));
 
 TEST(Mask, Table) {
   const std::tuple<const char*, const char*, bool> table[] = {
