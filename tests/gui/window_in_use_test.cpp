@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleHints>
 #include <QToolTip>
 #include <QWindow>
 
@@ -242,6 +243,9 @@ TEST_F(LongWorkTest, PaintsDuringTheCopyOfOneLargeFile) {
     grow(size);
     std::filesystem::remove(copy);
     form_->ListBox1.Clear();
+    // Two real clicks on one row closer than this are a double click, which
+    // asks to delete the file.
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
     seen = duringCommand([this] { form_->Copier1.Click(); });
     EXPECT_EQ(std::filesystem::file_size(copy), size);
     if (seen.ms > 3 * gui::MainWindow::kPaintIntervalMs)
