@@ -23,11 +23,11 @@ if ! git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror; t
 fi
 
 # Functions over 80 lines outside tests/, read from clang's syntax tree of a
-# configured build. Listed only while some remain in the file layer and the
-# window's makers; FM_LONG_FUNCTIONS=fail makes any of them fail the run.
+# configured build: any of them fails the run (FM_LONG_FUNCTIONS=list only
+# lists them).
 echo "== function length"
 cmake -S . -B build -DFM_WERROR=ON >/dev/null
-if [ "${FM_LONG_FUNCTIONS:-list}" = fail ]; then
+if [ "${FM_LONG_FUNCTIONS:-fail}" = fail ]; then
   /usr/bin/python3 scripts/long_functions.py build --fail || status=1
 else
   /usr/bin/python3 scripts/long_functions.py build
