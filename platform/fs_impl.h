@@ -70,18 +70,18 @@ struct FileSystem::Impl {
    public:
     Keeper(Impl& fs, System& system) : System(&system), fs_(fs) {}
     // Calls that may add a name.
-    int open(const char* path, int flags, mode_t mode) override;
-    int link(const char* from, const char* to, int flags) override;
+    int open(const char* path, int how, mode_t mode) override;
+    int link(const char* from, const char* to, int how) override;
     int symlink(const char* target, const char* path) override;
     int mkdir(const char* path, mode_t mode) override;
     // Calls that may move or remove one.
-    int rename(const char* from, const char* to, unsigned flags) override;
+    int rename(const char* from, const char* to, unsigned how) override;
     int unlink(const char* path) override;
     int rmdir(const char* path) override;
     // Calls that change an entry's attributes.
     int chmod(const char* path, mode_t mode) override;
     int setxattr(const char* path, const char* name, const void* value, std::size_t size,
-                 int flags) override;
+                 int how) override;
 
     // While one lives, the name `at` looked up is the one its operation is
     // about to make (by creating, linking or renaming onto it).

@@ -43,11 +43,11 @@ FileSystem::Impl::Keeper::Creating::~Creating() {
   keeper_.announced_.reset();
 }
 
-int FileSystem::Impl::Keeper::open(const char* path, int flags, mode_t mode) {
-  const int fd = System::open(path, flags, mode);
+int FileSystem::Impl::Keeper::open(const char* path, int how, mode_t mode) {
+  const int fd = System::open(path, how, mode);
   // An unnamed file (O_TMPFILE) adds no name until it is linked in.
-  if ((flags & O_CREAT) != 0 && (flags & O_TMPFILE) != O_TMPFILE) {
-    named(path, fd >= 0 && (flags & O_EXCL) != 0);
+  if ((how & O_CREAT) != 0 && (how & O_TMPFILE) != O_TMPFILE) {
+    named(path, fd >= 0 && (how & O_EXCL) != 0);
   }
   return fd;
 }
@@ -64,16 +64,16 @@ int FileSystem::Impl::Keeper::symlink(const char* target, const char* path) {
   return rc;
 }
 
-int FileSystem::Impl::Keeper::rename(const char* from, const char* to, unsigned flags) {
-  const int rc = System::rename(from, to, flags);
+int FileSystem::Impl::Keeper::rename(const char* from, const char* to, unsigned how) {
+  const int rc = System::rename(from, to, how);
   unnamed(from);
   // Only a rename that cannot replace adds exactly one name.
-  named(to, rc == 0 && flags != 0);
+  named(to, rc == 0 && how != 0);
   return rc;
 }
 
-int FileSystem::Impl::Keeper::link(const char* from, const char* to, int flags) {
-  const int rc = System::link(from, to, flags);
+int FileSystem::Impl::Keeper::link(const char* from, const char* to, int how) {
+  const int rc = System::link(from, to, how);
   named(to, rc == 0);
   return rc;
 }
@@ -97,9 +97,9 @@ int FileSystem::Impl::Keeper::chmod(const char* path, mode_t mode) {
 }
 
 int FileSystem::Impl::Keeper::setxattr(const char* path, const char* name, const void* value,
-                                       std::size_t size, int flags) {
+                                       std::size_t size, int how) {
   fs_.shared.clear();
-  return System::setxattr(path, name, value, size, flags);
+  return System::setxattr(path, name, value, size, how);
 }
 
 }  // namespace platform
