@@ -53,18 +53,19 @@ void EditorView::showIn(bool rich) {
     currentWidget()->setFocus();
 }
 
-void EditorView::propertyChanged(vcl::TComponent& component, std::string_view property) {
+void EditorView::changed(vcl::TComponent& component, vcl::Property property) {
   // A new text chooses its view; an edit in the rich view keeps it there,
   // even when it leaves no formatting.
   const bool shown = currentWidget() == rich_;
-  if (property == "Text" && !(shown && rich_->editing()) && isFormatted(model_) != shown) {
+  if (property == vcl::Property::Text && !(shown && rich_->editing()) &&
+      isFormatted(model_) != shown) {
     showIn(!shown);
     return;
   }
   if (shown)
-    rich_->propertyChanged(component, property);
+    rich_->changed(component, property);
   else
-    plain_->propertyChanged(component, property);
+    plain_->changed(component, property);
 }
 
 void EditorView::contextMenuEvent(QContextMenuEvent* event) {

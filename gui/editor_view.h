@@ -21,7 +21,7 @@ class EditorView : public QStackedWidget, public vcl::ComponentObserver {
              std::function<void(const QPoint&)> popupMenu, QWidget* parent = nullptr);
   ~EditorView() override;
 
-  void propertyChanged(vcl::TComponent& component, std::string_view property) override;
+  void changed(vcl::TComponent& component, vcl::Property property) override;
 
   PlainTextView* plainView() const { return plain_; }
   RichEditView* richView() const { return rich_; }

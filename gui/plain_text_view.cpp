@@ -76,10 +76,10 @@ PlainTextView::~PlainTextView() {
   model_.removeObserver(this);
 }
 
-void PlainTextView::propertyChanged(vcl::TComponent&, std::string_view property) {
-  if (property == "Text") {
+void PlainTextView::changed(vcl::TComponent&, vcl::Property property) {
+  if (property == vcl::Property::Text) {
     textChanged();
-  } else if (property == "Selection" && !applying_) {
+  } else if (property == vcl::Property::Selection && !applying_) {
     takeModelSelection();
     ensureCaretVisible();
     viewport()->update();

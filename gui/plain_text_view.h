@@ -25,7 +25,7 @@ class PlainTextView : public QAbstractScrollArea, public vcl::ComponentObserver 
                 std::function<void(const QPoint&)> popupMenu, QWidget* parent = nullptr);
   ~PlainTextView() override;
 
-  void propertyChanged(vcl::TComponent& component, std::string_view property) override;
+  void changed(vcl::TComponent& component, vcl::Property property) override;
   // Shows the model again after another view showed it.
   void showModel();
 

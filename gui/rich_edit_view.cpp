@@ -133,12 +133,12 @@ RichEditView::~RichEditView() {
   model_.removeObserver(this);
 }
 
-void RichEditView::propertyChanged(vcl::TComponent&, std::string_view property) {
+void RichEditView::changed(vcl::TComponent&, vcl::Property property) {
   if (applying_)
     return;
-  if (property == "Text") {
+  if (property == vcl::Property::Text) {
     showModelText();
-  } else if (property == "Selection") {
+  } else if (property == vcl::Property::Selection) {
     showModelSelection();
   }
 }

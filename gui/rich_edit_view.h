@@ -22,7 +22,7 @@ class RichEditView : public QPlainTextEdit, public vcl::ComponentObserver {
                std::function<void(const QPoint&)> popupMenu, QWidget* parent = nullptr);
   ~RichEditView() override;
 
-  void propertyChanged(vcl::TComponent& component, std::string_view property) override;
+  void changed(vcl::TComponent& component, vcl::Property property) override;
   // Shows the model again after another view showed it, or lets go of its
   // copy of the text while another view shows it.
   void showModel() { showModelText(); }
