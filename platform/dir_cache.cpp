@@ -152,18 +152,18 @@ void DirCache::invalidate(const std::string& dir) {
   folders_.erase(dir);
 }
 
-void DirCache::added(const std::string& dir, const struct stat& before, const std::string& name) {
+bool DirCache::added(const std::string& dir, const struct stat& before, const std::string& name,
+                     struct stat& now) {
   auto it = folders_.find(dir);
   if (it == folders_.end()) {
-    return;
+    return false;
   }
   Folder& folder = it->second;
-  struct stat now {};
   if (folder.dev != before.st_dev || folder.ino != before.st_ino ||
       !sameTime(folder.mtime, before.st_mtim) || !sameTime(folder.ctime, before.st_ctim) ||
       stat(dir.c_str(), &now) != 0 || now.st_ino != before.st_ino) {
     folders_.erase(it);
-    return;
+    return false;
   }
   if (!folder.foldsCase) {
     auto& names = folder.names[foldCase(name)];
@@ -171,6 +171,7 @@ void DirCache::added(const std::string& dir, const struct stat& before, const st
   }
   folder.mtime = now.st_mtim;
   folder.ctime = now.st_ctim;
+  return true;
 }
 
 }  // namespace platform::detail

@@ -35,8 +35,10 @@ class DirCache {
   // We created `name` in `dir`, whose status was `before` when the name was
   // looked up: a folder cached as of that status learns the name and the new
   // status instead of being read again, so that filling a folder with n files
-  // reads it once, not n times. Any other cached state is dropped.
-  void added(const std::string& dir, const struct stat& before, const std::string& name);
+  // reads it once, not n times. Any other cached state is dropped. True when
+  // the folder learned the name; `now` is then its status as read after.
+  bool added(const std::string& dir, const struct stat& before, const std::string& name,
+             struct stat& now);
   void clear() { folders_.clear(); }
   // How many times a folder was read; for the tests and the benchmark.
   std::size_t scans() const { return scans_; }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -83,6 +84,11 @@ struct FileSystem::Impl {
     int setxattr(const char* path, const char* name, const void* value, std::size_t size,
                  int how) override;
 
+    // The status of `folder` read just after the layer's own last change
+    // there, while young enough to stand for a read made now: a run of moves
+    // or copies into one folder then reads its status once a file, not twice.
+    bool settledStatus(const std::string& folder, struct stat& st) const;
+
     // While one lives, the name `at` looked up is the one its operation is
     // about to make (by creating, linking or renaming onto it).
     class Creating {
@@ -108,8 +114,14 @@ struct FileSystem::Impl {
     // A call that may have removed or renamed away `path`'s name.
     void unnamed(const std::string& path);
     void forget(const std::string& folder);
+    struct Settled {
+      std::string folder;
+      struct stat st {};
+      std::chrono::steady_clock::time_point read;
+    };
     Impl& fs_;
     std::optional<Announced> announced_;
+    std::optional<Settled> settled_;
   };
 
   DriveTable drives;

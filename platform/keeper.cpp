@@ -8,7 +8,20 @@
 
 namespace platform {
 
+namespace {
+
+// How long a folder's status read after our own change there stands for a
+// fresh read. A run of moves takes some microseconds a file; after anything
+// slower (painting the window, another program's turn) the status is read
+// again, so that a name another program made meanwhile is seen. Within that
+// millisecond such a name can be missed, as it can between any call's lookup
+// and its change; the no-replace rename still never overwrites it.
+constexpr std::chrono::microseconds kSettledFor{1000};
+
+}  // namespace
+
 void FileSystem::Impl::Keeper::forget(const std::string& folder) {
+  settled_.reset();
   fs_.cache.invalidate(folder);
   fs_.shared.clear();
   if (announced_ && announced_->folder == folder) {
@@ -21,7 +34,12 @@ void FileSystem::Impl::Keeper::named(const std::string& path, bool made) {
     // The cache, current as of the lookup, learns the one name made since
     // (reading the folder's new times: the caller's errno stays).
     const int err = errno;
-    fs_.cache.added(announced_->folder, announced_->folderSt, announced_->name);
+    struct stat now {};
+    if (fs_.cache.added(announced_->folder, announced_->folderSt, announced_->name, now)) {
+      settled_ = Settled{announced_->folder, now, std::chrono::steady_clock::now()};
+    } else {
+      settled_.reset();
+    }
     errno = err;
     fs_.shared.clear();
     announced_.reset();
@@ -32,6 +50,15 @@ void FileSystem::Impl::Keeper::named(const std::string& path, bool made) {
 
 void FileSystem::Impl::Keeper::unnamed(const std::string& path) {
   forget(detail::folderOf(path));
+}
+
+bool FileSystem::Impl::Keeper::settledStatus(const std::string& folder, struct stat& st) const {
+  if (!settled_ || settled_->folder != folder ||
+      std::chrono::steady_clock::now() - settled_->read > kSettledFor) {
+    return false;
+  }
+  st = settled_->st;
+  return true;
 }
 
 FileSystem::Impl::Keeper::Creating::Creating(Keeper& keeper, const Located& at) : keeper_(keeper) {

@@ -67,18 +67,43 @@ std::vector<std::string_view> splitBackslash(std::string_view s) {
   return parts;
 }
 
+// A lettered path from the root whose parts are plain names (no `.`, `..`,
+// empty part or slash): what the layer's callers pass nearly always, and its
+// own full path but for the letter's case.
+bool plainFromRoot(std::string_view p) {
+  if (p.size() < 3 || !isLetter(p[0]) || p[1] != ':' || p[2] != '\\') {
+    return false;
+  }
+  std::size_t start = 3;
+  while (start < p.size()) {
+    const std::size_t end = std::min(p.find('\\', start), p.size());
+    const std::string_view part = p.substr(start, end - start);
+    if (part.empty() || part == "." || part == ".." || part.find('/') != std::string_view::npos) {
+      return false;
+    }
+    start = end + 1;
+  }
+  return p.back() != '\\' || p.size() == 3;
+}
+
 }  // namespace
 
 std::string FileSystem::Impl::fullPath(std::string_view path) const {
   if (path.empty()) {
     return {};
   }
+  if (plainFromRoot(path)) {
+    std::string out(path);
+    out[0] = upperAZ(out[0]);
+    return out;
+  }
   std::string p(path);
   std::replace(p.begin(), p.end(), '/', '\\');
   if (p.size() >= 2 && p[0] == '\\' && p[1] == '\\') {
     return p;  // a network path: not addressable here
   }
-  const std::string base = cwd.size() >= 3 ? cwd : std::string("C:\\");
+  static const std::string kDriveC = "C:\\";
+  const std::string& base = cwd.size() >= 3 ? cwd : kDriveC;
   char letter;
   std::string rest;
   if (p.size() >= 2 && isLetter(p[0]) && p[1] == ':') {
@@ -225,7 +250,7 @@ ErrorCode FileSystem::Impl::locateFolder(const Drive& drive,
     exact = detail::joinPosix(exact, parts[i]);
   }
   struct stat st {};
-  if (stat(exact.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (sys.settledStatus(exact, st) || (stat(exact.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
     dir = exact;
     dirSt = st;
     return kOk;

@@ -149,26 +149,30 @@ TEST_P(NewNames, TakenInAnyCaseOnceTheFolderIsKnown) {
   ASSERT_EQ(place("First.txt"), kOk);
   ASSERT_EQ(place("second.txt"), kOk);
   const ErrorCode taken = GetParam().taken;
-  const std::tuple<const char*, ErrorCode, bool> table[] = {
-      {"FIRST.TXT", taken, false},
-      {"Second.Txt", taken, false},
-      {"third.txt", kOk, false},
-      {"THIRD.txt", taken, false},
-      {"behind.txt", taken, true},  // made by another program
-                                    // meanwhile
-      {"Fourth.txt", kOk, false},
-      {"fourth.TXT", taken, false},
+  // Names made by another program: one long before the next placing, one
+  // right after the layer's last placing there, which it must see all the
+  // same once its own status of the folder has aged (a millisecond).
+  enum class Behind { None, Early, Soon };
+  const std::tuple<const char*, ErrorCode, Behind> table[] = {
+      {"FIRST.TXT", taken, Behind::None},   {"Second.Txt", taken, Behind::None},
+      {"third.txt", kOk, Behind::None},     {"THIRD.txt", taken, Behind::None},
+      {"behind.txt", taken, Behind::Early}, {"Fourth.txt", kOk, Behind::None},
+      {"fourth.TXT", taken, Behind::None},  {"SOON.txt", taken, Behind::Soon},
   };
   for (const auto& [name, code, behind] : table) {
-    if (behind) {
+    if (behind == Behind::Early) {
       f.tree.createFile("to/Behind.TXT", "behind");
       settle();
+    } else if (behind == Behind::Soon) {
+      f.tree.createFile("to/soon.txt", "soon");
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
     }
     EXPECT_EQ(place(name), code) << name;
   }
+  EXPECT_EQ(f.tree.read("to/soon.txt"), "soon");
   EXPECT_EQ(f.tree.read("to/Behind.TXT"), "behind");
   EXPECT_EQ(f.tree.read("to/third.txt"), "a");
-  EXPECT_EQ(f.fs.folderScans(), 2u);
+  EXPECT_EQ(f.fs.folderScans(), 3u);
 }
 
 INSTANTIATE_TEST_SUITE_P(CopyAndMove, NewNames,
