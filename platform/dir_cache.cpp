@@ -48,6 +48,13 @@ bool foldsCase(int dirFd) {
 
 }  // namespace
 
+void DirCache::learn(Folder& folder, std::string_view name) {
+  const auto [it, added] = folder.names.try_emplace(foldCase(name), name);
+  if (!added && name < it->second) {
+    it->second = name;
+  }
+}
+
 bool DirCache::find(const std::string& dir, std::string_view name, std::string& onDisk) {
   struct stat st {};
   if (stat(dir.c_str(), &st) != 0) {
@@ -87,7 +94,7 @@ bool DirCache::find(const std::string& dir, const struct stat& st, std::string_v
   if (hit == it->second.names.end()) {
     return false;
   }
-  onDisk = hit->second.front();
+  onDisk = hit->second;
   return true;
 }
 
@@ -125,14 +132,9 @@ bool DirCache::scan(const std::string& dir, const struct stat& st, Folder& folde
     if (n == "." || n == ".." || n.find('\\') != std::string_view::npos) {
       continue;
     }
-    folder.names[foldCase(n)].emplace_back(n);
+    learn(folder, n);
   }
   closedir(d);
-  for (auto& [key, names] : folder.names) {
-    if (names.size() > 1) {
-      std::sort(names.begin(), names.end());
-    }
-  }
   return true;
 }
 
@@ -166,8 +168,7 @@ bool DirCache::added(const std::string& dir, const struct stat& before, const st
     return false;
   }
   if (!folder.foldsCase) {
-    auto& names = folder.names[foldCase(name)];
-    names.insert(std::upper_bound(names.begin(), names.end(), name), name);
+    learn(folder, name);
   }
   folder.mtime = now.st_mtim;
   folder.ctime = now.st_ctim;

@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <vector>
 
 #include "platform/system.h"
 
@@ -51,9 +50,12 @@ class DirCache {
     timespec ctime{};
     bool foldsCase = false;  // the file system already matches any case
     bool racy = false;       // changed within the scan's clock tick: rescan on a miss
-    std::unordered_map<std::string, std::vector<std::string>> names;
+    // Each case folding of a name in the folder, with its first spelling in
+    // byte order (the one a lookup finds).
+    std::unordered_map<std::string, std::string> names;
   };
   bool scan(const std::string& dir, const struct stat& st, Folder& folder);
+  static void learn(Folder& folder, std::string_view name);
   System& system_;
   std::unordered_map<std::string, Folder> folders_;
   std::size_t scans_ = 0;

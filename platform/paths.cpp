@@ -38,7 +38,9 @@ std::string folderOf(const std::string& path) {
 }
 
 std::string joinPosix(std::string_view dir, std::string_view name) {
-  std::string out(dir);
+  std::string out;
+  out.reserve(dir.size() + 1 + name.size());
+  out += dir;
   if (out.empty() || out.back() != '/') {
     out += '/';
   }
@@ -56,6 +58,7 @@ bool isLetter(char c) {
 
 std::vector<std::string_view> splitBackslash(std::string_view s) {
   std::vector<std::string_view> parts;
+  parts.reserve(static_cast<std::size_t>(std::count(s.begin(), s.end(), '\\')) + 1);
   std::size_t start = 0;
   while (start <= s.size()) {
     const std::size_t end = std::min(s.find('\\', start), s.size());

@@ -8,6 +8,14 @@
 
 namespace platform {
 std::string foldCase(std::string_view s) {
+  if (std::all_of(s.begin(), s.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::string out(s);
+    for (char& c : out) {
+      c = lowerAZ(c);
+    }
+    return out;
+  }
   std::string out;
   out.reserve(s.size());
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(s.data());
