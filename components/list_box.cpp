@@ -7,14 +7,17 @@
 namespace vcl {
 namespace {
 
-// The keys order alphabetically and break ties by the exact text, so that
-// equal texts always stand together.
+// Alphabetical, ties broken by the exact text, so that equal texts always
+// stand together. Items are compared, not keyed: a list mostly takes its
+// items in order already (a basket filled from a sorted file list), which a
+// check confirms with one comparison an item.
 bool before(const TListItem& a, const TListItem& b) {
-  return a.key < b.key;
+  return platform::userCollator().compare(a.text, b.text) < 0;
 }
 
-void makeKey(TListItem& item) {
-  item.key = platform::userCollator().key(item.text);
+void sortItems(std::vector<TListItem>& items) {
+  if (!std::is_sorted(items.begin(), items.end(), before))
+    std::stable_sort(items.begin(), items.end(), before);
 }
 
 }  // namespace
@@ -25,24 +28,20 @@ void TListBox::SetSorted(bool v) {
   sorted_ = v;
   if (!sorted_ || items_.empty())
     return;
-  for (auto& item : items_)
-    makeKey(item);
   const std::string selected =
-      itemIndex_ >= 0 ? items_[static_cast<std::size_t>(itemIndex_)].key : "";
-  std::stable_sort(items_.begin(), items_.end(), before);
+      itemIndex_ >= 0 ? items_[static_cast<std::size_t>(itemIndex_)].text : "";
+  sortItems(items_);
   if (itemIndex_ >= 0) {
-    itemIndex_ =
-        static_cast<int>(std::find_if(items_.begin(), items_.end(),
-                                      [&](const TListItem& item) { return item.key == selected; }) -
-                         items_.begin());
+    itemIndex_ = static_cast<int>(
+        std::find_if(items_.begin(), items_.end(),
+                     [&](const TListItem& item) { return item.text == selected; }) -
+        items_.begin());
   }
   notifyRowsReset();
 }
 
 int TListBox::Add(std::string text, std::string object) {
-  TListItem item{std::move(text), std::move(object), {}};
-  if (sorted_)
-    makeKey(item);
+  TListItem item{std::move(text), std::move(object)};
   if (updating_ > 0) {
     pending_.push_back(std::move(item));
     return -1;
@@ -63,7 +62,7 @@ void TListBox::EndUpdate() {
     return;
   const std::size_t old = items_.size();
   if (sorted_) {
-    std::stable_sort(pending_.begin(), pending_.end(), before);
+    sortItems(pending_);
     if (itemIndex_ >= 0) {
       const TListItem& selected = items_[static_cast<std::size_t>(itemIndex_)];
       itemIndex_ += static_cast<int>(
@@ -73,7 +72,8 @@ void TListBox::EndUpdate() {
   items_.reserve(old + pending_.size());
   std::move(pending_.begin(), pending_.end(), std::back_inserter(items_));
   pending_.clear();
-  if (sorted_) {
+  // Two runs already in order need no merge.
+  if (sorted_ && old > 0 && before(items_[old], items_[old - 1])) {
     std::inplace_merge(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(old),
                        items_.end(), before);
   }

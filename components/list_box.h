@@ -15,7 +15,6 @@ namespace vcl {
 struct TListItem {
   std::string text;
   std::string object;
-  std::string key;  // the text's sort key, made once when the item enters a sorted list
 };
 
 class TListBox : public TControl {

@@ -78,6 +78,17 @@ std::string Collator::key(std::string_view name) const {
   return result;
 }
 
+int Collator::compare(std::string_view a, std::string_view b) const {
+  UErrorCode status = U_ZERO_ERROR;
+  const UCollationResult order =
+      ucol_strcollUTF8(collator_, a.data(), static_cast<int32_t>(a.size()), b.data(),
+                       static_cast<int32_t>(b.size()), &status);
+  if (U_SUCCESS(status) && order != UCOL_EQUAL) {
+    return order;
+  }
+  return a.compare(b);  // as the key's trailing bytes break the tie
+}
+
 const Collator& userCollator() {
   static const Collator collator(collationLocale());
   return collator;

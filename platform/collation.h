@@ -35,6 +35,10 @@ class Collator {
   // are ordered by their bytes, so that only identical names tie. Bytes that
   // are not UTF-8 count as a replacement character. Safe from any thread.
   std::string key(std::string_view name) const;
+  // Below zero, zero or above as `a` sorts before, with or after `b`: the
+  // order of their keys, without making them. A few comparisons cost less
+  // than two keys, so lists that add names one by one compare them.
+  int compare(std::string_view a, std::string_view b) const;
 
  private:
   UCollator* collator_;

@@ -32,6 +32,14 @@ TEST_P(Order, SortsByKeysMadeOncePerName) {
   platform::sortAlphabetically(
       names, [](const std::string& n) -> const std::string& { return n; }, collator);
   EXPECT_EQ(names, GetParam().sorted);
+  // Comparing two names gives the order of their keys.
+  const auto sign = [](int v) { return (v > 0) - (v < 0); };
+  for (const std::string& a : GetParam().given) {
+    for (const std::string& b : GetParam().given) {
+      EXPECT_EQ(sign(collator.compare(a, b)), sign(collator.key(a).compare(collator.key(b))))
+          << a << " / " << b;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -65,7 +73,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {"Apfel", "Äpfel", "Arzt", "Zoé"}},
         OrderCase{"unknown_locale_common_order", "xx_YY", {"été", "f", "e"}, {"e", "été", "f"}},
         // Bytes that are not UTF-8 still give a key, and distinct names stay distinct.
-        OrderCase{"not_utf8", "fr", {"b", "a\xff", "a", "a\xfe"}, {"a", "a\xfe", "a\xff", "b"}}));
+        OrderCase{"not_utf8", "fr", {"b", "a\xff", "a", "a\xfe"}, {"a", "a\xfe", "a\xff", "b"}},
+        // A cut sequence reads as the replacement character it would be written as.
+        OrderCase{"cut_sequence_as_replacement",
+                  "fr",
+                  {"a\xef\xbf\xbd", "a\xc3", "a\xe2\x82", "a\xc3z", "ab"},
+                  {"ab", "a\xc3", "a\xe2\x82", "a\xef\xbf\xbd", "a\xc3z"}}));
 
 struct EnvCase {
   const char* label;
