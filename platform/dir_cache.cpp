@@ -150,8 +150,10 @@ bool DirCache::knownMissing(const std::string& dir, const struct stat& st,
          folder.names.find(foldCase(name)) == folder.names.end();
 }
 
-void DirCache::invalidate(const std::string& dir) {
-  folders_.erase(dir);
+void DirCache::invalidate(std::string_view dir) {
+  if (const auto it = folders_.find(dir); it != folders_.end()) {
+    folders_.erase(it);
+  }
 }
 
 bool DirCache::added(const std::string& dir, const struct stat& before, const std::string& name,

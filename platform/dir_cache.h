@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -30,7 +31,7 @@ class DirCache {
   // True when the folder, as of `dirSt`, is known without reading anything
   // to hold no name equal to `name` but for letter case.
   bool knownMissing(const std::string& dir, const struct stat& dirSt, std::string_view name) const;
-  void invalidate(const std::string& dir);
+  void invalidate(std::string_view dir);
   // We created `name` in `dir`, whose status was `before` when the name was
   // looked up: a folder cached as of that status learns the name and the new
   // status instead of being read again, so that filling a folder with n files
@@ -57,7 +58,14 @@ class DirCache {
   bool scan(const std::string& dir, const struct stat& st, Folder& folder);
   static void learn(Folder& folder, std::string_view name);
   System& system_;
-  std::unordered_map<std::string, Folder> folders_;
+  // Folders by path, found from a view of one as well.
+  struct PathHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view path) const {
+      return std::hash<std::string_view>{}(path);
+    }
+  };
+  std::unordered_map<std::string, Folder, PathHash, std::equal_to<>> folders_;
   std::size_t scans_ = 0;
 };
 

@@ -110,10 +110,10 @@ struct FileSystem::Impl {
       std::string name;
     };
     // A call that may have added `path`'s name (`made`: it did).
-    void named(const std::string& path, bool made);
+    void named(std::string_view path, bool made);
     // A call that may have removed or renamed away `path`'s name.
-    void unnamed(const std::string& path);
-    void forget(const std::string& folder);
+    void unnamed(std::string_view path);
+    void forget(std::string_view folder);
     struct Settled {
       std::string folder;
       struct stat st {};

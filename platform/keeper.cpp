@@ -18,9 +18,16 @@ namespace {
 // and its change; the no-replace rename still never overwrites it.
 constexpr std::chrono::microseconds kSettledFor{1000};
 
+// The folder holding `path`, without copying it.
+std::string_view folderOf(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == 0 || slash == std::string_view::npos ? std::string_view("/")
+                                                       : path.substr(0, slash);
+}
+
 }  // namespace
 
-void FileSystem::Impl::Keeper::forget(const std::string& folder) {
+void FileSystem::Impl::Keeper::forget(std::string_view folder) {
   settled_.reset();
   fs_.cache.invalidate(folder);
   fs_.shared.clear();
@@ -29,14 +36,17 @@ void FileSystem::Impl::Keeper::forget(const std::string& folder) {
   }
 }
 
-void FileSystem::Impl::Keeper::named(const std::string& path, bool made) {
+void FileSystem::Impl::Keeper::named(std::string_view path, bool made) {
   if (made && announced_ && announced_->posix == path) {
     // The cache, current as of the lookup, learns the one name made since
     // (reading the folder's new times: the caller's errno stays).
     const int err = errno;
     struct stat now {};
     if (fs_.cache.added(announced_->folder, announced_->folderSt, announced_->name, now)) {
-      settled_ = Settled{announced_->folder, now, std::chrono::steady_clock::now()};
+      settled_.emplace();
+      settled_->folder.swap(announced_->folder);
+      settled_->st = now;
+      settled_->read = std::chrono::steady_clock::now();
     } else {
       settled_.reset();
     }
@@ -45,11 +55,11 @@ void FileSystem::Impl::Keeper::named(const std::string& path, bool made) {
     announced_.reset();
     return;
   }
-  forget(detail::folderOf(path));
+  forget(folderOf(path));
 }
 
-void FileSystem::Impl::Keeper::unnamed(const std::string& path) {
-  forget(detail::folderOf(path));
+void FileSystem::Impl::Keeper::unnamed(std::string_view path) {
+  forget(folderOf(path));
 }
 
 bool FileSystem::Impl::Keeper::settledStatus(const std::string& folder, struct stat& st) const {
@@ -63,7 +73,8 @@ bool FileSystem::Impl::Keeper::settledStatus(const std::string& folder, struct s
 
 FileSystem::Impl::Keeper::Creating::Creating(Keeper& keeper, const Located& at) : keeper_(keeper) {
   keeper_.announced_ =
-      Announced{at.parent, detail::joinPosix(at.parent, at.given), at.parentSt, at.given};
+      Announced{at.parent, at.name == at.given ? at.posix : detail::joinPosix(at.parent, at.given),
+                at.parentSt, at.given};
 }
 
 FileSystem::Impl::Keeper::Creating::~Creating() {

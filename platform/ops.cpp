@@ -428,7 +428,8 @@ ErrorCode FileSystem::Impl::moveFile(std::string_view from, std::string_view to,
   if (source == Known::File && S_ISDIR(srcLink.st_mode)) {
     return kFileNotFound;
   }
-  const std::string target = detail::joinPosix(dst.parent, dst.given);
+  // The name as given: a new one is where the lookup put it.
+  const std::string target = dst.exists ? detail::joinPosix(dst.parent, dst.given) : dst.posix;
   if (dst.exists) {
     struct stat dstLink {};
     const bool sameEntry = lstat(dst.posix.c_str(), &dstLink) == 0 &&

@@ -222,7 +222,7 @@ bool FileSystem::Impl::exactEntry(const Drive& drive, const std::vector<std::str
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
     parent = detail::joinPosix(parent, parts[i]);
   }
-  const std::string posix = detail::joinPosix(parent, parts.back());
+  std::string posix = detail::joinPosix(parent, parts.back());
   if (!statEntry(posix, out)) {
     out.isLink = false;
     return false;
@@ -230,7 +230,7 @@ bool FileSystem::Impl::exactEntry(const Drive& drive, const std::vector<std::str
   out.parent = std::move(parent);
   out.given = std::string(parts.back());
   out.name = out.given;
-  out.posix = posix;
+  out.posix = std::move(posix);
   out.exists = true;
   return true;
 }
