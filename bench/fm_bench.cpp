@@ -162,6 +162,11 @@ class Bench {
   // The median time of one menu command on a window made by `open` (not
   // timed); each run then times one more destination refresh into `refresh`
   // and calls `done` (not timed).
+  // A command of the window on a fresh one each run, its panes read again
+  // after it (the reads go to `refresh`, untimed).
+  bench::Step commandStep(std::function<std::unique_ptr<Window>()> open,
+                          vcl::TMenuItem TForm1::*item, std::vector<double>& refresh,
+                          std::function<void()> done);
   double timeCommand(const std::function<std::unique_ptr<Window>()>& open,
                      vcl::TMenuItem TForm1::*item, std::vector<double>& refresh,
                      const std::function<void()>& done);
@@ -296,20 +301,26 @@ void Bench::resolution(int n) {
              "ls -l (one listing)", lsCache_[folder], 1.0);
 }
 
+bench::Step Bench::commandStep(std::function<std::unique_ptr<Window>()> open,
+                               vcl::TMenuItem TForm1::*item, std::vector<double>& refresh,
+                               std::function<void()> done) {
+  auto w = std::make_shared<std::unique_ptr<Window>>();
+  return {[w, open] { *w = open(); },
+          [w, item] { (*w)->user([&] { ((*w)->form().*item).Click(); }); },
+          [w, &refresh, done] {
+            // The destination pane read again, as after each command.
+            const auto start = bench::Clock::now();
+            (*w)->user([&] { (*w)->form().file2refresh1.Click(); });
+            refresh.push_back(bench::msSince(start));
+            w->reset();
+            done();
+          }};
+}
+
 double Bench::timeCommand(const std::function<std::unique_ptr<Window>()>& open,
                           vcl::TMenuItem TForm1::*item, std::vector<double>& refresh,
                           const std::function<void()>& done) {
-  std::unique_ptr<Window> w;
-  return bench::medianMs(runs_,
-                         {[&] { w = open(); }, [&] { w->user([&] { (w->form().*item).Click(); }); },
-                          [&] {
-                            // The destination pane read again, as after each command.
-                            const auto start = bench::Clock::now();
-                            w->user([&] { w->form().file2refresh1.Click(); });
-                            refresh.push_back(bench::msSince(start));
-                            w.reset();
-                            done();
-                          }});
+  return bench::medianMs(runs_, commandStep(open, item, refresh, done));
 }
 
 std::unique_ptr<Window> Bench::window(const std::string& source, const std::string& destination,
@@ -381,25 +392,30 @@ void Bench::move(int n) {
     bench::makeSettledFolder(fx_.posix("D", to));
   };
   auto cleanup = [&] {
-    moved = bench::countFiles(fx_.posix("D", to));
     bench::removeTree(fx_.posix("C", from));
     bench::removeTree(fx_.posix("D", to));
   };
-  const double ours = timeCommand(
-      [&] {
-        fresh();
-        return window(from, to, true);
-      },
-      &TForm1::Move1, refresh, cleanup);
+  // Each run of the window's move is followed by one of mv, on as many files.
+  const auto [ours, mv] =
+      bench::pairedMs(runs_,
+                      commandStep(
+                          [&] {
+                            fresh();
+                            return window(from, to, true);
+                          },
+                          &TForm1::Move1, refresh,
+                          [&] {
+                            moved = bench::countFiles(fx_.posix("D", to));
+                            cleanup();
+                          }),
+                      {fresh,
+                       [&] {
+                         bench::spawn({"sh", "-c", "mv \"$0\"/* \"$1\"/", fx_.posix("C", from),
+                                       fx_.posix("D", to)});
+                       },
+                       cleanup});
   if (moved != n)
     table_.note("warning: Move: " + std::to_string(moved) + " of " + count(n) + " moved");
-  const double mv =
-      bench::medianMs(runs_, {fresh,
-                              [&] {
-                                bench::spawn({"sh", "-c", "mv \"$0\"/* \"$1\"/",
-                                              fx_.posix("C", from), fx_.posix("D", to)});
-                              },
-                              cleanup});
   table_.add("Move  (Tous fichiers), " + count(n) + " files", ours, "ms", "mv", mv,
              n == 10000 ? 1.3 : 0);
   table_.add("  destination refresh after it", afterWarmUp(refresh), "ms", "", 0);
@@ -413,24 +429,27 @@ void Bench::erase(int n) {
     folder = "erase" + std::to_string(++fresh_);
     bench::makeFiles(fx_.posix("C", folder), n, 100);
   };
-  auto cleanup = [&] {
-    left = bench::countFiles(fx_.posix("C", folder));
-    bench::removeTree(fx_.posix("C", folder));
-  };
-  const double ours = timeCommand(
-      [&] {
-        fresh();
-        return window(folder, {}, true);
-      },
-      &TForm1::x1, refresh, cleanup);
+  auto cleanup = [&] { bench::removeTree(fx_.posix("C", folder)); };
+  // Each run of the window's delete is followed by one of rm, on as many files.
+  const auto [ours, rm] =
+      bench::pairedMs(runs_,
+                      commandStep(
+                          [&] {
+                            fresh();
+                            return window(folder, {}, true);
+                          },
+                          &TForm1::x1, refresh,
+                          [&] {
+                            left = bench::countFiles(fx_.posix("C", folder));
+                            cleanup();
+                          }),
+                      {fresh,
+                       [&] {
+                         bench::spawn({"sh", "-c", "rm -f \"$0\"/*", fx_.posix("C", folder)});
+                       },
+                       cleanup});
   if (left != 0)
     table_.note("warning: Effacer tous les fichiers left " + std::to_string(left) + " files");
-  const double rm = bench::medianMs(
-      runs_, {fresh,
-              [&] {
-                bench::spawn({"sh", "-c", "rm -f \"$0\"/*", fx_.posix("C", folder)});
-              },
-              cleanup});
   table_.add("Effacer tous les fichiers, " + count(n) + " files", ours, "ms", "rm", rm,
              n == 10000 ? 1.3 : 0);
   table_.add("  destination refresh after it", afterWarmUp(refresh), "ms", "", 0);

@@ -28,20 +28,42 @@ double median(std::vector<double> samples) {
   return samples.size() % 2 == 1 ? samples[mid] : (samples[mid - 1] + samples[mid]) / 2;
 }
 
+namespace {
+
+double timeOnce(const Step& step) {
+  if (step.prepare)
+    step.prepare();
+  const auto start = Clock::now();
+  step.timed();
+  const double ms = msSince(start);
+  if (step.cleanup)
+    step.cleanup();
+  return ms;
+}
+
+}  // namespace
+
 double medianMs(int runs, const Step& step) {
   std::vector<double> samples;
   for (int run = 0; run <= runs; ++run) {
-    if (step.prepare)
-      step.prepare();
-    const auto start = Clock::now();
-    step.timed();
-    const double ms = msSince(start);
-    if (step.cleanup)
-      step.cleanup();
+    const double ms = timeOnce(step);
     if (run > 0)
       samples.push_back(ms);
   }
   return median(samples);
+}
+
+Paired pairedMs(int runs, const Step& first, const Step& second) {
+  std::vector<double> firsts, seconds;
+  for (int run = 0; run <= runs; ++run) {
+    const double a = timeOnce(first);
+    const double b = timeOnce(second);
+    if (run > 0) {
+      firsts.push_back(a);
+      seconds.push_back(b);
+    }
+  }
+  return {median(firsts), median(seconds)};
 }
 
 Spawned spawn(const std::vector<std::string>& argv, bool captureOutput,

@@ -24,6 +24,13 @@ struct Step {
   std::function<void()> cleanup;
 };
 double medianMs(int runs, const Step& step);
+// Two steps run in turn, one of each a run, so that a machine whose speed
+// drifts weighs on both alike: the medians of each after one warm-up pair.
+struct Paired {
+  double first = 0;
+  double second = 0;
+};
+Paired pairedMs(int runs, const Step& first, const Step& second);
 double median(std::vector<double> samples);
 
 // A program run as a user would from a shell, its output thrown away.
