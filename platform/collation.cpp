@@ -4,7 +4,9 @@
 #include <unicode/uloc.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <thread>
 
 namespace platform {
 
@@ -87,6 +89,22 @@ int Collator::compare(std::string_view a, std::string_view b) const {
     return order;
   }
   return a.compare(b);  // as the key's trailing bytes break the tie
+}
+
+void inParts(std::size_t count, const std::function<void(std::size_t, std::size_t)>& work) {
+  // A key takes about a microsecond: below this many a part, starting a
+  // thread costs more than it saves.
+  constexpr std::size_t kPerThread = 4096;
+  const std::size_t parts = std::clamp<std::size_t>(
+      count / kPerThread, 1, std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<std::thread> helpers;
+  for (std::size_t p = 1; p < parts; ++p) {
+    helpers.emplace_back(work, count * p / parts, count * (p + 1) / parts);
+  }
+  work(0, count / parts);
+  for (auto& helper : helpers) {
+    helper.join();
+  }
 }
 
 const Collator& userCollator() {

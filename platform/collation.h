@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -47,16 +48,22 @@ class Collator {
 // The collator of the user's locale (collationLocale()), made at first use.
 const Collator& userCollator();
 
-// Sorts `items` alphabetically by `name(item)`: one key per item, then plain
-// byte comparisons. Items of identical names keep their order.
+// Runs `work` on the parts [begin, end) of [0, count): on the calling thread
+// alone for a few thousand, else spread over the cores.
+void inParts(std::size_t count, const std::function<void(std::size_t, std::size_t)>& work);
+
+// Sorts `items` alphabetically by `name(item)`: one key per item (made on
+// several cores for long lists), then plain byte comparisons. Items of
+// identical names keep their order.
 template <class T, class Name>
 void sortAlphabetically(std::vector<T>& items, Name name,
                         const Collator& collator = userCollator()) {
-  std::vector<std::pair<std::string, std::size_t>> keyed;
-  keyed.reserve(items.size());
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    keyed.emplace_back(collator.key(name(items[i])), i);
-  }
+  std::vector<std::pair<std::string, std::size_t>> keyed(items.size());
+  inParts(items.size(), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      keyed[i] = {collator.key(name(items[i])), i};
+    }
+  });
   std::sort(keyed.begin(), keyed.end());
   std::vector<T> sorted;
   sorted.reserve(items.size());
