@@ -80,6 +80,23 @@ INSTANTIATE_TEST_SUITE_P(
                   {"a\xef\xbf\xbd", "a\xc3", "a\xe2\x82", "a\xc3z", "ab"},
                   {"ab", "a\xc3", "a\xe2\x82", "a\xef\xbf\xbd", "a\xc3z"}}));
 
+// A long list has its keys made on several cores: the order is the one its
+// names compare in, equal names keeping their places.
+TEST(LongList, SortsAsItsNamesCompare) {
+  const Collator collator("fr");
+  std::vector<std::pair<std::string, int>> items;
+  const char* stems[] = {"été", "Etage", "ecole", "zoé", "Fable", "été"};
+  for (int i = 0; i < 30000; ++i) {
+    items.emplace_back(std::string(stems[(i * 7) % 6]) + std::to_string((i * 7919) % 1000), i);
+  }
+  platform::sortAlphabetically(
+      items, [](const auto& item) -> const std::string& { return item.first; }, collator);
+  for (std::size_t i = 1; i < items.size(); ++i) {
+    const int order = collator.compare(items[i - 1].first, items[i].first);
+    ASSERT_TRUE(order < 0 || (order == 0 && items[i - 1].second < items[i].second)) << i;
+  }
+}
+
 struct EnvCase {
   const char* label;
   const char* lcAll;
