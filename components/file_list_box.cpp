@@ -88,17 +88,20 @@ void TFileListBox::ReadFileNames(bool enter) {
     return;
   if (enter)
     platform::ioCheck(fs_.setCurrentDirectory(directory_));
-  std::vector<platform::FileEntry> entries;
-  // The list shows names, and folders in brackets: no more is read than the filter needs.
-  platform::ioCheck(fs_.listEntries(directory_, mask_, fileType_.Filter(), entries,
-                                    platform::FileSystem::Listed::Kinds));
-  items_.clear();
-  items_.reserve(entries.size());
-  for (auto& e : entries) {
-    if ((e.attributes & platform::kAttrDirectory) != 0) {
-      items_.push_back("[" + e.name + "]");
-    } else {
-      items_.push_back(std::move(e.name));
+  {
+    // Gone before the change handlers run, which may read other lists of 100,000 entries.
+    std::vector<platform::FileEntry> entries;
+    // The list shows names, and folders in brackets: no more is read than the filter needs.
+    platform::ioCheck(fs_.listEntries(directory_, mask_, fileType_.Filter(), entries,
+                                      platform::FileSystem::Listed::Kinds));
+    items_.clear();
+    items_.reserve(entries.size());
+    for (auto& e : entries) {
+      if ((e.attributes & platform::kAttrDirectory) != 0) {
+        items_.push_back("[" + e.name + "]");
+      } else {
+        items_.push_back(std::move(e.name));
+      }
     }
   }
   selected_.assign(items_.size(), 0);

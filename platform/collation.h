@@ -65,12 +65,28 @@ void sortAlphabetically(std::vector<T>& items, Name name,
     }
   });
   std::sort(keyed.begin(), keyed.end());
-  std::vector<T> sorted;
-  sorted.reserve(items.size());
-  for (auto& k : keyed) {
-    sorted.push_back(std::move(items[k.second]));
+  // The items go to their places in turn, following each cycle of the
+  // order, so that no second list of them is ever held; the keys go first.
+  std::vector<std::size_t> from(keyed.size());
+  for (std::size_t i = 0; i < keyed.size(); ++i) {
+    from[i] = keyed[i].second;
   }
-  items.swap(sorted);
+  std::vector<std::pair<std::string, std::size_t>>().swap(keyed);
+  for (std::size_t start = 0; start < from.size(); ++start) {
+    if (from[start] == start) {
+      continue;
+    }
+    T held = std::move(items[start]);
+    std::size_t at = start;
+    while (from[at] != start) {
+      const std::size_t next = from[at];
+      items[at] = std::move(items[next]);
+      from[at] = at;
+      at = next;
+    }
+    items[at] = std::move(held);
+    from[at] = at;
+  }
 }
 
 }  // namespace platform

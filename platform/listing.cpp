@@ -95,8 +95,12 @@ bool isFolder(const Examined& e) {
 }
 
 // A link's type must be read to tell a folder, and so must an unknown one.
+bool mayBeFolder(unsigned char type) {
+  return type == DT_DIR || type == DT_LNK || type == DT_UNKNOWN;
+}
+
 bool mayBeFolder(const Examined& e) {
-  return e.type == DT_DIR || e.type == DT_LNK || e.type == DT_UNKNOWN;
+  return mayBeFolder(e.type);
 }
 
 bool wantsStatus(const Examined& e, const Needs& needs) {
@@ -240,19 +244,27 @@ ErrorCode readFolder(int fd, detail::FlagCache& flags, const std::string& posix,
     close(fd);
     return detail::errorFromErrno(errno);
   }
+  // The names first, then the entries at their exact number: a folder of
+  // 100,000 files never holds two growing copies of its larger entries.
+  std::vector<std::pair<std::string, unsigned char>> names;
   while (const dirent* e = readdir(d)) {
     const std::string_view name = e->d_name;
     if (name == "." || name == ".." || name.find('\\') != std::string_view::npos ||
         !matchesMask(name, mask)) {
       continue;
     }
-    Examined& entry = entries.emplace_back();
-    entry.name = name;
-    entry.type = e->d_type;
-    if (shown && needs.foldersOnly && !mayBeFolder(entry)) {
-      entries.pop_back();
+    if (shown && needs.foldersOnly && !mayBeFolder(e->d_type)) {
+      continue;
     }
+    names.emplace_back(name, e->d_type);
   }
+  entries.reserve(entries.size() + names.size());
+  for (auto& [name, type] : names) {
+    Examined& entry = entries.emplace_back();
+    entry.name = std::move(name);
+    entry.type = type;
+  }
+  std::vector<std::pair<std::string, unsigned char>>().swap(names);
   examineAll(posix, fd, flags, entries, needs);
   closedir(d);
   std::erase_if(entries, [](const Examined& e) { return e.gone; });
