@@ -180,14 +180,22 @@ int typeChild(int argc, char** argv, const std::string& name) {
 // The yardstick a user compares with: an editor that reads the whole text
 // into memory with its line structure, loading the same bytes from a file and
 // going to its last line (Vim without a configuration, in silent Ex mode).
-bench::Spawned vimLoad(const std::string& name) {
+// Vim loading the same text and going to its last line: its time, and its
+// peak memory in a run of its own.
+struct VimLoad {
+  bench::Spawned timed;
+  long peakKiB = 0;
+};
+
+VimLoad vimLoad(const std::string& name) {
   const std::string file =
       (std::filesystem::temp_directory_path() / ("fm-editor-" + name + ".txt")).string();
   std::ofstream(file, std::ios::binary) << content(name);
-  const bench::Spawned s =
-      bench::spawn({"vim", "-u", "NONE", "-N", "-es", "-n", "-c", "normal! G", "-c", "q!", file});
+  const std::vector<std::string> argv = {"vim", "-u",        "NONE", "-N", "-es", "-n",
+                                         "-c",  "normal! G", "-c",   "q!", file};
+  VimLoad load{bench::spawn(argv), bench::peakKiB(argv)};
   std::filesystem::remove(file);
-  return s;
+  return load;
 }
 
 std::map<std::string, std::string> run(const std::string& self, int timeout, const char* mode,
@@ -246,12 +254,13 @@ int main(int argc, char** argv) {
     const double peakMb = number(ours, "peak_kib") / 1024;
     if (s.plain) {
       const auto floor = run(self, timeout, "floor", s.name);
-      const bench::Spawned vim = vimLoad(s.name);
-      if (vim.status != 0)
+      const VimLoad vim = vimLoad(s.name);
+      if (vim.timed.status != 0)
         table.note(std::string(s.name) + ": vim did not run (scripts/setup.sh installs it)");
-      table.add(s.figure, number(ours, "ms"), "ms", "vim -u NONE, load and go to the end", vim.ms);
+      table.add(s.figure, number(ours, "ms"), "ms", "vim -u NONE, load and go to the end",
+                vim.timed.ms);
       table.add(std::string(s.figure) + ", peak memory", peakMb, "MB",
-                "vim -u NONE, load and go to the end", static_cast<double>(vim.maxRssKiB) / 1024);
+                "vim -u NONE, load and go to the end", static_cast<double>(vim.peakKiB) / 1024);
       char floorNote[160];
       std::snprintf(floorNote, sizeof floorNote,
                     "%s: a bare QPlainTextEdit::setPlainText takes %.0f ms, peak %.0f MB", s.name,

@@ -457,11 +457,11 @@ void Bench::erase(int n) {
 
 void Bench::peakMemory() {
   const auto ours = bench::spawn({selfPath(), "--peak", fx_.root, "C:\\list100000"}, true);
-  const auto ls = bench::spawn({"ls", "-l", fx_.posix("C", "list100000")});
+  const long ls = bench::peakKiB({"ls", "-l", fx_.posix("C", "list100000")});
   const auto figures = readFigures(ours.output);
   const double peak = figures.count("peak_kib") != 0 ? figures.at("peak_kib") : 0;
   table_.add("peak memory, window in 100,000 files", peak / 1024, "MB", "ls -l (max RSS)",
-             static_cast<double>(ls.maxRssKiB) / 1024);
+             static_cast<double>(ls) / 1024);
 }
 
 void Bench::qtView() {
@@ -553,9 +553,9 @@ void Bench::pictures() {
                               count(static_cast<int>(bytes.size())) + " bytes) refused";
     const double identify = bench::commandMs(runs_, {"identify", "-ping", folder + "/" + name});
     table_.add(label, bench::median(ms), "ms", "identify -ping", identify);
-    const auto im = bench::spawn({"identify", "-ping", folder + "/" + name});
+    const long im = bench::peakKiB({"identify", "-ping", folder + "/" + name});
     table_.add("  peak memory of the whole process", peak / 1024, "MB", "identify -ping (max RSS)",
-               static_cast<double>(im.maxRssKiB) / 1024);
+               static_cast<double>(im) / 1024);
     table_.add("  of which the load itself", added / 1024, "MB", "", 0);
   }
 }

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -109,13 +108,30 @@ Spawned spawn(const std::vector<std::string>& argv, bool captureOutput,
     close(pipeFds[0]);
   }
   int status = 0;
-  struct rusage usage {};
-  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   result.ms = msSince(start);
-  result.maxRssKiB = usage.ru_maxrss;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+long peakKiB(const std::vector<std::string>& argv) {
+  char report[] = "/tmp/fm-bench-peak-XXXXXX";
+  const int fd = mkstemp(report);
+  if (fd < 0)
+    return 0;
+  close(fd);
+  std::vector<std::string> timed = {"/usr/bin/time", "-f", "%M", "-o", report};
+  timed.insert(timed.end(), argv.begin(), argv.end());
+  const Spawned s = spawn(timed);
+  long kib = 0;
+  if (FILE* f = std::fopen(report, "r")) {
+    if (s.status == 0 && std::fscanf(f, "%ld", &kib) != 1)
+      kib = 0;
+    std::fclose(f);
+  }
+  std::remove(report);
+  return kib;
 }
 
 double commandMs(int runs, const std::vector<std::string>& argv,

@@ -36,12 +36,16 @@ double median(std::vector<double> samples);
 // A program run as a user would from a shell, its output thrown away.
 struct Spawned {
   double ms = 0;
-  long maxRssKiB = 0;
   int status = -1;
   std::string output;  // only when captured
 };
 Spawned spawn(const std::vector<std::string>& argv, bool captureOutput = false,
               const std::vector<std::string>& extraEnv = {});
+// The peak resident size of a program run alone, in KiB (0 when it cannot be
+// read). The kernel counts, for a program started from this process, this
+// process's own peak as well, so the program is started by GNU time, a
+// small process, which reports its child's.
+long peakKiB(const std::vector<std::string>& argv);
 // The median time of a command (one warm-up run first); `prepare` and
 // `cleanup` run around each, untimed.
 double commandMs(int runs, const std::vector<std::string>& argv,
