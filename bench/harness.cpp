@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <thread>
@@ -123,11 +124,18 @@ long peakKiB(const std::vector<std::string>& argv) {
   close(fd);
   std::vector<std::string> timed = {"/usr/bin/time", "-f", "%M", "-o", report};
   timed.insert(timed.end(), argv.begin(), argv.end());
-  const Spawned s = spawn(timed);
+  spawn(timed);
+  // The figure is the report's last line; a program that failed (a refused
+  // picture) has a line about its status before it.
   long kib = 0;
   if (FILE* f = std::fopen(report, "r")) {
-    if (s.status == 0 && std::fscanf(f, "%ld", &kib) != 1)
-      kib = 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+      char* end = nullptr;
+      const long value = std::strtol(line, &end, 10);
+      if (end != line)
+        kib = value;
+    }
     std::fclose(f);
   }
   std::remove(report);
