@@ -70,7 +70,7 @@ ErrorCode checkDiskName(std::string_view name);
 // "a" joined to "b" with one '/'.
 std::string joinPosix(std::string_view dir, std::string_view name);
 // The folder holding a POSIX path's last part ("/" for a name at the root).
-std::string folderOf(const std::string& path);
+std::string_view folderOf(std::string_view path);
 
 // --- Stored-flag cache -------------------------------------------------------
 // The flags last read from files' extended attributes, by file, with the

@@ -18,13 +18,6 @@ namespace {
 // and its change; the no-replace rename still never overwrites it.
 constexpr std::chrono::microseconds kSettledFor{1000};
 
-// The folder holding `path`, without copying it.
-std::string_view folderOf(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == 0 || slash == std::string_view::npos ? std::string_view("/")
-                                                       : path.substr(0, slash);
-}
-
 }  // namespace
 
 void FileSystem::Impl::Keeper::forget(std::string_view folder) {
@@ -55,11 +48,11 @@ void FileSystem::Impl::Keeper::named(std::string_view path, bool made) {
     announced_.reset();
     return;
   }
-  forget(folderOf(path));
+  forget(detail::folderOf(path));
 }
 
 void FileSystem::Impl::Keeper::unnamed(std::string_view path) {
-  forget(folderOf(path));
+  forget(detail::folderOf(path));
 }
 
 bool FileSystem::Impl::Keeper::settledStatus(const std::string& folder, struct stat& st) const {

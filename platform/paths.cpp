@@ -32,9 +32,9 @@ ErrorCode checkDiskName(std::string_view name) {
   return name.size() > kMaxComponent ? kFilenameTooLong : kOk;
 }
 
-std::string folderOf(const std::string& path) {
+std::string_view folderOf(std::string_view path) {
   const std::size_t slash = path.rfind('/');
-  return slash == 0 ? "/" : path.substr(0, slash);
+  return slash == 0 ? std::string_view("/") : path.substr(0, slash);
 }
 
 std::string joinPosix(std::string_view dir, std::string_view name) {

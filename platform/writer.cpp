@@ -46,7 +46,7 @@ int finalTarget(std::string path, std::string& out, bool& throughLink) {
       return errno;
     }
     link.resize(static_cast<std::size_t>(n));
-    path = link.front() == '/' ? link : detail::folderOf(path) + "/" + link;
+    path = link.front() == '/' ? link : detail::joinPosix(detail::folderOf(path), link);
   }
   return ELOOP;
 }
@@ -330,7 +330,7 @@ ErrorCode FileSystem::Impl::openWriter(std::string_view path, std::unique_ptr<Wr
       return kAccessDenied;
     }
   }
-  const std::string folder = detail::folderOf(state->target);
+  const std::string folder(detail::folderOf(state->target));
   // Beside the file, when a new file can take its place with nothing lost.
   if (!exists || (!throughLink && st.st_nlink == 1)) {
     const int err = detail::openTemp(sys, folder, state->temp, state->fd, exists ? 0600 : 0666);
