@@ -36,10 +36,7 @@ void FileSystem::Impl::Keeper::named(std::string_view path, bool made) {
     const int err = errno;
     struct stat now {};
     if (fs_.cache.added(announced_->folder, announced_->folderSt, announced_->name, now)) {
-      settled_.emplace();
-      settled_->folder.swap(announced_->folder);
-      settled_->st = now;
-      settled_->read = std::chrono::steady_clock::now();
+      settled_ = Settled{std::move(announced_->folder), now, std::chrono::steady_clock::now()};
     } else {
       settled_.reset();
     }
