@@ -33,6 +33,8 @@ class RichEditView : public QPlainTextEdit, public vcl::ComponentObserver {
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
 
  private:
   void showModelText();
@@ -45,6 +47,8 @@ class RichEditView : public QPlainTextEdit, public vcl::ComponentObserver {
   std::function<void(const std::function<void()>&)> dispatch_;
   std::function<void(const QPoint&)> popupMenu_;
   bool applying_ = false;  // the view is being brought in line with the model
+  // How the edit the view is making joins the model's history.
+  vcl::EditKind kind_ = vcl::EditKind::Step;
 };
 
 }  // namespace gui
