@@ -5,8 +5,10 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyleOptionFocusRect>
 
 #include <algorithm>
 
@@ -121,8 +123,36 @@ QWidget* makeProgressBar(vcl::TProgressBar& bar, QWidget* parent, const WidgetKi
   return w;
 }
 
+// The picture of the viewer panel takes the focus as the editor does, so that
+// the Tab key reaches it and assistive technology reads it; a dotted frame
+// shows it has the focus.
+class PictureView : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QLabel::paintEvent(event);
+    if (!hasFocus())
+      return;
+    QPainter painter(this);
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+  }
+  void focusInEvent(QFocusEvent* event) override {
+    QLabel::focusInEvent(event);
+    update();
+  }
+  void focusOutEvent(QFocusEvent* event) override {
+    QLabel::focusOutEvent(event);
+    update();
+  }
+};
+
 QWidget* makeImage(vcl::TImage& image, QWidget* parent, const WidgetKit& kit) {
-  auto* w = new QLabel(parent);
+  auto* w = new PictureView(parent);
+  w->setFocusPolicy(Qt::StrongFocus);
   w->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   w->setPixmap(toPixmap(image.GetPicture()));
   kit.bind(image, w,

@@ -1,0 +1,59 @@
+#include "gui/accessible_names.h"
+
+#include <string_view>
+
+#include "components/button.h"
+#include "gui/editor_view.h"
+
+namespace gui {
+
+namespace {
+
+struct Name {
+  std::string_view control;
+  const char* name;
+};
+
+// Labels say their caption, and the group boxes of the panes their title.
+constexpr Name kNames[] = {
+    {"file1", "Départ : fichiers"},
+    {"dir1", "Départ : dossiers"},
+    {"drive1", "Départ : lecteur"},
+    {"FilterComboBox1", "Départ : types de fichiers"},
+    {"file2", "Destination : fichiers"},
+    {"dir2", "Destination : dossiers"},
+    {"drive2", "Destination : lecteur"},
+    {"ListBox1", "Boîte"},
+    {"GroupBox3", "Commandes"},
+    {"ProgressBar1", "Progression"},
+    {"BitBtn2", "Afficher"},
+    {"Panel1", "Visionneuse"},
+    {"Image1", "Image"},
+    {"RichEdit1", "Editeur de texte"},
+    {"MPcd", "Musique CD"},
+    {"file3", "Départ : tous les fichiers"},
+};
+
+}  // namespace
+
+void nameForAssistiveTechnology(const vcl::TControl& control, QWidget& widget) {
+  QString name;
+  for (const Name& n : kNames) {
+    if (n.control == control.Name())
+      name = QString::fromUtf8(n.name);
+  }
+  if (const auto* button = dynamic_cast<const vcl::TButton*>(&control);
+      button != nullptr && !button->Caption().empty()) {
+    name.clear();
+  }
+  if (name.isEmpty() && widget.accessibleName().isEmpty())
+    return;
+  widget.setAccessibleName(name);
+  // The editor shows its text in one of two views.
+  if (auto* editor = qobject_cast<EditorView*>(&widget)) {
+    editor->plainView()->setAccessibleName(name);
+    editor->richView()->setAccessibleName(name);
+  }
+}
+
+}  // namespace gui

@@ -1,0 +1,14 @@
+// The name a screen reader says for each control: what it is, in French (a
+// list by its group's caption and its role). A button says its caption, and
+// the name here only while it has none.
+#pragma once
+
+#include <QWidget>
+
+#include "components/control.h"
+
+namespace gui {
+
+void nameForAssistiveTechnology(const vcl::TControl& control, QWidget& widget);
+
+}  // namespace gui
