@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -46,9 +47,23 @@ int execCentred(QDialog& dialog) {
   return dialog.exec();
 }
 
+// Qt sizes a message box by its text and a guess at the title's room, which
+// the window manager's title font and buttons outgrow: a strut under the text
+// makes the box as wide as its title needs.
+void fitTitle(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (grid == nullptr)
+    return;
+  const QMargins margins = grid->contentsMargins();
+  const int width = titledWidth(box.windowTitle(), 0) - margins.left() - margins.right();
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 void messageBox(QWidget* parent, QMessageBox::Icon icon, const std::string& title,
                 const std::string& text) {
   QMessageBox box(icon, q(title), messageText(text), QMessageBox::NoButton, parent);
+  fitTitle(box);
   QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
   box.setDefaultButton(ok);
   box.setEscapeButton(ok);
@@ -114,6 +129,7 @@ bool QtDialogs::confirm(vcl::ConfirmKind kind, const std::string& text) {
   QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Question,
                   warning ? QStringLiteral("Avertissement") : QStringLiteral("Confirmation"),
                   messageText(text), QMessageBox::NoButton, parent_);
+  fitTitle(box);
   QPushButton* yes = box.addButton(QStringLiteral("&Oui"), QMessageBox::YesRole);
   QPushButton* no = box.addButton(QStringLiteral("&Non"), QMessageBox::NoRole);
   box.setDefaultButton(yes);
