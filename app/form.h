@@ -261,7 +261,8 @@ class TForm1 : public vcl::TForm {
   bool mayRemoveFolder(const vcl::TFileListBox& files, const vcl::TLabel& pathLabel);
 };
 
-// Reports the handler's entry to the window's tracer; first statement of every handler.
+// Reports the handler's entry to the window's tracer; first statement of
+// every handler: HANDLER(__func__).
 class HandlerTrace {
  public:
   HandlerTrace(const TForm1& form, const char* name) { form.traceHandler(name); }
