@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+#include "components/label.h"
+#include "components/progress_bar.h"
 #include "gui/glyphs.h"
 #include "gui/menus.h"
 #include "gui/style.h"
@@ -103,7 +105,7 @@ class MainWindow::Binding : public vcl::ComponentObserver {
   std::function<void()> onRows_;
 };
 
-MainWindow::MainWindow(TForm1& form, QWidget* parent) : QWidget(parent), form_(form) {
+MainWindow::MainWindow(vcl::TForm& form, QWidget* parent) : QWidget(parent), form_(form) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(q(form_.Caption()));
   setWindowIcon(appIcon());

@@ -1,4 +1,4 @@
-// The real window over the headless TForm1: one widget per component, created
+// The real window over a headless form: one widget per component, created
 // in design order, placed and kept in step through the components' observer.
 // Widgets hold no state: user input goes to the components' user methods
 // through the application's dispatch.
@@ -12,10 +12,14 @@
 #include <memory>
 #include <vector>
 
-#include "app/form.h"
+#include "components/form.h"
 
 class QProgressBar;
 class QPushButton;
+
+namespace vcl {
+class TProgressBar;
+}
 
 namespace gui {
 
@@ -26,10 +30,9 @@ class MainWindow : public QWidget, public vcl::ComponentObserver {
   Q_OBJECT
 
  public:
-  explicit MainWindow(TForm1& form, QWidget* parent = nullptr);
+  explicit MainWindow(vcl::TForm& form, QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  TForm1& form() { return form_; }
   // The widget that shows a component (null for menus and the save dialog).
   QWidget* widgetFor(const vcl::TComponent& component) const;
 
@@ -69,7 +72,7 @@ class MainWindow : public QWidget, public vcl::ComponentObserver {
   void progressed(QProgressBar* widget, const vcl::TProgressBar& bar);
   void endCommand();
 
-  TForm1& form_;
+  vcl::TForm& form_;
   std::map<const vcl::TComponent*, QWidget*> widgets_;
   std::vector<std::unique_ptr<Binding>> bindings_;
   std::vector<std::function<void()>> resyncs_;  // selectors brought back in line after events
