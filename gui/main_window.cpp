@@ -163,10 +163,8 @@ void MainWindow::dispatch(const std::function<void()>& event) {
     waiting_.push_back(event);
     return;
   }
-  if (depth_++ == 0) {
-    commandClock_.start();
-    sincePaint_.start();
-  }
+  if (depth_++ == 0)
+    lastPaint_ = platform::steadyNow();
   form_.App().Dispatch(event);
   afterEvent();
   if (--depth_ == 0)
@@ -189,8 +187,10 @@ void MainWindow::endCommand() {
 }
 
 void MainWindow::keepPainting() {
-  if (depth_ == 0 || pumping_ || sincePaint_.elapsed() < kPaintIntervalMs)
+  if (depth_ == 0 || pumping_ ||
+      platform::steadyNow() - lastPaint_ < std::chrono::milliseconds(kPaintIntervalMs)) {
     return;
+  }
   if (!busyCursor_) {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     busyCursor_ = true;
@@ -202,7 +202,7 @@ void MainWindow::keepPainting() {
                                   QEventLoop::ExcludeSocketNotifiers |
                                   QEventLoop::X11ExcludeTimers);
   pumping_ = false;
-  sincePaint_.start();
+  lastPaint_ = platform::steadyNow();
 }
 
 void MainWindow::progressed(QProgressBar* widget, const vcl::TProgressBar& bar) {
@@ -212,10 +212,11 @@ void MainWindow::progressed(QProgressBar* widget, const vcl::TProgressBar& bar) 
   }
   const QScreen* screen = this->screen();
   const double rate = screen != nullptr && screen->refreshRate() > 1 ? screen->refreshRate() : 60;
-  if (!sinceBar_.isValid() || sinceBar_.elapsed() >= static_cast<qint64>(1000 / rate)) {
+  const platform::SteadyTime now = platform::steadyNow();
+  if (now - lastBar_ >= std::chrono::milliseconds(static_cast<std::int64_t>(1000 / rate))) {
     // QProgressBar draws at once when the change shows.
     widget->setValue(bar.Position());
-    sinceBar_.start();
+    lastBar_ = now;
   } else if (std::find(staleBars_.begin(), staleBars_.end(), std::pair{widget, &bar}) ==
              staleBars_.end()) {
     staleBars_.emplace_back(widget, &bar);

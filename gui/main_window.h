@@ -4,7 +4,6 @@
 // through the application's dispatch.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QWidget>
 
 #include <functional>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "components/form.h"
+#include "platform/clock.h"
 
 class QProgressBar;
 class QPushButton;
@@ -46,7 +46,7 @@ class MainWindow : public QWidget, public vcl::ComponentObserver {
   // Inside a long command: paints what waits to be painted (never handling
   // input) at most every kPaintIntervalMs, and shows the busy cursor. Reached
   // from the progress bar's changes and from the lower layers' busy beats
-  // (platform/busy.h).
+  // (platform/busy.h). Paced, as the bar is, by the clock of platform/clock.h.
   void keepPainting();
   static constexpr int kPaintIntervalMs = 100;
   // Opens the menu that `control` carries, if any, at a screen position.
@@ -84,7 +84,7 @@ class MainWindow : public QWidget, public vcl::ComponentObserver {
   int depth_ = 0;          // dispatches under way
   bool pumping_ = false;   // painting inside a command
   bool busyCursor_ = false;
-  QElapsedTimer commandClock_, sincePaint_, sinceBar_;
+  platform::SteadyTime lastPaint_{}, lastBar_{};
   std::vector<std::function<void()>> waiting_;  // events that came while painting
   std::vector<std::pair<QProgressBar*, const vcl::TProgressBar*>> staleBars_;
   std::function<void()> formerBusy_;  // the busy handler this window replaced

@@ -1,7 +1,6 @@
 // The window as a user meets it: painted during a long command while input
 // waits, the keys of every list, captions in their boxes with the real font,
 // titles exactly the captions, and its outer size and place from the start.
-#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QHelpEvent>
@@ -16,12 +15,16 @@
 #include <QToolTip>
 #include <QWindow>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "gui/dialogs.h"
 #include "gui/list_views.h"
 #include "platform/busy.h"
+#include "platform/manual_clock.h"
 #include "tests/gui/qt_helpers.h"
 #include "tests/gui/window_fixture.h"
 
@@ -75,9 +78,21 @@ QString x11Title(const QWidget& window) {
   return title;
 }
 
-class LongCopyTest : public WindowTest {
+// Long commands on a slow file system: each system call waits on a clock
+// that the test owns, so a command takes the time the test gives it (which
+// paces the painting and the bar) and none of the machine's.
+class LongCommandTest : public WindowTest {
  protected:
-  static constexpr int kFiles = 5000;
+  static std::int64_t msSince(platform::SteadyTime start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(platform::steadyNow() - start)
+        .count();
+  }
+  platform::ManualClock clock_;
+};
+
+class LongCopyTest : public LongCommandTest {
+ protected:
+  static constexpr int kFiles = 300;
   LongCopyTest() {
     dir_.createDir("c/dest");
     for (int i = 0; i < kFiles; ++i)
@@ -86,6 +101,7 @@ class LongCopyTest : public WindowTest {
       form_->dir1.SetDirectory("C:\\many");
       form_->dir2.SetDirectory("C:\\dest");
     });
+    system_.setDelay(std::chrono::milliseconds(1));
   }
 };
 
@@ -120,7 +136,7 @@ TEST_F(LongCopyTest, PaintsDuringTheCopyAndRunsInputThatCameMeanwhileAfterIt) {
   auto* files = widget<QListView>(form_->file1);
   QWidget* bar = window_->widgetFor(form_->ProgressBar1);
   bool started = false;
-  QElapsedTimer clock;
+  platform::SteadyTime start;
   int windowPaints = 0, barPaints = 0;
   bool busy = false;
   auto copying = [&] { return started && form_->ListBox1.Count() > 0; };
@@ -129,7 +145,7 @@ TEST_F(LongCopyTest, PaintsDuringTheCopyAndRunsInputThatCameMeanwhileAfterIt) {
     if (started)
       return;
     started = true;
-    clock.start();
+    start = platform::steadyNow();
     window_->update();
     clickLater(files, 0);
   };
@@ -143,7 +159,7 @@ TEST_F(LongCopyTest, PaintsDuringTheCopyAndRunsInputThatCameMeanwhileAfterIt) {
   PaintWatch onBar(bar, [&] { barPaints += copying() ? 1 : 0; });
 
   window_->dispatch([this] { form_->Copier1.Click(); });
-  const qint64 ms = clock.elapsed();
+  const std::int64_t ms = msSince(start);
   form_->ProgressBar1.removeObserver(&watch);
 
   EXPECT_EQ(dir_.names("c/dest").size(), std::size_t{kFiles});
@@ -164,13 +180,13 @@ TEST_F(LongCopyTest, PaintsDuringTheCopyAndRunsInputThatCameMeanwhileAfterIt) {
 
 // Long commands whose bar never moves: their work below the window beats now
 // and then (platform/busy.h), and the window paints on those beats.
-class LongWorkTest : public WindowTest {
+class LongWorkTest : public LongCommandTest {
  protected:
   // What reached the window while `command` ran as one user event: from its
   // first beat, part of the window wants painting again and a click on the
   // first source row is sent.
   struct Seen {
-    qint64 ms = 0;
+    std::int64_t ms = 0;
     int paints = 0;
     bool busyCursor = false;
     bool clickRan = false;       // the click put its file in the basket
@@ -179,12 +195,12 @@ class LongWorkTest : public WindowTest {
   Seen duringCommand(const std::function<void()>& command) {
     Seen seen;
     bool started = false, done = false;
-    QElapsedTimer clock;
+    platform::SteadyTime start;
     std::function<void()> window = platform::setBusyHandler({});
     platform::setBusyHandler([&] {
       if (!started) {
         started = true;
-        clock.start();
+        start = platform::steadyNow();
         window_->update();
         clickLater(widget<QListView>(form_->file1), 0);
       }
@@ -207,7 +223,7 @@ class LongWorkTest : public WindowTest {
     form_->ListBox1.addObserver(&basket);
     window_->dispatch([&] {
       command();
-      seen.ms = clock.isValid() ? clock.elapsed() : 0;
+      seen.ms = started ? msSince(start) : 0;
       done = true;
     });
     EXPECT_TRUE(QTest::qWaitFor([&] { return seen.clickRan; }, 5000));
@@ -219,38 +235,20 @@ class LongWorkTest : public WindowTest {
   }
 };
 
-// One file large enough to take a few hundred milliseconds to copy (grown
-// until it does, up to 2 GiB): the basket copy moves the bar at most from 0
-// to 0.
+// One file of three pieces of the copy, each a tenth of a second on the
+// slow system: the basket copy moves the bar at most from 0 to 0.
 TEST_F(LongWorkTest, PaintsDuringTheCopyOfOneLargeFile) {
-  const std::string source = dir_.path("c/large/grand.bin");
   const std::string copy = dir_.path("c/dest/grand.bin");
-  dir_.createDir("c/large");
   dir_.createDir("c/dest");
-  const std::string mebibyte(1 << 20, 'x');
-  auto grow = [&](std::uintmax_t size) {
-    std::ofstream out(source, std::ios::binary | std::ios::app);
-    while (static_cast<std::uintmax_t>(out.tellp()) < size)
-      out << mebibyte;
-  };
-  grow(256u << 20);
+  dir_.createFile("c/large/grand.bin", std::string(40u << 20, 'x'));
   window_->dispatch([this] {
     form_->dir1.SetDirectory("C:\\large");
     form_->dir2.SetDirectory("C:\\dest");
   });
-  Seen seen;
-  for (std::uintmax_t size = 256u << 20; size <= 2048u << 20; size *= 2) {
-    grow(size);
-    std::filesystem::remove(copy);
-    form_->ListBox1.Clear();
-    // Two real clicks on one row closer than this are a double click, which
-    // asks to delete the file.
-    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
-    seen = duringCommand([this] { form_->Copier1.Click(); });
-    EXPECT_EQ(std::filesystem::file_size(copy), size);
-    if (seen.ms > 3 * gui::MainWindow::kPaintIntervalMs)
-      break;
-  }
+  system_.setDelay(std::chrono::milliseconds(100));
+  const Seen seen = duringCommand([this] { form_->Copier1.Click(); });
+  system_.setDelay({});
+  EXPECT_EQ(std::filesystem::file_size(copy), 40u << 20);
   ASSERT_GT(seen.ms, 2 * gui::MainWindow::kPaintIntervalMs) << "the copy was too short to tell";
   EXPECT_GT(seen.paints, 0) << "no paint reached the window during " << seen.ms << " ms";
   EXPECT_TRUE(seen.busyCursor);
@@ -259,7 +257,7 @@ TEST_F(LongWorkTest, PaintsDuringTheCopyOfOneLargeFile) {
   EXPECT_EQ(form_->ListBox1.Item(0), "c:\\large\\grand.bin");
 }
 
-// Files deleted one by one on a file layer slowed to 2 ms a call: no bar, no
+// Files deleted one by one on a file system slowed to 2 ms a call: no bar, no
 // single long call, only the run of them.
 TEST_F(LongWorkTest, PaintsDuringALongRunOfCallsWithoutTheBar) {
   constexpr int kFiles = 200;
@@ -271,9 +269,9 @@ TEST_F(LongWorkTest, PaintsDuringALongRunOfCallsWithoutTheBar) {
   for (int i = 1; i < kFiles; ++i)
     form_->file1.userCtrlClick(i);
   widget<QListView>(form_->file1)->scrollToTop();  // the first row where the click goes
-  rig_.fs().setTracer([](const std::string&) { usleep(2000); });
+  system_.setDelay(std::chrono::milliseconds(2));
   const Seen seen = duringCommand([this] { form_->Effacer1.Click(); });
-  rig_.fs().setTracer({});
+  system_.setDelay({});
   EXPECT_EQ(dir_.names("c/some"), std::vector<std::string>{"f1000.dat"});
   ASSERT_GT(seen.ms, 2 * gui::MainWindow::kPaintIntervalMs);
   EXPECT_GT(seen.paints, 0) << "no paint reached the window during " << seen.ms << " ms";
