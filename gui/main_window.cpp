@@ -27,8 +27,7 @@ QString q(const std::string& s) {
   return QString::fromStdString(s);
 }
 
-}  // namespace
-
+// The width a button needs to show its whole caption (and icon).
 int captionWidth(const QPushButton& button) {
   const QString caption = button.text().remove(QLatin1Char('&'));
   int width = button.fontMetrics().horizontalAdvance(caption) +
@@ -37,6 +36,8 @@ int captionWidth(const QPushButton& button) {
     width += button.iconSize().width() + 4;
   return width;
 }
+
+}  // namespace
 
 // Keeps one widget in step with its control: place, visibility, and what the
 // control's kind adds (captions, positions, rows of a selector).

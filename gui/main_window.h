@@ -15,16 +15,12 @@
 #include "platform/clock.h"
 
 class QProgressBar;
-class QPushButton;
 
 namespace vcl {
 class TProgressBar;
 }
 
 namespace gui {
-
-// The width a button needs to show its whole caption (and icon).
-int captionWidth(const QPushButton& button);
 
 class MainWindow : public QWidget, public vcl::ComponentObserver {
   Q_OBJECT

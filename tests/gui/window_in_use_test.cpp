@@ -11,7 +11,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyleHints>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QToolTip>
 #include <QWindow>
 
@@ -121,6 +122,24 @@ void clickLater(QListView* list, int row) {
     QCoreApplication::postEvent(
         rows, new QMouseEvent(type, at, global, Qt::LeftButton, Qt::LeftButton, {}));
   }
+}
+
+// A button's caption (without its access key's mark) in the button's real
+// font, beside its icon, and the room the style gives them inside the frame.
+int labelWidth(const QPushButton& button) {
+  const int text = button.fontMetrics().horizontalAdvance(button.text().remove(QLatin1Char('&')));
+  return button.icon().isNull() ? text : text + button.iconSize().width() + 4;
+}
+
+int labelRoom(const QPushButton& button) {
+  QStyleOptionButton option;
+  option.initFrom(&button);
+  option.text = button.text();
+  option.icon = button.icon();
+  option.iconSize = button.iconSize();
+  if (button.autoDefault())
+    option.features |= QStyleOptionButton::AutoDefaultButton;
+  return button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button).width();
 }
 
 bool busyCursorShown() {
@@ -397,7 +416,8 @@ TEST_F(WindowTest, CaptionsFitTheirBoxesInTheDesignFont) {
         EXPECT_LE(label->geometry().right(), widget(form_->drive1)->geometry().left());
       }
     } else {
-      EXPECT_LE(gui::captionWidth(*qobject_cast<QPushButton*>(w)), w->width());
+      EXPECT_LE(labelWidth(*qobject_cast<QPushButton*>(w)),
+                labelRoom(*qobject_cast<QPushButton*>(w)));
     }
     EXPECT_TRUE(w->toolTip().isEmpty());
   }
@@ -426,39 +446,54 @@ TEST_F(WindowTest, CaptionsFitTheirBoxesInTheDesignFont) {
 }
 
 // Titles as the window system holds them, nothing appended; the rename
-// dialog wide enough for its whole title.
+// dialog wide enough for its whole title: the title in a bold face beside the
+// three buttons of its title bar, each as wide as the bar is high (none
+// without a window manager).
 TEST_F(WindowTest, TitlesAreExactlyTheCaptions) {
   EXPECT_EQ(x11Title(*window_), QStringLiteral("Gestionnaire de fichiers Vorel"));
   gui::QtDialogs dialogs(window_.get());
   const QString title = QStringLiteral("Renommer c:\\docs\\un nom de fichier assez long.txt");
   QString seen;
-  int width = 0;
+  int width = 0, titleBar = 0;
   testing_gui::answerNextModal([&](QWidget& w) {
-    QTRY_VERIFY(w.isVisible());
-    QTest::qWait(50);
-    seen = x11Title(w);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+      seen = w.isVisible() ? x11Title(w) : QString();
+      return seen == title;
+    }));
     width = w.width();
+    titleBar = w.geometry().top() - w.frameGeometry().top();
     QTest::keyClick(&w, Qt::Key_Escape);
   });
   dialogs.inputQuery(title.toStdString(), "Nouveau nom", "");
   EXPECT_EQ(seen, title);
-  EXPECT_GE(width, gui::titledWidth(title, 0));
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(title) + 3 * titleBar);
 }
 
 // Outer size 543 x 401 and centred from the first show, with a window
 // manager's frame as without.
 TEST_F(WindowTest, OuterSizeAndPlaceFromTheFirstShow) {
   QTRY_VERIFY(window_->isVisible());
-  QTest::qWait(200);  // a window manager frames the window just after it maps
+  // A window manager frames the window just after it maps it.
+  const bool framed = qEnvironmentVariableIsSet("FM_FRAME_DRAWN");
+  if (framed) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window_->frameGeometry() != window_->geometry(); }))
+        << "no frame came";
+  }
   EXPECT_EQ(form_->Width(), 543);
   EXPECT_EQ(form_->Height(), 401);
-  const QRect outer = window_->frameGeometry();
-  if (outer.size() != window_->size()) {  // a frame is drawn: it is the model's
-    EXPECT_EQ(outer.size(), QSize(543, 401));
-  }
+  // The window system moves and sizes the framed window when it gets to it.
   const QRect area = window_->screen()->availableGeometry();
-  EXPECT_LE(std::abs(outer.center().x() - area.center().x()), 1) << outer.x();
-  EXPECT_LE(std::abs(outer.center().y() - area.center().y()), 1) << outer.y();
+  auto settled = [&] {
+    const QRect outer = window_->frameGeometry();
+    return (!framed || outer.size() == QSize(543, 401)) &&
+           std::abs(outer.center().x() - area.center().x()) <= 1 &&
+           std::abs(outer.center().y() - area.center().y()) <= 1;
+  };
+  EXPECT_TRUE(QTest::qWaitFor(settled))
+      << window_->frameGeometry().x() << "," << window_->frameGeometry().y() << " "
+      << window_->frameGeometry().width() << "x" << window_->frameGeometry().height();
 }
 
 }  // namespace
