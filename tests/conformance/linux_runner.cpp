@@ -3,7 +3,12 @@
 //     runs the table with drives D: and E: mapped to those folders;
 //   conformance_linux compare OURS THEIRS DIFFERENCES
 //     compares two outputs field by field (compare.cpp).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <map>
 #include <memory>
 
 #include "compare.h"
@@ -17,9 +22,11 @@ using platform::FileSystem;
 // The table's paths are typed, as a program gives them to the Win32 API: the
 // calls that take typed names are told so; the others take names as the disk
 // spells them, which is this layer's rule for names that come from the disk.
+// The steps that stand for another program (a file made under an exact name, a hard link) use
+// the system's calls on the folders the drives map to: the layer has no call for them.
 class Ours : public conformance::Backend {
  public:
-  explicit Ours(FileSystem& fs) : fs_(fs) {}
+  Ours(FileSystem& fs, std::map<char, std::string> roots) : fs_(fs), roots_(std::move(roots)) {}
   std::uint32_t createFile(const std::string& path, const std::string& bytes) override {
     std::uint32_t attrs = 0;
     if (fs_.getFileAttributes(path, attrs) == platform::kOk) {
@@ -31,6 +38,17 @@ class Ours : public conformance::Backend {
       code = writer->write(bytes);
     }
     return code == 0 ? writer->commit() : code;
+  }
+  std::uint32_t createRawFile(const std::string& path, const std::string& bytes) override {
+    const int fd = ::open(posix(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      return errno == EEXIST ? std::uint32_t{platform::kFileExists} : systemCode();
+    }
+    const bool written = ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+    return ::close(fd) == 0 && written ? 0u : std::uint32_t{platform::kAccessDenied};
+  }
+  std::uint32_t link(const std::string& from, const std::string& to) override {
+    return ::link(posix(from).c_str(), posix(to).c_str()) == 0 ? 0 : systemCode();
   }
   std::uint32_t readFile(const std::string& path, std::string& bytes) override {
     return fs_.readFile(path, bytes, 256);
@@ -79,7 +97,22 @@ class Ours : public conformance::Backend {
   }
 
  private:
+  static std::uint32_t systemCode() {
+    return errno == EEXIST   ? platform::kAlreadyExists
+           : errno == ENOENT ? platform::kFileNotFound
+                             : platform::kAccessDenied;
+  }
+  // "D:\a\b" on the folder D: maps to: D_ROOT/a/b.
+  std::string posix(const std::string& path) const {
+    std::string out = roots_.at(path[0]) + "/" + path.substr(3);
+    for (char& c : out) {
+      c = c == '\\' ? '/' : c;
+    }
+    return out;
+  }
+
   FileSystem& fs_;
+  std::map<char, std::string> roots_;
 };
 
 }  // namespace
@@ -104,7 +137,7 @@ int main(int argc, char** argv) {
   drives.map('D', argv[4]);
   drives.map('E', argv[5]);
   FileSystem fs(std::move(drives));
-  Ours backend(fs);
+  Ours backend(fs, {{'D', argv[4]}, {'E', argv[5]}});
   const bool ok = conformance::Runner(backend, out).run(argv[2]);
   std::fclose(out);
   return ok ? 0 : 1;

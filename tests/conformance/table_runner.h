@@ -33,6 +33,11 @@ class Backend {
  public:
   virtual ~Backend() = default;
   virtual std::uint32_t createFile(const std::string& path, const std::string& bytes) = 0;
+  // A file made under exactly that name, as another program makes it, outside the rules for
+  // typed names (Win32: the \\?\ prefix).
+  virtual std::uint32_t createRawFile(const std::string& path, const std::string& bytes) = 0;
+  // A second name `to` for the file `from` (a hard link).
+  virtual std::uint32_t link(const std::string& from, const std::string& to) = 0;
   virtual std::uint32_t readFile(const std::string& path, std::string& bytes) = 0;
   virtual std::uint32_t copy(const std::string& from, const std::string& to, bool failIfExists) = 0;
   virtual std::uint32_t move(const std::string& from, const std::string& to) = 0;
@@ -179,9 +184,12 @@ class Runner {
     std::uint32_t code = 0;
     std::string detail;
     std::vector<std::string> folders;  // folders whose state follows
-    if (op == "file" && need(2)) {
-      code = b_.createFile(a[0], a[1]);
+    if ((op == "file" || op == "rawfile") && need(2)) {
+      code = op == "file" ? b_.createFile(a[0], a[1]) : b_.createRawFile(a[0], a[1]);
       folders = {parentOf(a[0])};
+    } else if (op == "link" && need(2)) {
+      code = b_.link(a[0], a[1]);
+      folders = {parentOf(a[0]), parentOf(a[1])};
     } else if (op == "copy" && need(3)) {
       code = b_.copy(a[0], a[1], a[2] == "1");
       folders = {parentOf(a[0]), parentOf(a[1])};
