@@ -81,7 +81,7 @@ void TRichEdit::userReplace(int start, int length, std::string_view text) {
 void TRichEdit::CopyToClipboard(ClipboardPort& clipboard) const {
   if (selLength_ == 0)
     return;
-  clipboard.setText(SelText());
+  clipboard.setText(richtext::toValidUtf8(SelText()));
 }
 
 void TRichEdit::PasteFromClipboard(ClipboardPort& clipboard) {
@@ -94,7 +94,7 @@ void TRichEdit::PasteFromClipboard(ClipboardPort& clipboard) {
 void TRichEdit::CutToClipboard(ClipboardPort& clipboard) {
   if (selLength_ == 0)
     return;
-  clipboard.setText(SelText());
+  CopyToClipboard(clipboard);
   userReplace(selStart_, selLength_, {});
 }
 

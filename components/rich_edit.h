@@ -38,7 +38,9 @@ class TRichEdit : public TControl {
  public:
   TRichEdit(std::string name, TControl* parent, int left, int top, int width, int height);
 
-  // The whole text in UTF-8; every line break is a single '\n'.
+  // The whole text in UTF-8; every line break is a single '\n'. Stray bytes of
+  // a text read as UTF-8 stand in it as escapes (richtext::isEscape), which a
+  // view shows and the clipboard takes as U+FFFD.
   const std::string& Text() const { return doc_.text(); }
   // Replaces the whole text as if the user had typed it: CR LF, CR and LF each
   // break a line. Formatting becomes the default; the caret ends after the text.

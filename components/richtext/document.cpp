@@ -340,7 +340,7 @@ int Document::longestLine() const {
 }
 
 bool Document::isConsistent() const {
-  if (!isValidUtf8(text_) || text_.find('\r') != std::string::npos)
+  if (!isEscapedUtf8(text_) || text_.find('\r') != std::string::npos)
     return false;
   if (length_ != codePointCount(text_))
     return false;

@@ -130,10 +130,14 @@ INSTANTIATE_TEST_SUITE_P(
                                               "A\0\r\n",
                                               8),
                                   TextEncoding::Windows1252},
+                    // UTF-8 but for a stray byte (a mark, a character cut
+                    // short): each stray byte goes back as itself.
                     RoundTripCase{"Utf8MarkThenLatin1",
                                   "\xEF\xBB\xBF"
                                   "caf\xe9\r\n",
-                                  TextEncoding::Windows1252}));
+                                  TextEncoding::Utf8Bom},
+                    RoundTripCase{"Utf8CutInACharacter", "num\xC3\xA9ro\r\nn\xE2\x82\r\n",
+                                  TextEncoding::Utf8}));
 
 TEST_F(RichEditTest, Utf16IsShownAsItsCharacters) {
   ASSERT_TRUE(
