@@ -23,7 +23,7 @@ inline constexpr std::uint64_t kMaxRichEditFileSize = std::uint64_t{64} << 20;
 class TRichEdit;
 
 // The editor's lines as the handlers read them: no empty last line after a
-// final break.
+// final break; a picture inside the text is no character of them.
 class TRichEditLines {
  public:
   explicit TRichEditLines(const TRichEdit& edit) : edit_(&edit) {}
@@ -94,12 +94,14 @@ class TRichEdit : public TControl {
 
  private:
   friend class TRichEditLines;
+  std::string savedLine(int index) const;
   void replaceDocument(richtext::Document doc);
   void setSelectionQuiet(int start, int length);
   void notifyEdit(int oldLineCount, int oldStart, int oldLength);
 
   richtext::Document doc_;
   richtext::TextEncoding encoding_ = richtext::TextEncoding::Utf8;
+  bool pictures_ = false;  // the text was read with pictures in it
   int selStart_ = 0;
   int selLength_ = 0;
 };

@@ -185,7 +185,8 @@ void Document::replaceRuns(int start, int count, int inserted) {
     first = runAt(start > 0 ? start - 1 : 0);
     last = end < length_ ? runAt(end) + 1 : runs_.size();
   }
-  const CharFormat format = runs_.empty() ? CharFormat{} : runs_[first].format;
+  CharFormat format = runs_.empty() ? CharFormat{} : runs_[first].format;
+  format.picture = nullptr;
   const int windowStart = runs_.empty() ? 0 : runs_[first].start;
 
   std::vector<Run> window;

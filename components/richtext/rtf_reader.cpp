@@ -31,6 +31,7 @@ enum class Destination {
   Note,
   Endnote,
   ListText,
+  Picture,
   Skip,
   ListTable,
   LevelText,
@@ -48,57 +49,24 @@ constexpr std::size_t kMaxFontNameBytes = 256;
 constexpr std::size_t kMaxWordLength = 32;
 
 // Destinations whose content is not part of the visible text (sorted).
-constexpr std::array<std::string_view, 100> kSkippedDestinations = {
-    "annotation",   "atnauthor",
-    "atndate",      "atnicn",
-    "atnid",        "atnparent",
-    "atnref",       "atntime",
-    "atrfend",      "atrfstart",
-    "author",       "background",
-    "bkmkend",      "bkmkstart",
-    "blipuid",      "buptim",
-    "category",     "colorschememapping",
-    "comment",      "company",
-    "creatim",      "datafield",
-    "datastore",    "defchp",
-    "defpap",       "doccomm",
-    "docvar",       "factoidname",
-    "falt",         "fchars",
-    "ffdeftext",    "ffentrymcr",
-    "ffexitmcr",    "ffformat",
-    "ffhelptext",   "ffl",
-    "ffname",       "ffstattext",
-    "file",         "filetbl",
-    "fldtype",      "fname",
-    "fontemb",      "fontfile",
-    "footer",       "footerf",
-    "footerl",      "footerr",
-    "formfield",    "ftncn",
-    "ftnsep",       "ftnsepc",
-    "generator",    "gridtbl",
-    "header",       "headerf",
-    "headerl",      "headerr",
-    "hlfr",         "hlinkbase",
-    "hlloc",        "hlsrc",
-    "info",         "keywords",
-    "latentstyles", "lchars",
-    "listpicture",  "manager",
-    "mmathPr",      "nonesttables",
-    "nonshppict",   "objdata",
-    "object",       "operator",
-    "panose",       "pict",
-    "pn",           "printim",
-    "private",      "propname",
-    "revtbl",       "revtim",
-    "rsidtbl",      "shppict",
-    "shprslt",      "sn",
-    "sp",           "stylesheet",
-    "subject",      "sv",
-    "tc",           "template",
-    "themedata",    "title",
-    "txe",          "ud",
-    "userprops",    "wgrffmtfilter",
-    "xe",           "xmlnstbl"};
+constexpr std::array<std::string_view, 98> kSkippedDestinations = {
+    "annotation",  "atnauthor",  "atndate",   "atnicn",       "atnid",        "atnparent",
+    "atnref",      "atntime",    "atrfend",   "atrfstart",    "author",       "background",
+    "bkmkend",     "bkmkstart",  "blipuid",   "buptim",       "category",     "colorschememapping",
+    "comment",     "company",    "creatim",   "datafield",    "datastore",    "defchp",
+    "defpap",      "doccomm",    "docvar",    "factoidname",  "falt",         "fchars",
+    "ffdeftext",   "ffentrymcr", "ffexitmcr", "ffformat",     "ffhelptext",   "ffl",
+    "ffname",      "ffstattext", "file",      "filetbl",      "fldtype",      "fname",
+    "fontemb",     "fontfile",   "footer",    "footerf",      "footerl",      "footerr",
+    "formfield",   "ftncn",      "ftnsep",    "ftnsepc",      "generator",    "gridtbl",
+    "header",      "headerf",    "headerl",   "headerr",      "hlfr",         "hlinkbase",
+    "hlloc",       "hlsrc",      "info",      "keywords",     "latentstyles", "lchars",
+    "listpicture", "manager",    "mmathPr",   "nonesttables", "nonshppict",   "objdata",
+    "object",      "operator",   "panose",    "pn",           "printim",      "private",
+    "propname",    "revtbl",     "revtim",    "rsidtbl",      "shprslt",      "sn",
+    "sp",          "stylesheet", "subject",   "sv",           "tc",           "template",
+    "themedata",   "title",      "txe",       "ud",           "userprops",    "wgrffmtfilter",
+    "xe",          "xmlnstbl"};
 static_assert(std::is_sorted(kSkippedDestinations.begin(), kSkippedDestinations.end()));
 
 bool isSkippedDestination(std::string_view word) {
@@ -247,6 +215,10 @@ class Reader {
         case '\n':
           break;
         default:
+          if (state().destination == Destination::Picture) {
+            pictureHexDigit(c);
+            break;
+          }
           if (static_cast<unsigned char>(c) < 0x20 && c != '\t')
             break;
           textByte(static_cast<unsigned char>(c));
@@ -303,9 +275,12 @@ class Reader {
     }
     if (state().destination == Destination::FontTable)
       endFontEntry();
+    const bool picture = state().destination == Destination::Picture;
     const bool endsField = !fields_.empty() && fields_.back().depth == stack_.size();
     stack_.pop_back();
     markDirty();
+    if (picture && !stack_.empty())
+      emitPicture();
     if (endsField)
       endField();
     // The document ends with its outermost group.
@@ -404,8 +379,11 @@ class Reader {
     } else if (word == "ftnalt") {
       if (s.destination == Destination::Note)
         s.destination = Destination::Endnote;
-    } else if (word == "shp") {
+    } else if (word == "shp" || word == "shppict") {
       s.destination = parent;
+    } else if (word == "pict") {
+      s.destination = isShown(parent) ? Destination::Picture : Destination::Skip;
+      picture_ = PictureBuild{};
     } else if (word == "shpinst" || word == "do") {
       // A shape's (or an older drawing object's) properties: only the text of
       // its text box shows.
@@ -431,9 +409,16 @@ class Reader {
   void apply(std::string_view word, bool hasParam, int param) {
     GroupState& s = state();
     if (word == "bin") {
-      // Binary data: its bytes are neither text nor RTF.
-      const std::size_t n = hasParam && param > 0 ? static_cast<std::size_t>(param) : 0;
-      pos_ += std::min(n, in_.size() - pos_);
+      // Binary data: its bytes are neither text nor RTF, but may be a picture's.
+      const std::size_t n =
+          std::min(hasParam && param > 0 ? static_cast<std::size_t>(param) : 0, in_.size() - pos_);
+      if (s.destination == Destination::Picture)
+        picture_.data.append(in_.substr(pos_, n));
+      pos_ += n;
+      return;
+    }
+    if (s.destination == Destination::Picture) {
+      pictureWord(word, param);
       return;
     }
     if (word == "u") {
@@ -884,6 +869,60 @@ class Reader {
     }
   }
 
+  // A picture's words: its kind, its sizes and scales.
+  void pictureWord(std::string_view word, int param) {
+    using Kind = EmbeddedPicture::Kind;
+    if (word == "pngblip") {
+      picture_.kind = Kind::Png;
+    } else if (word == "jpegblip") {
+      picture_.kind = Kind::Jpeg;
+    } else if (word == "wmetafile" || word == "emfblip" || word == "macpict" ||
+               word == "pmmetafile" || word == "dibitmap" || word == "wbitmap") {
+      picture_.kind = Kind::Other;
+    } else if (word == "picwgoal") {
+      picture_.goalWidth = param;
+    } else if (word == "pichgoal") {
+      picture_.goalHeight = param;
+    } else if (word == "picscalex") {
+      picture_.scaleX = param;
+    } else if (word == "picscaley") {
+      picture_.scaleY = param;
+    }
+  }
+
+  void pictureHexDigit(char c) {
+    const int v = hexValue(c);
+    if (v < 0)
+      return;
+    if (picture_.nibble < 0) {
+      picture_.nibble = v;
+    } else {
+      picture_.data += static_cast<char>(picture_.nibble << 4 | v);
+      picture_.nibble = -1;
+    }
+  }
+
+  // The picture whose group just ended, as one character of the text around
+  // it, shown at its goal size (twips, 15 a pixel) times its scale.
+  void emitPicture() {
+    auto shown = std::make_shared<EmbeddedPicture>();
+    shown->kind = picture_.kind;
+    shown->data = std::move(picture_.data);
+    const auto pixels = [](int twips, int percent) {
+      const long long scaled =
+          static_cast<long long>(std::max(twips, 0)) * (percent > 0 ? percent : 100) / 100 / 15;
+      return static_cast<int>(std::min<long long>(scaled, kMaxPictureSide));
+    };
+    shown->width = pixels(picture_.goalWidth, picture_.scaleX);
+    shown->height = pixels(picture_.goalHeight, picture_.scaleY);
+    picture_ = PictureBuild{};
+    if (formatDirty_)
+      refreshFormat();
+    CharFormat format = format_;
+    format.picture = std::move(shown);
+    emitIn(state(), 0xFFFC, &format);
+  }
+
   void endFontEntry() {
     const auto first = fontName_.find_first_not_of(' ');
     if (first != std::string::npos) {
@@ -907,7 +946,7 @@ class Reader {
   }
 
   // Visible output, in the format of a group, when its destination is shown.
-  void emitIn(const GroupState& s, char32_t cp) {
+  void emitIn(const GroupState& s, char32_t cp, const CharFormat* format = nullptr) {
     if (s.destination == Destination::ListText && !s.hidden && listText_.size() < kMaxListText)
       listText_ += cp;
     if (!isShown(s.destination) || stack_.empty() || s.hidden)
@@ -937,7 +976,7 @@ class Reader {
       if (target.length() > 0 && !target.text().ends_with('\n'))
         target.append("\n", format_);
     }
-    target.appendCodePoint(cp, format_);
+    target.appendCodePoint(cp, format != nullptr ? *format : format_);
   }
 
   void refreshFormat() {
@@ -1032,6 +1071,7 @@ class Reader {
 
   static constexpr std::size_t kMaxOpenFields = 64;
   static constexpr std::size_t kMaxListText = 64;
+  static constexpr int kMaxPictureSide = 16384;
   static constexpr std::size_t kMaxInstructionBytes = 1024;
   static constexpr std::size_t kMaxDecoders = 32;
 
@@ -1052,6 +1092,17 @@ class Reader {
   int endnoteStart_ = 1;
   bool noteStarts_ = false;  // the next character starts a note
   RtfLists lists_;
+  // The picture being read.
+  struct PictureBuild {
+    EmbeddedPicture::Kind kind = EmbeddedPicture::Kind::Other;
+    std::string data;
+    int nibble = -1;  // a first hex digit waiting for its second
+    int goalWidth = 0;
+    int goalHeight = 0;
+    int scaleX = 100;
+    int scaleY = 100;
+  };
+  PictureBuild picture_;
   bool paragraphStart_ = true;
   std::u32string listText_;  // the item's number as the writer gave it
   bool listTextPending_ = false;

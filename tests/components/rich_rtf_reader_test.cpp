@@ -10,7 +10,7 @@ namespace {
 
 CharFormat fmt(double size, std::string font = {}, bool bold = false, bool italic = false,
                bool underline = false, std::uint32_t color = 0) {
-  return CharFormat{bold, italic, underline, std::move(font), size, color};
+  return CharFormat{bold, italic, underline, std::move(font), size, color, nullptr};
 }
 
 std::string describe(const std::vector<Run>& runs) {
@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         RtfCase{
             "SkippedDestinations",
             R"({\rtf1{\info{\title T}{\author W}}{\*\generator G;}{\stylesheet{\s0 Normal;}})"
-            R"({\pict\wmetafile8 0102}A{\*\unknown z}{\header H}{\field{\*\fldinst HYPERLINK}{\fldrslt B}}})",
+            R"({\nonshppict{\pict\wmetafile8 0102}}A{\*\unknown z}{\header H}{\field{\*\fldinst HYPERLINK}{\fldrslt B}}})",
             "AB",
             {{0, 2, kPlain}}},
         RtfCase{"BreaksAndTabs",
