@@ -1,5 +1,7 @@
 #include "gui/accessible_names.h"
 
+#include <QAccessibleWidget>
+
 #include <string_view>
 
 #include "components/button.h"
@@ -34,7 +36,28 @@ constexpr Name kNames[] = {
     {"file3", "Départ : tous les fichiers"},
 };
 
+constexpr const char* kRoleProperty = "fmAccessibleRole";
+
+QAccessibleInterface* roleFactory(const QString&, QObject* object) {
+  auto* widget = qobject_cast<QWidget*>(object);
+  if (widget == nullptr)
+    return nullptr;
+  const QVariant role = widget->property(kRoleProperty);
+  if (!role.isValid())
+    return nullptr;
+  return new QAccessibleWidget(widget, static_cast<QAccessible::Role>(role.toInt()));
+}
+
 }  // namespace
+
+void giveAccessibleRole(QWidget& widget, QAccessible::Role role) {
+  static const bool installed = [] {
+    QAccessible::installFactory(roleFactory);
+    return true;
+  }();
+  (void)installed;
+  widget.setProperty(kRoleProperty, static_cast<int>(role));
+}
 
 void nameForAssistiveTechnology(const vcl::TControl& control, QWidget& widget) {
   QString name;

@@ -3,6 +3,7 @@
 // the name here only while it has none.
 #pragma once
 
+#include <QAccessible>
 #include <QWidget>
 
 #include "components/control.h"
@@ -10,5 +11,9 @@
 namespace gui {
 
 void nameForAssistiveTechnology(const vcl::TControl& control, QWidget& widget);
+
+// A widget of the program's own that assistive technology should take for
+// what it shows (a picture), not for a bare container.
+void giveAccessibleRole(QWidget& widget, QAccessible::Role role);
 
 }  // namespace gui

@@ -47,6 +47,19 @@ int execCentred(QDialog& dialog) {
   return dialog.exec();
 }
 
+// The width a dialog needs (at least `least`) so that a window manager shows
+// its whole title, within the screen.
+int titledWidth(const QString& title, int least) {
+  // Title bars use a larger, bold face and keep room for their buttons.
+  QFont font = QApplication::font();
+  font.setBold(true);
+  font.setPixelSize(std::max(13, QFontInfo(font).pixelSize()));
+  int width = std::max(least, QFontMetrics(font).horizontalAdvance(title) + 120);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    width = std::min(width, screen->availableGeometry().width());
+  return width;
+}
+
 // Qt sizes a message box by its text and a guess at the title's room, which
 // the window manager's title font and buttons outgrow: a strut under the text
 // makes the box as wide as its title needs.
@@ -71,17 +84,6 @@ void messageBox(QWidget* parent, QMessageBox::Icon icon, const std::string& titl
 }
 
 }  // namespace
-
-int titledWidth(const QString& title, int least) {
-  // Title bars use a larger, bold face and keep room for their buttons.
-  QFont font = QApplication::font();
-  font.setBold(true);
-  font.setPixelSize(std::max(13, QFontInfo(font).pixelSize()));
-  int width = std::max(least, QFontMetrics(font).horizontalAdvance(title) + 120);
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    width = std::min(width, screen->availableGeometry().width());
-  return width;
-}
 
 void centreOnScreen(QWidget& dialog) {
   QScreen* screen = dialog.screen();

@@ -15,6 +15,10 @@
 
 #include <algorithm>
 
+#include "components/group_box.h"
+#include "components/label.h"
+#include "components/panel.h"
+#include "components/progress_bar.h"
 #include "gui/accessible_names.h"
 #include "gui/glyphs.h"
 #include "gui/menus.h"
@@ -60,8 +64,7 @@ class InputDrop : public QObject {
   }
 };
 
-}  // namespace
-
+// The width a button needs to show its whole caption (and icon).
 int captionWidth(const QPushButton& button) {
   const QString caption = button.text().remove(QLatin1Char('&'));
   int width = button.fontMetrics().horizontalAdvance(caption) +
@@ -70,6 +73,8 @@ int captionWidth(const QPushButton& button) {
     width += button.iconSize().width() + 4;
   return width;
 }
+
+}  // namespace
 
 // Keeps one widget in step with its control: place, visibility, and what the
 // control's kind adds (captions, positions, rows of a selector).
@@ -143,7 +148,7 @@ class MainWindow::Binding : public vcl::ComponentObserver {
   const PanelCover& cover_;
 };
 
-MainWindow::MainWindow(TForm1& form, QWidget* parent) : QWidget(parent), form_(form) {
+MainWindow::MainWindow(vcl::TForm& form, QWidget* parent) : QWidget(parent), form_(form) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(q(form_.Caption()));
   setWindowIcon(appIcon());
@@ -174,6 +179,11 @@ MainWindow::MainWindow(TForm1& form, QWidget* parent) : QWidget(parent), form_(f
     widget->setObjectName(q(control->Name()));
     widgets_[control] = widget;
   }
+  // The viewer panel: the form's panel, which covers the others when shown.
+  for (const vcl::TControl* control : form_.Controls()) {
+    if (panel_ == nullptr)
+      panel_ = dynamic_cast<const vcl::TPanel*>(control);
+  }
   form_.addObserver(this);
   form_.OnClose = [this](vcl::TObject*) {
     if (!closing_)
@@ -203,10 +213,8 @@ void MainWindow::dispatch(const std::function<void()>& event) {
     waiting_.push_back(event);
     return;
   }
-  if (depth_++ == 0) {
-    commandClock_.start();
-    sincePaint_.start();
-  }
+  if (depth_++ == 0)
+    lastPaint_ = platform::steadyNow();
   form_.App().Dispatch(event);
   afterEvent();
   if (--depth_ == 0)
@@ -233,8 +241,10 @@ void MainWindow::endCommand() {
 }
 
 void MainWindow::keepPainting() {
-  if (depth_ == 0 || pumping_ || sincePaint_.elapsed() < kPaintIntervalMs)
+  if (depth_ == 0 || pumping_ ||
+      platform::steadyNow() - lastPaint_ < std::chrono::milliseconds(kPaintIntervalMs)) {
     return;
+  }
   if (!busyCursor_) {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     busyCursor_ = true;
@@ -252,7 +262,7 @@ void MainWindow::keepPainting() {
                                     QEventLoop::X11ExcludeTimers);
   }
   pumping_ = false;
-  sincePaint_.start();
+  lastPaint_ = platform::steadyNow();
 }
 
 void MainWindow::dropQueuedInput() {
@@ -273,10 +283,11 @@ void MainWindow::progressed(QProgressBar* widget, const vcl::TProgressBar& bar) 
   }
   const QScreen* screen = this->screen();
   const double rate = screen != nullptr && screen->refreshRate() > 1 ? screen->refreshRate() : 60;
-  if (!sinceBar_.isValid() || sinceBar_.elapsed() >= static_cast<qint64>(1000 / rate)) {
+  const platform::SteadyTime now = platform::steadyNow();
+  if (now - lastBar_ >= std::chrono::milliseconds(static_cast<std::int64_t>(1000 / rate))) {
     // QProgressBar draws at once when the change shows.
     widget->setValue(bar.Position());
-    sinceBar_.start();
+    lastBar_ = now;
   } else if (std::find(staleBars_.begin(), staleBars_.end(), std::pair{widget, &bar}) ==
              staleBars_.end()) {
     staleBars_.emplace_back(widget, &bar);
@@ -287,13 +298,14 @@ void MainWindow::progressed(QProgressBar* widget, const vcl::TProgressBar& bar) 
 void MainWindow::afterEvent() {
   for (const auto& resync : resyncs_)
     resync();
-  cover_.update(widgetFor(form_.Panel1), form_.Panel1.Visible(), belowPanel());
+  if (panel_ != nullptr)
+    cover_.update(widgetFor(*panel_), panel_->Visible(), belowPanel());
 }
 
 std::vector<PanelCover::Below> MainWindow::belowPanel() const {
   std::vector<PanelCover::Below> below;
   for (const vcl::TControl* control : form_.Controls()) {
-    if (control == &form_.Panel1)
+    if (control == panel_)
       break;
     if (QWidget* widget = widgetFor(*control)) {
       below.push_back({control, widget, dynamic_cast<const vcl::TGroupBox*>(control) != nullptr});

@@ -1,10 +1,9 @@
-// The real window over the headless TForm1: one widget per component, created
+// The real window over a headless form: one widget per component, created
 // in design order, placed and kept in step through the components' observer.
 // Widgets hold no state: user input goes to the components' user methods
 // through the application's dispatch.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QWidget>
 
 #include <functional>
@@ -12,25 +11,26 @@
 #include <memory>
 #include <vector>
 
-#include "app/form.h"
+#include "components/form.h"
 #include "gui/panel_cover.h"
+#include "platform/clock.h"
 
 class QProgressBar;
-class QPushButton;
+
+namespace vcl {
+class TPanel;
+class TProgressBar;
+}  // namespace vcl
 
 namespace gui {
-
-// The width a button needs to show its whole caption (and icon).
-int captionWidth(const QPushButton& button);
 
 class MainWindow : public QWidget, public vcl::ComponentObserver {
   Q_OBJECT
 
  public:
-  explicit MainWindow(TForm1& form, QWidget* parent = nullptr);
+  explicit MainWindow(vcl::TForm& form, QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  TForm1& form() { return form_; }
   // The widget that shows a component (null for menus and the save dialog).
   QWidget* widgetFor(const vcl::TComponent& component) const;
 
@@ -46,7 +46,8 @@ class MainWindow : public QWidget, public vcl::ComponentObserver {
   // from the progress bar's changes and from the lower layers' busy beats
   // (platform/busy.h). Mouse and key input that came meanwhile is dropped
   // when the command ends: it was aimed at lists that have changed since. A
-  // request to close is kept, said in the title, and acted on then.
+  // request to close is kept, said in the title, and acted on then. Paced, as
+  // the bar is, by the clock of platform/clock.h.
   void keepPainting();
   static constexpr int kPaintIntervalMs = 100;
   // Opens the menu that `control` carries, if any, at a screen position.
@@ -81,7 +82,7 @@ class MainWindow : public QWidget, public vcl::ComponentObserver {
   std::vector<PanelCover::Below> belowPanel() const;
   QString title() const;
 
-  TForm1& form_;
+  vcl::TForm& form_;
   std::map<const vcl::TComponent*, QWidget*> widgets_;
   std::vector<std::unique_ptr<Binding>> bindings_;
   std::vector<std::function<void()>> resyncs_;  // selectors brought back in line after events
@@ -93,11 +94,12 @@ class MainWindow : public QWidget, public vcl::ComponentObserver {
   int depth_ = 0;          // dispatches under way
   bool pumping_ = false;   // painting inside a command
   bool busyCursor_ = false;
-  bool pumped_ = false;        // the command has painted: it was long, input waits
-  bool closePending_ = false;  // asked to close during a command
-  QSize normalOuter_;          // the model's size when last not maximised
+  bool pumped_ = false;                 // the command has painted: it was long, input waits
+  bool closePending_ = false;           // asked to close during a command
+  QSize normalOuter_;                   // the model's size when last not maximised
+  const vcl::TPanel* panel_ = nullptr;  // the viewer panel, if the form has one
   PanelCover cover_;
-  QElapsedTimer commandClock_, sincePaint_, sinceBar_;
+  platform::SteadyTime lastPaint_{}, lastBar_{};
   std::vector<std::function<void()>> waiting_;  // events that came while painting
   std::vector<std::pair<QProgressBar*, const vcl::TProgressBar*>> staleBars_;
   std::function<void()> formerBusy_;  // the busy handler this window replaced

@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -24,6 +25,7 @@
 #include "components/media_player.h"
 #include "components/progress_bar.h"
 #include "components/rich_edit.h"
+#include "gui/accessible_names.h"
 #include "gui/editor_view.h"
 #include "gui/glyphs.h"
 #include "gui/list_views.h"
@@ -50,16 +52,45 @@ Qt::Alignment alignmentOf(const vcl::TLabel& label) {
   return Qt::AlignLeft | Qt::AlignTop;
 }
 
-QPixmap toPixmap(const vcl::Picture& picture) {
-  if (picture.empty())
-    return {};
-  QImage image(picture.width, picture.height, QImage::Format_ARGB32);
-  for (int y = 0; y < picture.height; ++y) {
-    std::copy_n(picture.pixels.begin() + static_cast<std::ptrdiff_t>(y) * picture.width,
-                picture.width, reinterpret_cast<std::uint32_t*>(image.scanLine(y)));
+// Draws the picture's pixels where the model keeps them: a picture may take
+// hundreds of megabytes, and the view adds no copy of it. It takes the focus
+// as the editor does, so that the Tab key reaches it and assistive technology
+// reads it as a picture; a dotted frame shows the focus.
+class PictureView : public QWidget {
+ public:
+  PictureView(const vcl::TImage& image, QWidget* parent) : QWidget(parent), image_(image) {
+    setFocusPolicy(Qt::StrongFocus);
+    giveAccessibleRole(*this, QAccessible::Graphic);
   }
-  return QPixmap::fromImage(image);
-}
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QPainter painter(this);
+    const vcl::Picture& picture = image_.GetPicture();
+    if (!picture.empty()) {
+      const QImage pixels(reinterpret_cast<const uchar*>(picture.pixels.data()), picture.width,
+                          picture.height, qsizetype{picture.width} * 4, QImage::Format_ARGB32);
+      const QRect shown = event->rect() & pixels.rect();
+      painter.drawImage(shown.topLeft(), pixels, shown);
+    }
+    if (hasFocus()) {
+      QStyleOptionFocusRect option;
+      option.initFrom(this);
+      style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    }
+  }
+  void focusInEvent(QFocusEvent* event) override {
+    QWidget::focusInEvent(event);
+    update();
+  }
+  void focusOutEvent(QFocusEvent* event) override {
+    QWidget::focusOutEvent(event);
+    update();
+  }
+
+ private:
+  const vcl::TImage& image_;
+};
 
 // What a widget does on one property's change.
 std::function<void(vcl::Property)> on(vcl::Property property, std::function<void()> show) {
@@ -123,41 +154,9 @@ QWidget* makeProgressBar(vcl::TProgressBar& bar, QWidget* parent, const WidgetKi
   return w;
 }
 
-// The picture of the viewer panel takes the focus as the editor does, so that
-// the Tab key reaches it and assistive technology reads it; a dotted frame
-// shows it has the focus.
-class PictureView : public QLabel {
- public:
-  using QLabel::QLabel;
-
- protected:
-  void paintEvent(QPaintEvent* event) override {
-    QLabel::paintEvent(event);
-    if (!hasFocus())
-      return;
-    QPainter painter(this);
-    QStyleOptionFocusRect option;
-    option.initFrom(this);
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
-  }
-  void focusInEvent(QFocusEvent* event) override {
-    QLabel::focusInEvent(event);
-    update();
-  }
-  void focusOutEvent(QFocusEvent* event) override {
-    QLabel::focusOutEvent(event);
-    update();
-  }
-};
-
 QWidget* makeImage(vcl::TImage& image, QWidget* parent, const WidgetKit& kit) {
-  auto* w = new PictureView(parent);
-  w->setFocusPolicy(Qt::StrongFocus);
-  w->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  w->setPixmap(toPixmap(image.GetPicture()));
-  kit.bind(image, w,
-           on(vcl::Property::Picture, [w, &image] { w->setPixmap(toPixmap(image.GetPicture())); }),
-           {});
+  auto* w = new PictureView(image, parent);
+  kit.bind(image, w, on(vcl::Property::Picture, [w] { w->update(); }), {});
   return w;
 }
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "components/doubles.h"
 #include "components/rich_edit.h"
 #include "components/richtext/rtf_reader.h"
 #include "components/richtext/text_codec.h"
+#include "tests/support/doubles.h"
 
 namespace vcl {
 namespace {

@@ -194,8 +194,9 @@ INSTANTIATE_TEST_SUITE_P(Boxes, MessageBoxTest,
 
 // Every box is as wide as its title needs in the window manager's title bar,
 // whatever its text: the short notices under the program's title, the two
-// confirmations, the input dialog (run with the real font, under openbox and
-// at QT_SCALE_FACTOR=2 too).
+// confirmations, the input dialog. Measured apart from the code: the title
+// in bold beside its icon, three buttons and their padding, each as wide as
+// the title bar is high (run under openbox, and at QT_SCALE_FACTOR=2 too).
 struct WidthCase {
   const char* name;
   std::function<void(gui::QtDialogs&)> open;
@@ -206,16 +207,21 @@ class BoxWidthTest : public testing::TestWithParam<WidthCase> {};
 TEST_P(BoxWidthTest, IsAsWideAsItsTitleNeeds) {
   const WidthCase& c = GetParam();
   QString title;
-  int width = 0;
+  int width = 0, titleBar = 0;
   answerNextModal([&](QWidget& w) {
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
     title = w.windowTitle();
     width = w.width();
+    titleBar = w.geometry().top() - w.frameGeometry().top();
     QTest::keyClick(&w, Qt::Key_Escape);
   });
   gui::QtDialogs dialogs;
   c.open(dialogs);
   EXPECT_EQ(title, c.title);
-  EXPECT_GE(width, gui::titledWidth(c.title, 0)) << "title " << c.title.toStdString();
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(c.title) + 5 * titleBar)
+      << "title " << c.title.toStdString() << " in a title bar " << titleBar << " high";
 }
 
 const QString kAppTitle = QStringLiteral("Gestionnaire de fichiers");
