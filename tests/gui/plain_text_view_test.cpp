@@ -40,6 +40,19 @@ class PlainTextViewTest : public testing::Test {
   gui::PlainTextView view_;
 };
 
+// Where a picture differs from its top left pixel, the background.
+QRect inkOf(const QImage& image) {
+  QRect ink;
+  const QRgb background = image.pixel(0, 0);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (image.pixel(x, y) != background)
+        ink |= QRect(x, y, 1, 1);
+    }
+  }
+  return ink;
+}
+
 void key(gui::PlainTextView& v, Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
   QTest::keyClick(&v, k, m);
 }
@@ -190,7 +203,13 @@ TEST_F(PlainTextViewTest, BigTextsShowAtOnceAndScrollToTheCaret) {
   EXPECT_EQ(model_.SelStart(), 1'000'000 - bar->pageStep());
   EXPECT_EQ(model_.Lines()[999'999], "");
   EXPECT_EQ(model_.Text().substr(999'999), "\nfin");
-  QTest::qWait(1);  // paints the lines shown
+  // Painted at its end: "fin" on the last line, at the foot of the view.
+  key(view_, Qt::Key_End, Qt::ControlModifier);
+  const QImage shown = view_.viewport()->grab().toImage();
+  const QRect ink = inkOf(shown);
+  const QFontMetrics metrics = view_.fontMetrics();
+  EXPECT_GE(ink.top(), shown.height() - 2 * metrics.lineSpacing()) << ink.top();
+  EXPECT_NEAR(ink.width(), metrics.horizontalAdvance(QStringLiteral("fin")), 2);  // and the caret
 }
 
 // Where the caret stands on screen.
