@@ -70,6 +70,14 @@ std::string oneLine(std::size_t bytes, std::size_t room = 0) {
   return out;
 }
 
+// One paragraph of about `bytes` bytes of RTF: words, one in a hundred bold.
+std::string rtfParagraph(std::size_t bytes) {
+  std::string out = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0 ";
+  for (int i = 0; out.size() < bytes; ++i)
+    out += i % 100 == 0 ? "{\\b gras} " : "mot ";
+  return out + "}";
+}
+
 // The case's bytes; plain texts in a buffer of at least `room` bytes, as the
 // show command reads a file into one.
 std::string content(const std::string& name, std::size_t room = 0) {
@@ -93,6 +101,8 @@ std::string content(const std::string& name, std::size_t room = 0) {
     return rtfRuns(15'000);
   if (name == "rtf15k500")
     return rtfRuns(15'000, 500);
+  if (name == "rtf2m")
+    return rtfParagraph(2'000'000);
   return {};
 }
 
@@ -301,6 +311,7 @@ int main(int argc, char** argv) {
       {"line10m", "show a 10 MB text on one line", true},
       {"rtf15k", "show RTF, 15,000 runs in one paragraph", false},
       {"rtf15k500", "show RTF, 15,000 runs in 500 paragraphs", false},
+      {"rtf2m", "show RTF, one paragraph of 2 MB", false},
   };
   for (const Shown& s : shows) {
     const auto ours = run(self, timeout, "show", s.name);
