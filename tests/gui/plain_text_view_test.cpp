@@ -16,6 +16,7 @@
 
 #include <iterator>
 
+#include "components/richtext/rtf_reader.h"
 #include "components/richtext/text_codec.h"
 #include "gui/editor_view.h"
 #include "tests/gui/window_fixture.h"
@@ -348,6 +349,52 @@ TEST_F(PlainTextViewTest, ALongLineCostsWhatIsShownOfIt) {
   key(view_, Qt::Key_End);
   EXPECT_EQ(model_.SelStart(), length);
   EXPECT_LT(view_.laidOutUnits(), kShown);
+}
+
+// Runs of formatting over a piece, in its UTF-16 units (an emoji counts
+// two), with a line's height kept: weight, slant, underline and colour only.
+TEST(LineLayoutsTest, RunsShowOverThePiecesTheyCover) {
+  const vcl::richtext::Document doc =
+      vcl::richtext::readRtf(
+          R"({\rtf1{\colortbl;\red255\green0\blue0;}\'e9{\b gras}\u-10179?\u-8704?{\i\fs40 pen}{\cf1 x}})")
+          .document;
+  QWidget device;
+  gui::LineLayouts lines(doc, &device);
+  lines.setLook(QFont(), 80);
+  const QList<QTextLayout::FormatRange> formats = lines.layout(0, 0).formats();
+  ASSERT_EQ(formats.size(), 3);
+  EXPECT_EQ(formats[0].start, 1);
+  EXPECT_EQ(formats[0].length, 4);
+  EXPECT_EQ(formats[0].format.fontWeight(), QFont::Bold);
+  EXPECT_EQ(formats[1].start, 7);
+  EXPECT_EQ(formats[1].length, 3);
+  EXPECT_TRUE(formats[1].format.fontItalic());
+  EXPECT_FALSE(formats[1].format.hasProperty(QTextFormat::FontPointSize));
+  EXPECT_EQ(formats[2].start, 10);
+  EXPECT_EQ(formats[2].format.foreground().color(), QColor(255, 0, 0));
+}
+
+// A formatted paragraph too long for the rich view shows in the plain view,
+// in pieces, its runs kept through typing.
+TEST_F(WindowTest, AVeryLongFormattedParagraphShowsInPieces) {
+  std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 ";
+  for (int i = 0; i < 40'000; ++i)
+    rtf += "{\\b gras} maigre ";
+  dir_.createFile("c/docs/alpha.txt", rtf + "}");  // the first file listed
+  clickRow(form_->file1, 0);
+  QTest::mouseClick(widget<QPushButton>(form_->BitBtn2), Qt::LeftButton);
+  auto* editor = widget<gui::EditorView>(form_->RichEdit1);
+  ASSERT_EQ(form_->RichEdit1.Runs().size(), 80'000u);
+  ASSERT_EQ(editor->currentWidget(), editor->plainView());
+  gui::PlainTextView* view = editor->plainView();
+  view->setFocus();
+  form_->RichEdit1.SetSelection(300'000, 0);
+  QTest::keyClicks(view, "x");
+  QTest::qWait(1);
+  EXPECT_LT(view->laidOutUnits(), 64u * 1024);
+  EXPECT_EQ(form_->RichEdit1.Text().substr(0, 12), "gras maigre ");
+  EXPECT_EQ(form_->RichEdit1.Runs().size(), 80'000u);
+  EXPECT_TRUE(form_->RichEdit1.isConsistent());
 }
 
 // Right-to-left lines stand against the right edge, the view unscrolled, and
