@@ -248,7 +248,10 @@ void Bench::all(const std::string& only) {
 // 0 to 1,000,000 files beside ls -l, how both grow, then the further rows.
 void Bench::program() {
   std::map<int, bench::RowResult> at;
+  const bool million = fromEnvironment("FM_BENCH_MILLION", "1") != "0";
   for (int n : {0, 10000, 100000, 1000000}) {
+    if (n == 1000000 && !million)
+      continue;
     if (bench::listFolder(fx_.program, n).empty()) {
       table_.note("note: no folder of " + count(n) + " files under " + fx_.program.lists);
       continue;

@@ -11,6 +11,7 @@
 #                 program is started in are made once and kept between runs
 #                 (/var/tmp/fm-bench-lists by default; about 1 GiB of inodes)
 # FM_BENCH_MILLION=0  neither makes nor measures the folder of 1,000,000 files
+#                 (one already made is kept)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 lists=${FM_BENCH_LISTS:-/var/tmp/fm-bench-lists}
@@ -56,7 +57,6 @@ for n in $sizes; do
     touch "$lists/list$n.made"
   fi
 done
-[ "${FM_BENCH_MILLION:-1}" != "0" ] || rm -rf "$lists/list1000000" "$lists/list1000000.made"
 # Small files of 4 KiB: Data_00000.Dat ...
 for n in 1000 10000; do
   mkdir "$root/C/small$n"
