@@ -51,6 +51,8 @@ TMediaPlayer::TMediaPlayer(std::string name, TControl* parent, int left, int top
 // views are not told, as they may be gone already.
 TMediaPlayer::~TMediaPlayer() {
   device_.reset();
+  if (window_ != 0 && videoWindows_ != nullptr)
+    videoWindows_->closeWindow(window_);
 }
 
 bool TMediaPlayer::Loaded(std::string* error) {
@@ -81,8 +83,19 @@ bool TMediaPlayer::open(std::string* error) {
         });
       }
     });
-    ok = device_->open(kindOf(deviceType_),
-                       fileName_.empty() || !resolver_ ? fileName_ : resolver_(fileName_));
+    const media::Kind kind = kindOf(deviceType_);
+    const std::uintptr_t window = videoWindowFor(kind);
+    ok = device_->open(kind, fileName_.empty() || !resolver_ ? fileName_ : resolver_(fileName_),
+                       window);
+    if (ok && window != 0) {
+      // Kept while the device is open, shown once it has a video to show.
+      window_ = window;
+      int width = 0, height = 0;
+      if (device_->videoSize(width, height))
+        videoWindows_->showWindow(window, width, height);
+    } else if (window != 0) {
+      videoWindows_->closeWindow(window);  // not opened: the output has let go of it
+    }
     if (!ok) {
       text = device_->error();
       device_.reset();
@@ -101,10 +114,29 @@ void TMediaPlayer::Play() {
   keep(device_->play(autoRewind_));
 }
 
+std::uintptr_t TMediaPlayer::videoWindowFor(media::Kind kind) {
+  if (videoWindows_ == nullptr || fileName_.empty())
+    return 0;
+  if (kind == media::Kind::AutoSelect)
+    kind = media::Device::kindForFile(fileName_);
+  if (kind != media::Kind::AVIVideo && kind != media::Kind::Generic)
+    return 0;
+  // Titled with the file's name, without its folder.
+  const std::size_t slash = fileName_.find_last_of("\\/");
+  const std::string title = slash == std::string::npos ? fileName_ : fileName_.substr(slash + 1);
+  return videoWindows_->openWindow(title, [this] { Close(); });
+}
+
 void TMediaPlayer::Close() noexcept {
   if (device_ != nullptr) {
     device_->close();
     device_.reset();
+  }
+  // Once the output no longer draws in it.
+  if (window_ != 0) {
+    if (videoWindows_ != nullptr)
+      videoWindows_->closeWindow(window_);
+    window_ = 0;
   }
   refresh();
 }

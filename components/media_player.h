@@ -16,6 +16,7 @@
 namespace media {
 class Backend;
 class Device;
+enum class Kind;
 }  // namespace media
 
 namespace vcl {
@@ -52,6 +53,9 @@ class TMediaPlayer : public TControl {
   // poster the end of playback is not seen by the player.
   void SetBackend(media::Backend* backend) { backend_ = backend; }
   void SetUiPoster(UiPoster* poster) { poster_ = poster; }
+  // Where a video shows: windows the view makes (none: the video output's
+  // own). A window closed by the user closes the player.
+  void SetVideoWindows(VideoWindowPort* windows) { videoWindows_ = windows; }
 
   // Loading of the window is over: with AutoOpen, open the device now. A
   // device that cannot open leaves the player closed; returns false and the
@@ -104,6 +108,8 @@ class TMediaPlayer : public TControl {
   void keep(bool ok);  // records a device operation's refusal, then refreshes
   bool open(std::string* error);
   bool requireOpen();
+  // A window for the video of the file about to open, when it may have one.
+  std::uintptr_t videoWindowFor(media::Kind kind);
 
   TMPDeviceTypes deviceType_ = dtAutoSelect;
   bool autoOpen_ = false;
@@ -112,6 +118,8 @@ class TMediaPlayer : public TControl {
   std::function<std::string(const std::string&)> resolver_;
   media::Backend* backend_ = nullptr;
   UiPoster* poster_ = nullptr;
+  VideoWindowPort* videoWindows_ = nullptr;
+  std::uintptr_t window_ = 0;  // the video's window while the device is open
   std::unique_ptr<media::Device> device_;
   TMPModes mode_ = TMPModes::mpNotReady;
   std::array<bool, kMediaButtonCount> enabled_{};

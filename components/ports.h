@@ -73,6 +73,21 @@ class PicturePort {
   virtual bool decode(std::string_view bytes, std::string_view format, Picture& out) = 0;
 };
 
+// The windows a media player's video shows in, made by the view: named after
+// the file, with the program's icon and class, shown without taking the
+// keyboard focus. Without them the video output makes a window of its own.
+class VideoWindowPort {
+ public:
+  virtual ~VideoWindowPort() = default;
+  // A native window of the display for a video called `title`, not shown
+  // yet (0: none); `closed` runs on the user-interface thread when the user
+  // closes it.
+  virtual std::uintptr_t openWindow(const std::string& title, std::function<void()> closed) = 0;
+  // Shows it at the video's size.
+  virtual void showWindow(std::uintptr_t window, int width, int height) = 0;
+  virtual void closeWindow(std::uintptr_t window) = 0;
+};
+
 // Runs a task later on the user-interface thread (used for the end of playback).
 class UiPoster {
  public:

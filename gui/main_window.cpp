@@ -17,6 +17,7 @@
 
 #include "components/group_box.h"
 #include "components/label.h"
+#include "components/media_player.h"
 #include "components/panel.h"
 #include "components/progress_bar.h"
 #include "gui/accessible_names.h"
@@ -170,6 +171,9 @@ MainWindow::MainWindow(vcl::TForm& form, QWidget* parent) : QWidget(parent), for
   kit.progressed = [this](QProgressBar* widget, const vcl::TProgressBar& bar) {
     progressed(widget, bar);
   };
+  videoWindows_ =
+      std::make_unique<QtVideoWindows>([this](const std::function<void()>& e) { dispatch(e); });
+  kit.videoWindows = videoWindows_.get();
   for (vcl::TControl* control : form_.Controls()) {
     QWidget* parentWidget = this;
     if (auto it = widgets_.find(control->Parent()); it != widgets_.end()) {
@@ -197,6 +201,13 @@ MainWindow::MainWindow(vcl::TForm& form, QWidget* parent) : QWidget(parent), for
 }
 
 MainWindow::~MainWindow() {
+  // The players let go of the windows their videos show in before they go.
+  for (vcl::TControl* control : form_.Controls()) {
+    if (auto* player = dynamic_cast<vcl::TMediaPlayer*>(control)) {
+      player->Close();
+      player->SetVideoWindows(nullptr);
+    }
+  }
   platform::setBusyHandler(std::move(formerBusy_));
   form_.OnClose = nullptr;
   form_.removeObserver(this);

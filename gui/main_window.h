@@ -13,6 +13,7 @@
 
 #include "components/form.h"
 #include "gui/panel_cover.h"
+#include "gui/video_windows.h"
 #include "platform/clock.h"
 
 class QProgressBar;
@@ -33,6 +34,8 @@ class MainWindow : public QWidget, public vcl::ComponentObserver {
 
   // The widget that shows a component (null for menus and the save dialog).
   QWidget* widgetFor(const vcl::TComponent& component) const;
+  // The windows the players' videos show in.
+  const QtVideoWindows& videoWindows() const { return *videoWindows_; }
 
   // Sizes the window as the model says and shows it centred on the screen.
   void showCentred();
@@ -99,6 +102,7 @@ class MainWindow : public QWidget, public vcl::ComponentObserver {
   QSize normalOuter_;                   // the model's size when last not maximised
   const vcl::TPanel* panel_ = nullptr;  // the viewer panel, if the form has one
   PanelCover cover_;
+  std::unique_ptr<QtVideoWindows> videoWindows_;
   platform::SteadyTime lastPaint_{}, lastBar_{};
   std::vector<std::function<void()>> waiting_;  // events that came while painting
   std::vector<std::pair<QProgressBar*, const vcl::TProgressBar*>> staleBars_;

@@ -169,6 +169,7 @@ QWidget* makeRichEdit(vcl::TRichEdit& rich, QWidget* parent, const WidgetKit& ki
 }
 
 QWidget* makeMediaPlayer(vcl::TMediaPlayer& player, QWidget* parent, const WidgetKit& kit) {
+  player.SetVideoWindows(kit.videoWindows);
   auto* w = new MediaBar(player, kit.dispatch, parent);
   kit.bind(player, w, {}, {});
   return w;

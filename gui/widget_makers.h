@@ -14,7 +14,8 @@ class QProgressBar;
 
 namespace vcl {
 class TProgressBar;
-}
+class VideoWindowPort;
+}  // namespace vcl
 
 namespace gui {
 
@@ -33,6 +34,8 @@ struct WidgetKit {
   std::function<void(std::function<void()>)> afterEvents;
   // A progress bar's new position, drawn as the window sees fit.
   std::function<void(QProgressBar*, const vcl::TProgressBar&)> progressed;
+  // The windows the players' videos show in.
+  vcl::VideoWindowPort* videoWindows = nullptr;
 };
 
 // The widget for `control`, by the control's kind (a plain panel for a

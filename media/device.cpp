@@ -169,7 +169,7 @@ void Device::setEndHandler(EndHandler handler) {
   impl_->onEnd = std::move(handler);
 }
 
-bool Device::open(Kind kind, const std::string& fileName) {
+bool Device::open(Kind kind, const std::string& fileName, std::uintptr_t videoWindow) {
   close();
   Impl& d = *impl_;
   d.error.clear();
@@ -184,7 +184,7 @@ bool Device::open(Kind kind, const std::string& fileName) {
       return d.fail(kUnknownError);  // nothing to choose by
     k = kindForFile(fileName);
   }
-  pipeline::Context ctx{d.backend, d.audioNs, d.videoNs, {}};
+  pipeline::Context ctx{d.backend, d.audioNs, d.videoNs, {}, videoWindow};
   if (k == Kind::CDAudio) {
     d.pipeline = pipeline::buildCd(ctx, d.cdDevice);
   } else {
@@ -374,6 +374,10 @@ bool Device::atEnd() const {
 
 const std::string& Device::error() const {
   return impl_->error;
+}
+
+bool Device::videoSize(int& width, int& height) const {
+  return impl_->pipeline != nullptr && pipeline::videoSize(impl_->pipeline, width, height);
 }
 
 std::int64_t Device::renderedAudio() const {

@@ -50,7 +50,9 @@ class Device {
   // device alone) and waits, bounded, until it has prerolled. On failure the
   // device is closed and error() holds its text. Only a regular file is
   // played: anything else fails at once, unread ("Accès au fichier refusé").
-  bool open(Kind kind, const std::string& fileName);
+  // A video shows in `videoWindow` (a native window of the display) when one
+  // is given, else in a window the video output makes itself.
+  bool open(Kind kind, const std::string& fileName, std::uintptr_t videoWindow = 0);
   // Stops and releases everything; waits until done.
   void close() noexcept;
 
@@ -74,6 +76,10 @@ class Device {
   std::int64_t length() const;    // milliseconds, or the number of tracks
   bool atEnd() const;
   const std::string& error() const;
+
+  // The size a video of the open device shows at (its pixels stretched to
+  // square ones); false when it has no video.
+  bool videoSize(int& width, int& height) const;
 
   // Decoded media handed to the sinks since the last opening, in nanoseconds.
   std::int64_t renderedAudio() const;

@@ -30,7 +30,8 @@ struct Context {
   // Decoded media handed to the sinks, in nanoseconds.
   std::atomic<std::int64_t>& audioNs;
   std::atomic<std::int64_t>& videoNs;
-  std::string error;  // why the last builder returned nullptr
+  std::string error;               // why the last builder returned nullptr
+  std::uintptr_t videoWindow = 0;  // where a video shows, when not in a window of its own
 
   GstElement* fail(std::string text) {
     error = std::move(text);
@@ -63,6 +64,8 @@ GstElement* buildPlaybin(Context& ctx, const std::string& fileName, const std::s
                          bool video);
 // The duration of one frame of the video playing, in milliseconds.
 std::int64_t frameMs(GstElement* playbin);
+// The size the video of a prerolled pipeline shows at; false without one.
+bool videoSize(GstElement* pipeline, int& width, int& height);
 
 // A wave file whose format this program lays out itself; nullptr with no
 // error for any other (playbin then plays it through the framework's parser).

@@ -1,5 +1,7 @@
 // AVI video and every other file the framework can decode: playbin, with its
 // outputs chosen here, never the automatic ones.
+#include <gst/video/videooverlay.h>
+
 #include <algorithm>
 
 #include "media/backend.h"
@@ -23,6 +25,10 @@ GstElement* playbin(Context& ctx, const std::string& uri, bool video) {
   }
   g_object_set(p, "uri", uri.c_str(), "audio-sink", as, nullptr);
   if (video) {
+    // The window the program gives, when it gives one, in place of the one the
+    // output would make itself.
+    if (ctx.videoWindow != 0 && GST_IS_VIDEO_OVERLAY(vs))
+      gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(vs), ctx.videoWindow);
     g_object_set(p, "video-sink", vs, nullptr);
   } else {
     // GST_PLAY_FLAG_AUDIO | GST_PLAY_FLAG_SOFT_VOLUME
@@ -45,26 +51,59 @@ GstElement* buildPlaybin(Context& ctx, const std::string& fileName, const std::s
   return p;
 }
 
-// At the video's rate; 25 frames a second when unknown.
-std::int64_t frameMs(GstElement* playbin) {
-  std::int64_t ms = 40;
+namespace {
+
+// The caps the video output of a playbin was given; nullptr without one.
+GstCaps* videoCaps(GstElement* pipeline) {
+  if (g_object_class_find_property(G_OBJECT_GET_CLASS(pipeline), "video-sink") == nullptr)
+    return nullptr;
   GstElement* sink = nullptr;
-  g_object_get(playbin, "video-sink", &sink, nullptr);
+  g_object_get(pipeline, "video-sink", &sink, nullptr);
   if (sink == nullptr)
-    return ms;
+    return nullptr;
+  GstCaps* caps = nullptr;
   if (GstPad* pad = gst_element_get_static_pad(sink, "sink")) {
-    if (GstCaps* caps = gst_pad_get_current_caps(pad)) {
-      gint num = 0, den = 1;
-      if (gst_structure_get_fraction(gst_caps_get_structure(caps, 0), "framerate", &num, &den) &&
-          num > 0) {
-        ms = std::max<std::int64_t>(1, 1000LL * den / num);
-      }
-      gst_caps_unref(caps);
-    }
+    caps = gst_pad_get_current_caps(pad);
     gst_object_unref(pad);
   }
   gst_object_unref(sink);
+  return caps;
+}
+
+}  // namespace
+
+// At the video's rate; 25 frames a second when unknown.
+std::int64_t frameMs(GstElement* playbin) {
+  std::int64_t ms = 40;
+  if (GstCaps* caps = videoCaps(playbin)) {
+    gint num = 0, den = 1;
+    if (gst_structure_get_fraction(gst_caps_get_structure(caps, 0), "framerate", &num, &den) &&
+        num > 0) {
+      ms = std::max<std::int64_t>(1, 1000LL * den / num);
+    }
+    gst_caps_unref(caps);
+  }
   return ms;
+}
+
+bool videoSize(GstElement* pipeline, int& width, int& height) {
+  GstCaps* caps = videoCaps(pipeline);
+  if (caps == nullptr)
+    return false;
+  const GstStructure* s = gst_caps_get_structure(caps, 0);
+  gint w = 0, h = 0, parN = 1, parD = 1;
+  const bool sized = gst_structure_get_int(s, "width", &w) &&
+                     gst_structure_get_int(s, "height", &h) && w > 0 && h > 0;
+  if (!gst_structure_get_fraction(s, "pixel-aspect-ratio", &parN, &parD) || parN <= 0 ||
+      parD <= 0) {
+    parN = parD = 1;
+  }
+  gst_caps_unref(caps);
+  if (!sized)
+    return false;
+  width = static_cast<int>(static_cast<std::int64_t>(w) * parN / parD);
+  height = h;
+  return true;
 }
 
 }  // namespace media::pipeline

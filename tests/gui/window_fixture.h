@@ -42,10 +42,11 @@ inline QStringList captions(const QMenu& menu, const QString& indent = {}) {
 
 class WindowTest : public testing::Test {
  protected:
-  WindowTest() {
+  // With players on `backend` when given.
+  explicit WindowTest(media::Backend* backend = nullptr) {
     dialogs_.onProblem = [](const std::string& what) { ADD_FAILURE() << "dialog: " << what; };
     EXPECT_EQ(rig_.enter("C:\\docs"), platform::kOk);
-    form_ = &rig_.make();
+    form_ = &rig_.make(backend);
     window_ = std::make_unique<gui::MainWindow>(*form_);
     form_->StartUp();
     window_->showCentred();

@@ -82,6 +82,12 @@ TEST_P(DevicePlays, SinksReceiveTheWholeFileAndTheEndIsReported) {
   if (c.kind == Kind::WaveAudio || c.kind == Kind::AVIVideo) {
     EXPECT_NEAR(p.device.length(), std::max(c.audioMs, c.videoMs), 120) << c.file;
   }
+  // A video's window is sized by the pictures (64 x 48 in every sample).
+  int width = 0, height = 0;
+  EXPECT_EQ(p.device.videoSize(width, height), c.videoMs > 0) << c.file;
+  if (c.videoMs > 0) {
+    EXPECT_EQ(std::pair(width, height), std::pair(64, 48)) << c.file;
+  }
 
   ASSERT_TRUE(p.device.play(false)) << p.device.error();
   EXPECT_EQ(p.device.state(), State::Playing);  // returned without waiting
