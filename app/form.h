@@ -189,7 +189,7 @@ class TForm1 : public vcl::TForm {
   // While the restrictive move runs, what its copy step read of each source,
   // by on-disk path: its delete step deletes a source only while it is still
   // that file, so that a file changed since its copy is not lost.
-  std::map<std::string, platform::FileStamp> MovedSources;
+  std::map<std::string, platform::CopyRecord> MovedSources;
 
   // --- Handlers ------------------------------------------------------------
   // app/

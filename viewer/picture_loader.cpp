@@ -44,7 +44,8 @@ void loadPicture(platform::FileSystem& fs, vcl::PicturePort& pictures, const std
   }
 
   std::string bytes;
-  const platform::ErrorCode code = fs.readFile(diskPath, bytes, kMaxPictureFileSize);
+  const platform::ErrorCode code =
+      fs.readFile(platform::Path::onDisk(diskPath), bytes, kMaxPictureFileSize);
   if (code == platform::kIoError && bytes.empty()) {
     // Opened, but larger than any picture taken in.
     throw platform::Exception(rejected);

@@ -22,7 +22,7 @@ constexpr PlayerRow kPlayerRows[] = {
 // (the editor is unchanged then).
 bool loadText(platform::FileSystem& fs, const std::string& path, vcl::TRichEdit& edit) {
   std::string bytes;
-  if (fs.readFile(path, bytes, vcl::kMaxRichEditFileSize) != platform::kOk)
+  if (fs.readFile(platform::Path::onDisk(path), bytes, vcl::kMaxRichEditFileSize) != platform::kOk)
     return false;
   return edit.LoadFromBytes(bytes);
 }
@@ -49,8 +49,8 @@ void TForm1::Afficher1Click(vcl::TObject* /*Sender*/) {
   // another file of the folder than the one picked.
   std::string played = shown;
   std::string shownPosix, pickedPosix;
-  if (Fs().resolve(shown, shownPosix, platform::Names::Typed) !=
-          Fs().resolve(onDisk, pickedPosix) ||
+  if (Fs().resolve(platform::Path::typed(shown), shownPosix) !=
+          Fs().resolve(platform::Path::onDisk(onDisk), pickedPosix) ||
       shownPosix != pickedPosix) {
     played = onDisk;
   }

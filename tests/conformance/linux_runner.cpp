@@ -18,6 +18,7 @@
 namespace {
 
 using platform::FileSystem;
+using platform::Path;
 
 // The table's paths are typed, as a program gives them to the Win32 API: the
 // calls that take typed names are told so; the others take names as the disk
@@ -27,40 +28,48 @@ class Ours : public conformance::Backend {
   explicit Ours(FileSystem& fs) : fs_(fs) {}
   std::uint32_t createFile(const std::string& path, const std::string& bytes) override {
     std::uint32_t attrs = 0;
-    if (fs_.getFileAttributes(path, attrs) == platform::kOk) {
+    if (fs_.getFileAttributes(Path::onDisk(path), attrs) == platform::kOk) {
       return platform::kFileExists;
     }
     std::unique_ptr<FileSystem::Writer> writer;
-    std::uint32_t code = fs_.openWriter(path, writer, platform::Names::Typed);
+    std::uint32_t code = fs_.openWriter(Path::typed(path), writer);
     if (code == 0) {
       code = writer->write(bytes);
     }
     return code == 0 ? writer->commit() : code;
   }
   std::uint32_t readFile(const std::string& path, std::string& bytes) override {
-    return fs_.readFile(path, bytes, 256);
+    return fs_.readFile(Path::onDisk(path), bytes, 256);
   }
   std::uint32_t copy(const std::string& from, const std::string& to, bool failIfExists) override {
-    return fs_.copyFile(from, to, failIfExists);
+    return fs_.copyFile(
+        Path::onDisk(from), Path::newName(to),
+        {.ifExists = failIfExists ? platform::IfExists::Fail : platform::IfExists::Replace,
+         .source = platform::Expect::AnyEntry});
   }
   std::uint32_t move(const std::string& from, const std::string& to) override {
-    return fs_.moveFile(from, to, platform::Known::Anything, platform::Names::Typed);
+    return fs_.moveFile(Path::onDisk(from), Path::typed(to),
+                        {.source = platform::Expect::AnyEntry});
   }
-  std::uint32_t remove(const std::string& path) override { return fs_.deleteFile(path); }
+  std::uint32_t remove(const std::string& path) override {
+    return fs_.deleteFile(Path::onDisk(path),
+                          {.what = platform::Expect::AnyEntry, .onlyIfCopied = nullptr});
+  }
   std::uint32_t setAttributes(const std::string& path, std::uint32_t attributes) override {
-    return fs_.setFileAttributes(path, attributes);
+    return fs_.setFileAttributes(Path::onDisk(path), attributes,
+                                 {.what = platform::Expect::AnyEntry});
   }
   std::uint32_t getAttributes(const std::string& path, std::uint32_t& attributes) override {
-    return fs_.getFileAttributes(path, attributes);
+    return fs_.getFileAttributes(Path::onDisk(path), attributes);
   }
   std::uint32_t createDirectory(const std::string& path) override {
-    return fs_.createDirectory(path, platform::Names::Typed);
+    return fs_.createDirectory(Path::typed(path));
   }
   std::uint32_t removeDirectory(const std::string& path) override {
-    return fs_.removeDirectory(path);
+    return fs_.removeDirectory(Path::onDisk(path));
   }
   std::uint32_t setCurrentDirectory(const std::string& path) override {
-    return fs_.setCurrentDirectory(path, platform::Names::Typed);
+    return fs_.setCurrentDirectory(Path::typed(path));
   }
   std::string currentDirectory() override { return fs_.currentDirectory(); }
   std::uint32_t find(const std::string& directory, const std::string& mask,
@@ -70,7 +79,8 @@ class Ours : public conformance::Backend {
                                        platform::kAttrSystem | platform::kAttrDirectory |
                                        platform::kAttrArchive,
                                    true};
-    const std::uint32_t code = fs_.listEntries(directory, mask, all, entries);
+    const std::uint32_t code = fs_.listEntries(Path::onDisk(directory), mask, all, entries,
+                                               FileSystem::Listed::Attributes);
     for (const platform::FileEntry& e : entries) {
       out.push_back({e.name, e.attributes});
     }

@@ -6,6 +6,7 @@
 
 #include "platform/failing_system.h"
 #include "platform/filesystem.h"
+#include "tests/support/layer_paths.h"
 #include "tests/support/temp_tree.h"
 
 namespace fmtest {
@@ -22,7 +23,7 @@ struct FsFixture {
   TempTree tree{"fm-platform"};
   platform::FailingSystem faults;
   platform::FileSystem fs{tableFor(tree), faults};
-  FsFixture() { fs.setCurrentDirectory("T:\\"); }
+  FsFixture() { fs.setCurrentDirectory(fmtest::disk("T:\\")); }
 };
 
 // With a second tree on /dev/shm as drive S:, for moves across file systems

@@ -23,7 +23,7 @@ platform::ErrorCode WindowRig::start(const std::string& folder, media::Backend* 
 }
 
 platform::ErrorCode WindowRig::enter(const std::string& folder) {
-  return fs_.setCurrentDirectory(folder);
+  return fs_.setCurrentDirectory(platform::Path::onDisk(folder));
 }
 
 TForm1& WindowRig::make(media::Backend* backend) {
