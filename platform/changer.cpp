@@ -68,13 +68,16 @@ ErrorCode Changer::copyFile(const Path& from, const Path& to, const CopyRequest&
     return code;
   }
   if (record != nullptr) {
+    const std::string& name = dst.exists ? dst.name : dst.given;
     *record = CopyRecord{stampOf(t.opened),
                          t.steady(),
                          stampOf(t.placed),
+                         handleOf(src.folder->fd(), src.at(), AT_SYMLINK_FOLLOW),
+                         handleOf(dst.folder->fd(), name.c_str(), 0),
                          dst.folder->posix(),
                          static_cast<std::uint64_t>(dst.folder->opened().st_dev),
                          static_cast<std::uint64_t>(dst.folder->opened().st_ino),
-                         dst.exists ? dst.name : dst.given};
+                         name};
   }
   return kOk;
 }
@@ -221,12 +224,14 @@ ErrorCode Changer::moveAcross(const Entry& src, const Entry& dst) {
 }
 
 bool Changer::stillAsCopied(const Entry& src, const CopyRecord& record) {
-  if (!record.steady || !(stampOf(src.st) == record.source)) {
+  if (!record.steady || !(stampOf(src.st) == record.source) ||
+      handleOf(src.folder->fd(), src.at(), AT_SYMLINK_FOLLOW) != record.sourceHandle) {
     return false;
   }
   Folder folder;
   struct stat copy {};
   return resolver_.hold(record.folder, folder) == kOk &&
+         handleOf(folder->fd(), record.name.c_str(), 0) == record.copyHandle &&
          static_cast<std::uint64_t>(folder->opened().st_dev) == record.folderDevice &&
          static_cast<std::uint64_t>(folder->opened().st_ino) == record.folderInode &&
          sys_.fstatat(folder->fd(), record.name.c_str(), &copy, AT_SYMLINK_NOFOLLOW) == 0 &&

@@ -98,6 +98,10 @@ class Changer {
 
 // A file's stamp from its status.
 FileStamp stampOf(const struct stat& st);
+// The file system's handle of the entry `name` in the folder `dir` (with
+// AT_SYMLINK_FOLLOW, of what a link leads to): which file it is, its inode
+// number and that number's generation. Empty where the file system has none.
+std::string handleOf(int dir, const char* name, int flags);
 // The status of an open file once the tick of the file clock its times fell
 // in is over, so that any later write shows in them. errno on failure.
 int statusPastItsTick(int fd, struct stat& st);

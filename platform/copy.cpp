@@ -21,6 +21,19 @@
 
 namespace platform::detail {
 
+std::string handleOf(int dir, const char* name, int flags) {
+  union {
+    file_handle handle;
+    char bytes[sizeof(file_handle) + MAX_HANDLE_SZ];
+  } buffer{};
+  buffer.handle.handle_bytes = MAX_HANDLE_SZ;
+  int mount = 0;
+  if (name_to_handle_at(dir, name, &buffer.handle, &mount, flags) != 0) {
+    return {};
+  }
+  return std::string(buffer.bytes, sizeof(file_handle) + buffer.handle.handle_bytes);
+}
+
 bool Changer::Transfer::steady() const {
   return stampOf(opened) == stampOf(read);
 }

@@ -41,6 +41,8 @@ class FailingSystem : public System {
   // another program does at that moment.
   void beforeNth(FaultOp op, int n, std::function<void()> action);
   void clear();
+  // How many of the failures and actions asked for are still to come.
+  std::size_t pending() const { return faults_.size(); }
 
   int openat(int dir, const char* name, int flags, mode_t mode) override;
   ssize_t read(int fd, void* buffer, std::size_t size) override;

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,40 +21,66 @@ std::string code(ErrorCode c) {
   return std::to_string(c);
 }
 
-// Reads a whole regular file of at most `maxBytes`, found as `at`.
-ErrorCode readWhole(System& sys, const detail::Entry& at, std::string& bytes,
-                    std::size_t maxBytes) {
+// The regular file found as `at`, open to be read, and its status.
+ErrorCode openToRead(System& sys, const detail::Entry& at, detail::Fd& in, struct stat& st) {
   if (S_ISDIR(at.st.st_mode)) {
     return kAccessDenied;
   }
   int fd = -1;
-  struct stat st {};
   const ErrorCode opened = openContentAt(sys, at.folder->fd(), at.at(), fd, st);
-  detail::Fd in(fd);
-  if (opened != kOk) {
-    return opened;
+  in.reset(fd);
+  return opened;
+}
+
+// Reads from `in` until `bytes` holds `limit` bytes or the file ends; false
+// with errno set on failure. With `beyond`, a file holding more than `limit`
+// is told so.
+bool readUpTo(System& sys, int in, std::size_t limit, std::string& bytes, bool* beyond) {
+  std::vector<char> buf(std::min<std::size_t>(1 << 16, limit + 1));
+  for (;;) {
+    const std::size_t room = limit + (beyond != nullptr ? 1 : 0) - bytes.size();
+    if (room == 0) {
+      return true;
+    }
+    const ssize_t n = readContent(sys, in, buf.data(), std::min(buf.size(), room));
+    if (n < 0) {
+      return false;
+    }
+    if (n == 0) {
+      return true;
+    }
+    bytes.append(buf.data(), static_cast<std::size_t>(n));
+    if (beyond != nullptr && bytes.size() > limit) {
+      *beyond = true;
+      return true;
+    }
+  }
+}
+
+// Reads a whole regular file of at most `maxBytes`, found as `at`.
+ErrorCode readWhole(System& sys, const detail::Entry& at, std::string& bytes,
+                    std::size_t maxBytes) {
+  detail::Fd in;
+  struct stat st {};
+  if (const ErrorCode code = openToRead(sys, at, in, st)) {
+    return code;
   }
   // Too large is known from the size, before anything is read.
+  bytes.clear();
   if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
     return kIoError;
   }
-  bytes.clear();
   bytes.reserve(static_cast<std::size_t>(st.st_size));
-  std::vector<char> buf(1 << 16);
-  for (;;) {
-    const ssize_t n = readContent(sys, in.get(), buf.data(), buf.size());
-    if (n < 0) {
-      return detail::errorFromErrno(errno);
-    }
-    if (n == 0) {
-      return kOk;
-    }
-    if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
-      bytes.clear();
-      return kIoError;
-    }
-    bytes.append(buf.data(), static_cast<std::size_t>(n));
+  bool beyond = false;
+  if (!readUpTo(sys, in.get(), maxBytes, bytes, &beyond)) {
+    bytes.clear();
+    return detail::errorFromErrno(errno);
   }
+  if (beyond) {  // grown past the limit while read
+    bytes.clear();
+    return kIoError;
+  }
+  return kOk;
 }
 
 }  // namespace
@@ -193,6 +220,10 @@ ErrorCode FileSystem::listSubdirectories(const Path& directory, std::vector<std:
   return c;
 }
 
+ErrorCode FileSystem::canList(const Path& directory) {
+  return rooms_->lister.canList(directory);
+}
+
 FileSystem::SharedReads::SharedReads(FileSystem& fs) : fs_(fs) {
   fs_.rooms_->lister.beginSharing();
 }
@@ -209,6 +240,26 @@ ErrorCode FileSystem::readFile(const Path& path, std::string& bytes, std::size_t
   }
   rooms_->trace("ReadFile", {path.text()}, code(c));
   return c;
+}
+
+ErrorCode FileSystem::readFileHead(const Path& path, std::size_t count, std::string& head,
+                                   std::uint64_t& size) {
+  detail::Entry at;
+  detail::Fd in;
+  struct stat st {};
+  head.clear();
+  if (const ErrorCode code = rooms_->resolver.findExisting(path, at, kFileNotFound)) {
+    return code;
+  }
+  if (const ErrorCode code = openToRead(rooms_->keeper, at, in, st)) {
+    return code;
+  }
+  size = static_cast<std::uint64_t>(st.st_size);
+  if (!readUpTo(rooms_->keeper, in.get(), count, head, nullptr)) {
+    head.clear();
+    return detail::errorFromErrno(errno);
+  }
+  return kOk;
 }
 
 void FileSystem::setTracer(std::function<void(const std::string&)> tracer) {

@@ -127,7 +127,11 @@ struct CopyRecord {
   FileStamp source;     // the source as the copy read it
   bool steady = false;  // the source did not change while it was read
   FileStamp copy;       // the copy as put in place (device, inode, size)
-  std::string folder;   // the POSIX folder holding the copy
+  // The file system's own handles of both files, where it gives them: they
+  // tell a file from a new one that took over its freed inode number.
+  std::string sourceHandle;
+  std::string copyHandle;
+  std::string folder;  // the POSIX folder holding the copy
   std::uint64_t folderDevice = 0;
   std::uint64_t folderInode = 0;
   std::string name;  // the copy's name in that folder
@@ -275,6 +279,9 @@ class FileSystem {
                         std::vector<FileEntry>& out, Listed listed);
   // Subfolders that are neither hidden nor system, in alphabetical order.
   ErrorCode listSubdirectories(const Path& directory, std::vector<std::string>& out);
+  // The code a list of `directory` would meet in opening it (kOk when it
+  // can be read), with nothing read; untraced.
+  ErrorCode canList(const Path& directory);
 
   // While one of these lives, the lists read each folder once and share that
   // read (names, status and stored flags, in order), for as long as the
@@ -299,6 +306,11 @@ class FileSystem {
   // one gives kIoError from its size, before anything is read, so callers
   // can refuse it.
   ErrorCode readFile(const Path& path, std::string& bytes, std::size_t maxBytes);
+  // The first `count` bytes of a regular file (fewer when it is shorter) and
+  // its size, opened as readFile opens it; untraced. For a reader that
+  // checks a header against the size before reading the whole file.
+  ErrorCode readFileHead(const Path& path, std::size_t count, std::string& head,
+                         std::uint64_t& size);
 
   // Writes a file's new content and changes nothing else of it: through a
   // symbolic link the target is written; hard links, owner, group, mode and

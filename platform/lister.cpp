@@ -412,6 +412,19 @@ ErrorCode Lister::listSubdirectories(const Path& directory, std::vector<std::str
       });
 }
 
+ErrorCode Lister::canList(const Path& directory) {
+  Entry at;
+  if (const ErrorCode code = resolver_.findExisting(directory, at, kPathNotFound)) {
+    return code;
+  }
+  const int fd = sys_.openat(at.folder->fd(), at.at(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) {
+    return errno == ENOTDIR ? kNotADirectory : errorFromErrno(errno, false);
+  }
+  close(fd);
+  return kOk;
+}
+
 void Lister::endSharing() {
   if (--sharing_ == 0) {
     shared_.clear();

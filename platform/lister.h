@@ -57,6 +57,8 @@ class Lister {
   ErrorCode listEntries(const Path& directory, std::string_view mask, AttrFilter filter,
                         std::vector<FileEntry>& out, FileSystem::Listed listed);
   ErrorCode listSubdirectories(const Path& directory, std::vector<std::string>& out);
+  // What a list of `directory` would meet in opening it, nothing read.
+  ErrorCode canList(const Path& directory);
 
   // Shared reads (FileSystem::SharedReads).
   void beginSharing() { ++sharing_; }

@@ -207,10 +207,14 @@ ErrorCode Resolver::parse(const Path& path, Entry& out, const Drive*& drive,
     return kNotReady;
   }
   parts = splitBackslash(std::string_view(out.full).substr(3));
-  // Only the last name is the user's own: the folders before it are most
-  // often the pane's path, spelled as on disk.
+  // The last name is the user's own (folders on the way, most often the
+  // pane's path spelled as on disk, are matched as spelled first); one made
+  // only of dots and spaces names the folder that holds it.
   if (path.origin() == Path::Origin::Typed && !parts.empty()) {
     parts.back() = trimmedTyped(parts.back());
+    if (parts.back().empty()) {
+      parts.pop_back();
+    }
   }
   std::size_t length = drive->root.size();
   for (std::string_view part : parts) {

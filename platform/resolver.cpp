@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
+#include <cstdlib>
 
 #include "platform/detail.h"
 #include "platform/text.h"
@@ -52,9 +52,11 @@ std::string HeldFolder::procPath(std::string_view name) const {
 
 Resolver::Resolver(DriveTable table, System& system)
     : drives(std::move(table)), cache(system), sys_(system) {
-  char buf[PATH_MAX];
-  if (getcwd(buf, sizeof buf) != nullptr) {
-    cwd = toWindows(buf);
+  // Named however deep it lies: a folder past the path limit is then told
+  // as such by the calls that meet it, never taken for another.
+  if (char* here = getcwd(nullptr, 0)) {
+    cwd = toWindows(here);
+    free(here);
   }
   if (cwd.empty()) {
     for (const Drive& d : drives.drives()) {
@@ -153,20 +155,26 @@ ErrorCode Resolver::holdParent(const Drive& drive, const std::vector<std::string
   if (asSpelled != kPathNotFound || !typed) {
     return asSpelled;
   }
-  // A typed path may name folders in another letter case.
+  // A typed path may name folders in another letter case, or with the one
+  // trailing dot the platform drops from a folder on the way.
   std::string dir = drive.root;
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-    std::string next = joinPosix(dir, parts[i]);
+    std::string_view part = parts[i];
+    std::string next = joinPosix(dir, part);
     struct stat st {};
+    if (stat(next.c_str(), &st) != 0 && part.size() > 1 && part.back() == '.') {
+      part.remove_suffix(1);
+      next = joinPosix(dir, part);
+    }
     if (stat(next.c_str(), &st) != 0) {
       if (errno != ENOENT) {
         return errorFromErrno(errno, false);
       }
-      if (checkName(parts[i]) != kOk) {
+      if (checkName(part) != kOk) {
         return kInvalidName;
       }
       std::string onDisk;
-      if (!cache.find(dir, parts[i], onDisk)) {
+      if (!cache.find(dir, part, onDisk)) {
         return kPathNotFound;
       }
       next = joinPosix(dir, onDisk);

@@ -13,9 +13,10 @@
 // - the status read of an entry by name (fstatat), the step at which a
 //   command decides what a name leads to.
 // Not covered: calls that only read what an open descriptor already holds
-// (fstat, readdir, lseek, fgetxattr, flistxattr) or a link's text. A test
-// reaches their failures through the open that precedes them, and they
-// change nothing on disk.
+// (fstat, readdir, lseek, fgetxattr, flistxattr), a link's text, a file's
+// handle, and the reads of attributes and of folders' status behind a
+// listing. A test reaches their failures through the open or the status
+// read that precedes them, and they change nothing on disk.
 #pragma once
 
 #include <sys/stat.h>

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "components/directory_list_box.h"
-#include "components/doubles.h"
 #include "components/drive_combo_box.h"
 #include "components/file_list_box.h"
 #include "components/label.h"
 #include "platform/errors.h"
 #include "tests/components/folders_fixture.h"
+#include "tests/support/doubles.h"
 
 namespace {
 

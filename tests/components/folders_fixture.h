@@ -10,8 +10,8 @@
 #include <memory>
 #include <string_view>
 
-#include "components/doubles.h"
 #include "platform/filesystem.h"
+#include "tests/support/doubles.h"
 #include "tests/support/layer_paths.h"
 #include "tests/support/temp_tree.h"
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "components/directory_list_box.h"
-#include "components/doubles.h"
 #include "components/file_list_box.h"
 #include "components/list_box.h"
 #include "tests/components/folders_fixture.h"
+#include "tests/support/doubles.h"
 
 namespace {
 

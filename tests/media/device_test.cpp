@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "components/doubles.h"
 #include "media/backend.h"
 #include "tests/media/media_kit.h"
+#include "tests/support/doubles.h"
 #include "tests/support/named_case.h"
 #include "tests/support/temp_tree.h"
 

@@ -8,11 +8,11 @@
 #include <memory>
 #include <vector>
 
-#include "components/doubles.h"
 #include "media/backend.h"
 #include "media/device.h"
 #include "platform/errors.h"
 #include "tests/media/media_kit.h"
+#include "tests/support/doubles.h"
 
 namespace {
 

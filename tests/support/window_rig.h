@@ -10,8 +10,8 @@
 
 #include "app/form.h"
 #include "components/application.h"
-#include "components/doubles.h"
 #include "platform/filesystem.h"
+#include "tests/support/doubles.h"
 
 namespace media {
 class Backend;

@@ -173,6 +173,7 @@ Driver::Driver() {
       {"fail", {&Driver::failNext, false}},
       {"special", {&Driver::special, false}},
       {"link", {&Driver::link, false}},
+      {"hardlink", {&Driver::hardlink, false}},
       {"start", {&Driver::start, false}},
       {"click", {&Driver::click, false}},
       {"ctrlclick", {&Driver::ctrlclick, false}},
@@ -391,6 +392,7 @@ void Driver::failNext(Args& a) {
       {"read", platform::FaultOp::Read},     {"write", platform::FaultOp::Write},
       {"create", platform::FaultOp::Create}, {"rename", platform::FaultOp::Rename},
       {"delete", platform::FaultOp::Delete}, {"list", platform::FaultOp::List},
+      {"status", platform::FaultOp::Status}, {"metadata", platform::FaultOp::Metadata},
   };
   const std::string what = a.next();
   const auto op = std::find_if(std::begin(ops), std::end(ops),
@@ -454,6 +456,16 @@ void Driver::link(Args& a) {
     throw ScriptError("link PATH TARGET");
   if (symlink(besideOnDisk(target).c_str(), besideOnDisk(path).c_str()) != 0)
     throw ScriptError("cannot make the link " + path);
+}
+
+void Driver::hardlink(Args& a) {
+  quiet_ = true;
+  const std::string path = a.next();
+  const std::string existing = a.rest();
+  if (path.empty() || existing.empty())
+    throw ScriptError("hardlink PATH EXISTING");
+  if (::link(besideOnDisk(existing).c_str(), besideOnDisk(path).c_str()) != 0)
+    throw ScriptError("cannot make the hard link " + path);
 }
 
 void Driver::start(Args& a) {

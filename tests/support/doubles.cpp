@@ -1,4 +1,4 @@
-#include "components/doubles.h"
+#include "tests/support/doubles.h"
 
 #include <algorithm>
 
