@@ -24,7 +24,7 @@ platform::ErrorCode plainDelete(platform::FileSystem& fs, const std::string& pat
 }  // namespace
 
 void TForm1::Effacerlesfichiersslectionns1Click(vcl::TObject* /*Sender*/) {
-  HANDLER("Effacerlesfichiersslectionns1Click");
+  HANDLER(__func__);
   if (ListBox1.Count() == 0) {
     if (file1.Count() > 0)
       Effacertouslesfichiers1.Click();
@@ -51,7 +51,7 @@ void TForm1::Effacerlesfichiersslectionns1Click(vcl::TObject* /*Sender*/) {
 }
 
 void TForm1::Effacertouslesfichiers1Click(vcl::TObject* /*Sender*/) {
-  HANDLER("Effacertouslesfichiers1Click");
+  HANDLER(__func__);
   if (file1.Count() == 0) {
     Effacecedirectory1.Click();
     return;
@@ -68,7 +68,7 @@ void TForm1::Effacertouslesfichiers1Click(vcl::TObject* /*Sender*/) {
 }
 
 void TForm1::x1Click(vcl::TObject* /*Sender*/) {
-  HANDLER("x1Click");
+  HANDLER(__func__);
   if (file1.Count() == 0) {
     Effacer1.Click();
     return;
@@ -97,7 +97,7 @@ void TForm1::x1Click(vcl::TObject* /*Sender*/) {
 }
 
 void TForm1::Effacer1Click(vcl::TObject* /*Sender*/) {
-  HANDLER("Effacer1Click");
+  HANDLER(__func__);
   if (ListBox1.Count() == 0) {
     Effacecedirectory1.Click();
     return;
@@ -111,7 +111,7 @@ void TForm1::Effacer1Click(vcl::TObject* /*Sender*/) {
 }
 
 void TForm1::file1DblClick(vcl::TObject* /*Sender*/) {
-  HANDLER("file1DblClick");
+  HANDLER(__func__);
   const std::string path = Label1.Caption() + currentName(file1);
   if (!app_.Dialogs().confirm(vcl::ConfirmKind::Warning, "Effacer :\r" + path))
     return;
@@ -120,7 +120,7 @@ void TForm1::file1DblClick(vcl::TObject* /*Sender*/) {
 }
 
 void TForm1::file2DblClick(vcl::TObject* /*Sender*/) {
-  HANDLER("file2DblClick");
+  HANDLER(__func__);
   const std::string path = Label2.Caption() + currentName(file2);
   if (!app_.Dialogs().confirm(vcl::ConfirmKind::Warning, "Effacer :\r" + path))
     return;

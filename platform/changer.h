@@ -51,6 +51,7 @@ class Changer {
     std::string temp;                 // the new file's temporary name, when it has one
     struct stat placed {};            // the copy once under its name
     std::optional<std::string> blob;  // the source's stored flags (a copy's only attribute)
+    bool blobWritten = false;         // the copy holds them (its volume may keep none)
     // The source did not change while it was read.
     bool steady() const;
   };

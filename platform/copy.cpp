@@ -303,7 +303,7 @@ int writeAttributes(System& sys, int fd,
 // write within the tick of the one before would leave the times as they
 // were. So the status of a file changed within the current tick is read
 // again once that tick is over (waiting at most 50 ms, for a time set in
-// the future).
+// the future). This is the kernel's own clock, which no test can move.
 int statusPastItsTick(int fd, struct stat& st) {
   for (int waited = 0;; ++waited) {
     if (fstat(fd, &st) != 0) {
@@ -375,12 +375,17 @@ ErrorCode Changer::keepIdentity(Transfer& t, Keep keep) {
       return errorFromErrno(errno);
     }
     readAttributes(t.in.get(), plain, acls);
-  } else if (t.blob) {
-    plain.emplace_back(kDosAttribName, *t.blob);
   }
   // Attributes while the new file is still writable by its owner.
   if (const int err = writeAttributes(sys_, t.out.get(), plain)) {
     return errorFromErrno(err);
+  }
+  if (t.blob) {
+    t.blobWritten =
+        sys_.fsetxattr(t.out.get(), kDosAttribName, t.blob->data(), t.blob->size(), 0) == 0;
+    if (!t.blobWritten && !cannotHold(errno)) {
+      return errorFromErrno(errno);
+    }
   }
   // A set-id bit goes only with the owner (and group) it was given by.
   mode_t wanted = src.st_mode & 07777;
@@ -463,7 +468,7 @@ Changer::Placed Changer::placeCopy(Transfer& t, const Entry& at, bool replace, K
   const Placed placed = linkCopy(t, at, replace);
   if (placed.error == kOk && !placed.nameTaken && keep == Keep::Copy) {
     // The listing of the destination need not read the flags we just wrote.
-    flags_.wrote(t.placed, t.blob ? decodeDosAttrib(*t.blob) : std::nullopt, t.blob.has_value());
+    flags_.wrote(t.placed, t.blobWritten ? decodeDosAttrib(*t.blob) : std::nullopt, t.blobWritten);
   }
   return placed;
 }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "platform/clock.h"
 #include "platform/text.h"
 
 namespace platform::detail {
@@ -105,8 +106,7 @@ bool DirCache::scan(const std::string& dir, int dirFd, const struct stat& st, Fo
   folder.ctime = st.st_ctim;
   // A change made later within the same clock tick would keep the folder's
   // times: such a young folder is read again when a name is not found.
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
+  const timespec now = wallTimespec();
   const auto age = [&](const timespec& t) {
     return (now.tv_sec - t.tv_sec) * 1000000000LL + (now.tv_nsec - t.tv_nsec);
   };

@@ -4,6 +4,7 @@
 // would put it. Not part of the program.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -43,6 +44,9 @@ class FailingSystem : public System {
   void clear();
   // How many of the failures and actions asked for are still to come.
   std::size_t pending() const { return faults_.size(); }
+  // A slow system: each call it takes first waits `perCall` on the
+  // process's clock (platform/clock.h), where a test's clock moves on at once.
+  void setDelay(std::chrono::nanoseconds perCall) { delay_ = perCall; }
 
   int openat(int dir, const char* name, int flags, mode_t mode) override;
   ssize_t read(int fd, void* buffer, std::size_t size) override;
@@ -80,6 +84,7 @@ class FailingSystem : public System {
   auto run(FaultOp op, Call call) -> decltype(call());
   long calls_[kKinds] = {};
   std::vector<Fault> faults_;
+  std::chrono::nanoseconds delay_{0};
 };
 
 }  // namespace platform

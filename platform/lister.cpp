@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/busy.h"
+#include "platform/clock.h"
 #include "platform/collation.h"
 #include "platform/lister.h"
 #include "platform/resolver.h"
@@ -192,8 +193,7 @@ void examineAll(int fd, detail::FlagCache& flags, std::vector<Examined>& entries
   if (work == 0) {
     return;
   }
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
+  const timespec now = wallTimespec();
   // Attributes have no call relative to a folder: each name is reached
   // through the open folder itself, never through its path again.
   const std::string folder = "/proc/self/fd/" + std::to_string(fd);

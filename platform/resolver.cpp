@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/clock.h"
 #include "platform/detail.h"
 #include "platform/text.h"
 
@@ -122,13 +123,12 @@ bool Resolver::stillAt(const HeldFolder& folder) const {
 }
 
 void Resolver::settle(std::string_view folder, const struct stat& st) {
-  settled_ = Settled{std::string(folder), st, std::chrono::steady_clock::now()};
+  settled_ = Settled{std::string(folder), st, steadyNow()};
 }
 
 bool Resolver::folderStatus(const HeldFolder& folder, struct stat& st) {
   if (settled_ && settled_->folder == folder.posix() &&
-      std::chrono::steady_clock::now() - settled_->read <= kSettledFor &&
-      sameIdentity(settled_->st, folder.opened())) {
+      steadyNow() - settled_->read <= kSettledFor && sameIdentity(settled_->st, folder.opened())) {
     st = settled_->st;
     return true;
   }

@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/dir_cache.h"
 #include "platform/drives.h"
 #include "platform/errors.h"
@@ -161,7 +162,7 @@ class Resolver {
   struct Settled {
     std::string folder;
     struct stat st {};
-    std::chrono::steady_clock::time_point read;
+    SteadyTime read;
   };
   std::optional<Settled> settled_;
 };

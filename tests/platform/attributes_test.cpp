@@ -7,9 +7,9 @@
 #include <chrono>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "platform/detail.h"
+#include "platform/manual_clock.h"
 #include "tests/platform/fs_fixture.h"
 #include "tests/support/layer_paths.h"
 
@@ -155,13 +155,15 @@ TEST_F(Attributes, RoundTripsThroughTheTextForm) {
 // since it reads as archive already; flags given behind the layer since then
 // move its ctime and are cleared as asked.
 TEST_F(Attributes, ArchiveOnAFileKnownBareWritesOnlyWhatChanges) {
+  platform::ManualClock clock;
   tree.createFile("bare.txt", "x");
   tree.createFile("given.txt", "x");
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));  // past the cache's tick
+  clock.advance(fmtest::kPastTheCaches);
   std::vector<FileEntry> listed;
   ASSERT_EQ(fs.listEntries(disk("T:\\"), "*.*", AttrFilter{kAttrHidden, true}, listed,
                            FileSystem::Listed::Attributes),
             kOk);
+  fmtest::pastTheFileTick(tree.path("given.txt"));
   tree.setDosAttrib("given.txt", "0x2");
   for (const char* name : {"bare.txt", "given.txt"}) {
     ASSERT_EQ(fs.setFileAttributes(disk(std::string("T:\\") + name), kAttrArchive,

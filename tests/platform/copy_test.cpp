@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <thread>
 
+#include "platform/manual_clock.h"
 #include "tests/platform/fs_fixture.h"
 #include "tests/support/layer_paths.h"
 
@@ -70,8 +70,9 @@ TEST_P(Copy, CarriesContentModeTimeAndFlagsOrFailsLeavingNothing) {
   const timespec old[2] = {{1000000000, 123456789}, {1000000000, 987654321}};
   utimensat(AT_FDCWD, f.tree.path("src.bin").c_str(), old, 0);
   // Listed first, as the source pane would, and again once its ctime is settled.
+  platform::ManualClock clock;
   EXPECT_EQ(listed(f.fs, "src.bin"), c.attributes);
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  clock.advance(fmtest::kPastTheCaches);
   EXPECT_EQ(listed(f.fs, "src.bin"), c.attributes);
 
   const auto before = f.tree.snapshot();
@@ -111,10 +112,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CopyFlags, ChangesBehindTheLayerReachTheCopyAndTheListing) {
   FsFixture f;
+  platform::ManualClock clock;
   f.tree.createFile("a.txt", "a");
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  clock.advance(fmtest::kPastTheCaches);
   ASSERT_EQ(listed(f.fs, "a.txt"), kAttrArchive);  // known to have no stored flags
   // Flags given after that listing still go with the copy.
+  fmtest::pastTheFileTick(f.tree.path("a.txt"));
   f.tree.setDosAttrib("a.txt", "0x2");
   ASSERT_EQ(f.fs.copyFile(disk("T:\\a.txt"), fresh("T:\\b.txt"),
                           {.ifExists = IfExists::Fail, .source = Expect::AnyEntry}),
@@ -122,7 +125,7 @@ TEST(CopyFlags, ChangesBehindTheLayerReachTheCopyAndTheListing) {
   EXPECT_EQ(f.tree.dosAttrib("b.txt"), "0x2");
   EXPECT_EQ(listed(f.fs, "b.txt"), kAttrHidden);
   // And flags given to the copy afterwards show at the next listing.
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  fmtest::pastTheFileTick(f.tree.path("b.txt"));
   f.tree.setDosAttrib("b.txt", "0x4");
   EXPECT_EQ(listed(f.fs, "b.txt"), kAttrSystem);
 }
@@ -143,10 +146,10 @@ class NewNames : public ::testing::TestWithParam<NewNameCase> {};
 
 TEST_P(NewNames, TakenInAnyCaseOnceTheFolderIsKnown) {
   FsFixture f;
+  platform::ManualClock clock;
   f.tree.createFile("a.txt", "a");
   f.tree.createDir("to");
-  const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(60)); };
-  settle();
+  clock.advance(fmtest::kPastTheCaches);
   // Each move takes a source of its own, made beside the first.
   int sources = 0;
   const auto place = [&](const std::string& name) {
@@ -175,11 +178,13 @@ TEST_P(NewNames, TakenInAnyCaseOnceTheFolderIsKnown) {
   };
   for (const auto& [name, code, behind] : table) {
     if (behind == Behind::Early) {
+      fmtest::pastTheFileTick(f.tree.path("to"));
       f.tree.createFile("to/Behind.TXT", "behind");
-      settle();
+      clock.advance(fmtest::kPastTheCaches);
     } else if (behind == Behind::Soon) {
+      fmtest::pastTheFileTick(f.tree.path("to"));
       f.tree.createFile("to/soon.txt", "soon");
-      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      clock.advance(std::chrono::milliseconds(3));
     }
     EXPECT_EQ(place(name), code) << name;
   }

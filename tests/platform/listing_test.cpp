@@ -6,8 +6,8 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
-#include <thread>
 
+#include "platform/manual_clock.h"
 #include "tests/platform/fs_fixture.h"
 #include "tests/support/layer_paths.h"
 
@@ -206,7 +206,7 @@ TEST(Listing, SharedReadsReadAFolderOnceWhileItsTimesStay) {
               kOk);
     EXPECT_EQ(names(out), (std::vector<std::string>{"a.txt", "b.txt"}));
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    fmtest::pastTheFileTick(f.tree.root());
     f.tree.createDir("Écrits");
     std::vector<std::string> dirs;
     ASSERT_EQ(f.fs.listSubdirectories(disk("T:\\"), dirs), kOk);
@@ -263,10 +263,11 @@ TEST(Listing, FilterRule) {
 // change could keep the ctime, so that the first listing keeps their flags.
 TEST(Listing, FlagsChangedBehindTheLayerShowAtTheNextListing) {
   FsFixture f;
+  platform::ManualClock clock;
   f.tree.createFile("a.txt", "a");
   f.tree.createFile("b.txt", "b");
   f.tree.createDir("sub");
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  clock.advance(fmtest::kPastTheCaches);
   const AttrFilter all{kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive, true};
   auto attributes = [&] {
     std::vector<FileEntry> entries;
@@ -283,6 +284,9 @@ TEST(Listing, FlagsChangedBehindTheLayerShowAtTheNextListing) {
   ASSERT_EQ(f.fs.listSubdirectories(disk("T:\\"), folders), kOk);
   EXPECT_EQ(folders, std::vector<std::string>{"sub"});
 
+  for (const char* name : {"a.txt", "b.txt", "sub"}) {
+    fmtest::pastTheFileTick(f.tree.path(name));
+  }
   f.tree.setDosAttrib("a.txt", "0x2");
   chmod(f.tree.path("b.txt").c_str(), 0444);
   EXPECT_EQ(attributes(), (std::vector<std::uint32_t>{kAttrHidden, kAttrReadOnly | kAttrArchive}));

@@ -397,8 +397,10 @@ TEST(WhatAFileIs, AMoveKeepsWhatMvKeepsACopyDropsSetIdAsCpDoes) {
   for (const char* name : {"ours", "mv", "copie-ours", "copie-cp"}) {
     makeUsersFile(f.tree.path(name));
   }
+  struct stat source {};
+  stat(f.tree.path("ours").c_str(), &source);
+  ASSERT_EQ(source.st_mode & 06000, 06000u);
   const std::string before = whatItIs(f.tree.path("ours"));
-  EXPECT_EQ(before.substr(0, 15), "1000:1000 3565 ");  // 06755
 
   ASSERT_EQ(f.fs.moveFile(disk("T:\\ours"), fresh("S:\\ours"), kMove), kOk);
   ASSERT_EQ(std::system(("mv '" + f.tree.path("mv") + "' '" + f.shm.path("mv") + "'").c_str()), 0);
@@ -416,6 +418,6 @@ TEST(WhatAFileIs, AMoveKeepsWhatMvKeepsACopyDropsSetIdAsCpDoes) {
   EXPECT_EQ(ours.st_uid, cp.st_uid);
   EXPECT_EQ(ours.st_mode & 06000, 0u);
   EXPECT_EQ(ours.st_mode & 06000, cp.st_mode & 06000);
-  EXPECT_EQ(ours.st_mode & 0777, 0755u);
+  EXPECT_EQ(ours.st_mode & 0777, source.st_mode & 0777);  // the mode kept, as before
   EXPECT_EQ(f.shm.dosAttrib("copie-ours"), "0x22");
 }

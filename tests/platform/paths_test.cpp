@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 #include "platform/detail.h"
+#include "platform/manual_clock.h"
 #include "tests/platform/fs_fixture.h"
 #include "tests/support/layer_paths.h"
 
@@ -138,12 +138,13 @@ TEST_F(Paths, ABatchOfLookupsReadsTheFolderOnce) {
 // the disk would. The folder is first left older than the 50 ms in which a
 // change could keep its times, which would have it read on every miss.
 TEST_F(Paths, FillingAFolderReadsItOnce) {
+  platform::ManualClock clock;
   tree.createDir("src");
   tree.createDir("dst");
   for (int i = 0; i < 300; ++i) {
     tree.createFile("src/file" + std::to_string(i) + ".txt", std::to_string(i));
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  clock.advance(fmtest::kPastTheCaches);
   const std::size_t before = fs.folderScans();
   for (int i = 0; i < 300; ++i) {
     const std::string from = "T:\\src\\file" + std::to_string(i) + ".txt";
