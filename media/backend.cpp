@@ -79,10 +79,6 @@ const Outputs& probedOutputs() {
 }  // namespace
 
 Backend::Backend(BackendOptions options) {
-#ifdef FM_GST_REGISTRY
-  // A registry per build, so that parallel runs do not rewrite a shared one.
-  setenv("GST_REGISTRY", FM_GST_REGISTRY, 0);
-#endif
   GError* err = nullptr;
   if (!gst_init_check(nullptr, nullptr, &err)) {
     initError_ = "Le système multimédia n'a pas pu démarrer.";
