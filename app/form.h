@@ -52,6 +52,10 @@ class TForm1 : public vcl::TForm {
   // which the visible controls receive their system windows in design order
   // and the change handlers run, and the first layout.
   void StartUp();
+  // Before the window is made: when the lists cannot show the process's
+  // current folder (it cannot be named, or read), shows the platform's error
+  // and makes the nearest folder above it that they can show the current one.
+  static void SettleStartFolder(vcl::Application& application, platform::FileSystem& fs);
 
   vcl::Application& App() { return app_; }
   platform::FileSystem& Fs() { return fs_; }

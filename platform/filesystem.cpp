@@ -4,7 +4,7 @@
 
 #include <unistd.h>
 
-#include <climits>
+#include <cstdlib>
 #include <string>
 
 #include "platform/busy.h"
@@ -22,9 +22,11 @@ std::string code(ErrorCode c) {
 
 FileSystem::Impl::Impl(DriveTable table, System& system)
     : drives(std::move(table)), sys(*this, system), cache(sys) {
-  char buf[PATH_MAX];
-  if (getcwd(buf, sizeof buf) != nullptr) {
-    cwd = toWindows(buf);
+  // Named however deep it is: a folder the layer cannot reach is reported by
+  // the calls, never taken for another one.
+  if (char* const here = getcwd(nullptr, 0)) {
+    cwd = toWindows(here);
+    std::free(here);
   }
   if (cwd.empty()) {
     for (const Drive& d : drives.drives()) {
@@ -112,6 +114,10 @@ ErrorCode FileSystem::setFileAttributes(std::string_view path, std::uint32_t att
   const ErrorCode c = impl_->setAttributes(path, attributes, what);
   impl_->trace("SetFileAttributes", {path, std::to_string(attributes)}, code(c));
   return c;
+}
+
+ErrorCode FileSystem::canList(std::string_view directory) {
+  return impl_->canList(directory);
 }
 
 bool FileSystem::directoryExists(std::string_view path, Names names) {

@@ -106,7 +106,8 @@ class FileSystem {
 
   // --- Current directory -------------------------------------------------
   // The process's real current directory; also remembered as its drive's
-  // current folder.
+  // current folder. The one the process started in is named even when it is
+  // too long for the calls (they then fail with kFilenameTooLong).
   ErrorCode setCurrentDirectory(std::string_view path, Names names = Names::OnDisk);
   std::string currentDirectory() const;
   // The folder last visited on that drive, else its root ("L:\").
@@ -167,6 +168,10 @@ class FileSystem {
                         std::vector<FileEntry>& out, Listed listed = Listed::Attributes);
   // Subfolders that are neither hidden nor system, in alphabetical order.
   ErrorCode listSubdirectories(std::string_view directory, std::vector<std::string>& out);
+  // Whether the lists can read `directory`, without reading it: the code a
+  // listing would meet in opening it (kFilenameTooLong for a path the layer
+  // cannot name, kAccessDenied for a folder that may be entered but not read).
+  ErrorCode canList(std::string_view directory);
 
   // While one of these lives, the lists read each folder once and share that
   // read (names, status and stored flags, in order), for as long as the

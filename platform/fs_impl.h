@@ -209,6 +209,9 @@ struct FileSystem::Impl {
   // attributes as far as `needs` asks, in alphabetical order: from the
   // folder's shared read while reads are shared (see SharedReads), else from
   // a read of its own.
+  // Locates a folder and opens it to read its names, as every list does.
+  ErrorCode openToList(std::string_view directory, Located& at, int& fd);
+  ErrorCode canList(std::string_view directory);
   ErrorCode listFolder(std::string_view directory, std::string_view mask,
                        const detail::Needs& needs,
                        const std::function<void(const std::string&, std::uint32_t)>& take);

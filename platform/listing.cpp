@@ -331,18 +331,36 @@ ErrorCode FileSystem::Impl::sharedRead(const Located& at, int fd, const Needs& n
   return kOk;
 }
 
+ErrorCode FileSystem::Impl::openToList(std::string_view directory, Located& at, int& fd) {
+  if (const ErrorCode code = locateExisting(directory, at, kPathNotFound)) {
+    return code;
+  }
+  fd = sys.open(at.posix.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) {
+    return errno == ENOTDIR ? kNotADirectory : detail::errorFromErrno(errno, false);
+  }
+  return kOk;
+}
+
+ErrorCode FileSystem::Impl::canList(std::string_view directory) {
+  Located at;
+  int fd = -1;
+  const ErrorCode code = openToList(directory, at, fd);
+  if (fd >= 0) {
+    close(fd);
+  }
+  return code;
+}
+
 ErrorCode FileSystem::Impl::listFolder(
     std::string_view directory, std::string_view mask, const Needs& needs,
     const std::function<void(const std::string&, std::uint32_t)>& take) {
   Located at;
-  if (const ErrorCode code = locateExisting(directory, at, kPathNotFound)) {
-    return code;
-  }
+  int fd = -1;
   // Each list opens the folder, its read shared or not: one that can no
   // longer be read fails every list.
-  const int fd = sys.open(at.posix.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (fd < 0) {
-    return errno == ENOTDIR ? kNotADirectory : detail::errorFromErrno(errno, false);
+  if (const ErrorCode code = openToList(directory, at, fd)) {
+    return code;
   }
   std::vector<Examined> own;
   const std::vector<Examined>* entries = &own;
