@@ -251,6 +251,12 @@ class TForm1 : public vcl::TForm {
   void MusiqueCD1Click(vcl::TObject* Sender);
 
  private:
+  // Says once, at the first sound played, that no sound output could be
+  // made (viewer/players.cpp).
+  void tellSilentSound();
+  media::Backend* backend_ = nullptr;
+  bool silenceTold_ = false;
+
   void applyDesign(media::Backend* backend);
   void buildMenus();
   void wireEvents();
