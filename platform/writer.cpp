@@ -185,8 +185,9 @@ struct FileSystem::Writer::State {
     restored = true;
     if (ftruncate(fd, 0) == 0 && lseek(fd, 0, SEEK_SET) == 0 && lseek(former, 0, SEEK_SET) == 0 &&
         detail::copyData(fs->sys, former, fd, formerSize) == 0) {
-      ftruncate(fd, formerSize);
-      fs->sys.fsync(fd);
+      if (ftruncate(fd, formerSize) == 0) {
+        fs->sys.fsync(fd);
+      }
     }
   }
 
