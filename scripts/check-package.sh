@@ -113,11 +113,11 @@ installed_checks() {
   mount --bind "$cache/lists" "$root/var/lib/apt/lists"
   cp /etc/resolv.conf "$root/etc/resolv.conf"
   in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 "$@"; }
-  # As the ordinary user, in a session of their own.
-  as_user() {
-    chroot --userspec="$user:$user" "$root" env -i PATH=/usr/bin:/bin LANG=C.UTF-8 \
-      HOME="/home/$user" USER="$user" XDG_RUNTIME_DIR="/tmp/runtime-$user" "$@"
-  }
+  # As the ordinary user, with a session's environment.
+  as_user_command=(chroot --userspec="$user:$user" "$root" env -i PATH=/usr/bin:/bin
+                   LANG=C.UTF-8 HOME="/home/$user" USER="$user"
+                   XDG_RUNTIME_DIR="/tmp/runtime-$user")
+  as_user() { "${as_user_command[@]}" "$@"; }
 
   step "apt install ./$(basename "$deb") in a clean Debian 12 root"
   cp "$deb" "$root/tmp/"
@@ -145,25 +145,21 @@ installed_checks() {
   in_root sh -c "printf 'secret\n' >'$folder/Privé/note.txt'"
 
   step "without a display, as $user"
-  local out status
-  expect_run() {  # expect_run STATUS TEXT ARGS...: exit status and a line of its output
-    local want=$1 text=$2; shift 2
-    status=0
-    out=$(as_user gestionnaire "$@" 2>&1) || status=$?
-    [ "$status" = "$want" ] || fail "gestionnaire $* exits $status, not $want: $out"
-    grep -q -F -- "$text" <<<"$out" || fail "gestionnaire $* says: $out"
-    echo "gestionnaire $* -> $status: $(head -n1 <<<"$out")"
-  }
-  expect_run 0 "Usage : gestionnaire [DOSSIER]" --help
-  expect_run 0 "gestionnaire 1.0" --version
-  expect_run 2 "dossier introuvable : /nulle/part" /nulle/part
-  expect_run 2 "Usage : gestionnaire [DOSSIER]" "$folder" "$home"
-  expect_run 2 "option inconnue" --couleur
-  expect_run 1 "aucun affichage" "$folder"
+  cp "$top/tests/gui/command-line.sh" "$root/tmp/"
+  as_user bash /tmp/command-line.sh gestionnaire || fail "the command line without a display"
 
   step "under Xvfb with openbox, as $user"
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" \
     2>"$work/xvfb.log" &
+  # Ended in turn (the window manager, then the display), so that Xvfb takes
+  # its socket and lock file with it.
+  xvfb=$! openbox=""
+  stop_display() {
+    if [ -n "$openbox" ]; then kill "$openbox" 2>/dev/null; wait "$openbox" 2>/dev/null; fi
+    kill "$xvfb" 2>/dev/null
+    wait "$xvfb" 2>/dev/null || true
+  }
+  trap stop_display EXIT
   local i
   for i in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
   [ -s "$work/display" ] || { cat "$work/xvfb.log"; fail "Xvfb"; }
@@ -171,6 +167,7 @@ installed_checks() {
   mkdir -p "$root/tmp/.X11-unix"
   mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
   openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  openbox=$!
   for i in $(seq 200); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
     sleep 0.05
@@ -179,7 +176,8 @@ installed_checks() {
   # start FOLDER: starts the program there and waits for its window (20 s at
   # most); sets pid and window.
   start() {
-    as_user env DISPLAY="$DISPLAY" gestionnaire "$1" >"$work/stdout" 2>"$work/stderr" &
+    # Started straight from here, so that pid is the program's.
+    "${as_user_command[@]}" DISPLAY="$DISPLAY" gestionnaire "$1" >"$work/stdout" 2>"$work/stderr" &
     pid=$!
     window=""
     local begun=$SECONDS
