@@ -58,7 +58,17 @@ std::string rtfRuns(int runs, int paragraphs = 1) {
   return out + "}";
 }
 
+// A text of `bytes` bytes on one line: words, some accented.
+std::string oneLine(std::size_t bytes) {
+  std::string out;
+  for (int i = 0; out.size() < bytes; ++i)
+    out += "mot" + std::to_string(i) + (i % 7 == 0 ? " été " : " ");
+  return out;
+}
+
 std::string content(const std::string& name) {
+  if (name == "line10m")
+    return oneLine(10'000'000);
   if (name == "lines1m")
     return std::string(1'000'000, '\n');
   if (name == "log100k")
@@ -220,6 +230,38 @@ double number(const std::map<std::string, std::string>& m, const char* key) {
 
 }  // namespace
 
+// Typing in a small and a large text, and in one long line: the work of a
+// key beside the same in the small text.
+void typingRows(bench::Table& table, const std::string& self, int timeout) {
+  const auto small = run(self, timeout, "type", "log120k");
+  const auto large = run(self, timeout, "type", "log8m");
+  const auto line = run(self, timeout, "type", "line10m");
+  for (const auto* r : {&small, &large, &line}) {
+    if (r->count("failed") != 0)
+      table.note("typing: " + r->at("failed"));
+  }
+  table.add("typing, 8.4 MB text, work per key", number(large, "ms"), "ms", "same, 120 KB text",
+            number(small, "ms"));
+  table.add("typing, 8.4 MB text, worst key", number(large, "worst_ms"), "ms", "same, 120 KB text",
+            number(small, "worst_ms"));
+  table.add("typing in a 10 MB line, work per key", number(line, "ms"), "ms", "same, 120 KB text",
+            number(small, "ms"));
+  table.add("typing in a 10 MB line, worst key", number(line, "worst_ms"), "ms",
+            "same, 120 KB text", number(small, "worst_ms"));
+  if (line.count("failed") == 0) {
+    char note[160];
+    std::snprintf(note, sizeof note, "a key in a 10 MB line drawn within 100 ms: %s",
+                  number(line, "worst_ms") < 100 ? "met" : "MISSED");
+    table.note(note);
+  }
+  if (large.count("failed") == 0) {
+    char note[160];
+    std::snprintf(note, sizeof note, "typing at 8.4 MB: %.2f ms of work per key (under 10 ms: %s)",
+                  number(large, "ms"), number(large, "ms") < 10 ? "met" : "MISSED");
+    table.note(note);
+  }
+}
+
 int main(int argc, char** argv) {
   const std::string mode = argc > 2 ? argv[1] : "";
   if (mode == "show")
@@ -241,6 +283,7 @@ int main(int argc, char** argv) {
       {"log100k", "show 100,000-line log (5.7 MB)", true},
       {"lines1m", "show 1,000,000 empty lines", true},
       {"log57m", "show 57 MB log of 1,000,000 lines", true},
+      {"line10m", "show a 10 MB text on one line", true},
       {"rtf15k", "show RTF, 15,000 runs in one paragraph", false},
       {"rtf15k500", "show RTF, 15,000 runs in 500 paragraphs", false},
   };
@@ -274,22 +317,7 @@ int main(int argc, char** argv) {
     std::snprintf(note, sizeof note, "%s: %.1f MB of file, peak %.0f MB", s.name, mb, peakMb);
     table.note(note);
   }
-  const auto small = run(self, timeout, "type", "log120k");
-  const auto large = run(self, timeout, "type", "log8m");
-  for (const auto* r : {&small, &large}) {
-    if (r->count("failed") != 0)
-      table.note("typing: " + r->at("failed"));
-  }
-  table.add("typing, 8.4 MB text, work per key", number(large, "ms"), "ms", "same, 120 KB text",
-            number(small, "ms"));
-  table.add("typing, 8.4 MB text, worst key", number(large, "worst_ms"), "ms", "same, 120 KB text",
-            number(small, "worst_ms"));
-  if (large.count("failed") == 0) {
-    char note[160];
-    std::snprintf(note, sizeof note, "typing at 8.4 MB: %.2f ms of work per key (under 10 ms: %s)",
-                  number(large, "ms"), number(large, "ms") < 10 ? "met" : "MISSED");
-    table.note(note);
-  }
+  typingRows(table, self, timeout);
   table.print();
   return 0;
 }

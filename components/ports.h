@@ -52,10 +52,24 @@ struct Picture {
   bool empty() const { return width == 0 || height == 0; }
 };
 
-// Decodes picture bytes; `format` is "bmp" or "ico". False when the reader rejects them.
+// The memory a picture may take: its file's bytes and its decoded pixels
+// together. What the process holds while showing one stays within 256 MiB of
+// what it held before, with room left for painting it.
+inline constexpr std::uint64_t kPictureMemory = std::uint64_t{240} << 20;
+
+// Decodes picture files; `format` is "bmp" or "ico".
 class PicturePort {
  public:
   virtual ~PicturePort() = default;
+  // Whether a file of `size` bytes that starts with `head` is worth reading
+  // whole: false when its header already shows content the reader rejects or
+  // a picture that would take more than kPictureMemory.
+  virtual bool admits(std::string_view head, std::uint64_t size, std::string_view format) {
+    (void)head, (void)size, (void)format;
+    return true;
+  }
+  // False when the reader rejects the bytes, or when they and the decoded
+  // picture would take more than kPictureMemory.
   virtual bool decode(std::string_view bytes, std::string_view format, Picture& out) = 0;
 };
 

@@ -22,7 +22,29 @@ int TRichEditLines::Count() const {
 }
 
 std::string TRichEditLines::operator[](int index) const {
-  return std::string(edit_->doc_.line(index));
+  return edit_->savedLine(index);
+}
+
+std::string TRichEdit::savedLine(int index) const {
+  const std::string_view line = doc_.line(index);
+  constexpr std::string_view kObject = "\xEF\xBF\xBC";  // U+FFFC, where a picture stands
+  if (!pictures_ || line.find(kObject) == std::string_view::npos)
+    return std::string(line);
+  const auto& runs = doc_.runs();
+  std::string out;
+  int point = doc_.lineStartPoint(index);
+  for (std::size_t pos = 0; pos < line.size(); ++point) {
+    const std::size_t from = pos;
+    richtext::nextCodePoint(line, pos);
+    if (line.substr(from, pos - from) == kObject) {
+      const auto run = std::upper_bound(runs.begin(), runs.end(), point,
+                                        [](int p, const richtext::Run& r) { return p < r.start; });
+      if (run != runs.begin() && std::prev(run)->format.picture)
+        continue;
+    }
+    out.append(line.substr(from, pos - from));
+  }
+  return out;
 }
 
 TRichEdit::TRichEdit(std::string name, TControl* parent, int left, int top, int width, int height)
@@ -33,6 +55,7 @@ void TRichEdit::SetText(std::string_view text) {
   const int oldStart = selStart_;
   const int oldLength = selLength_;
   doc_ = richtext::Document(typedText(text));
+  pictures_ = false;
   setSelectionQuiet(doc_.length(), 0);
   notifyEdit(oldLines, oldStart, oldLength);
 }
@@ -81,7 +104,7 @@ void TRichEdit::userReplace(int start, int length, std::string_view text) {
 void TRichEdit::CopyToClipboard(ClipboardPort& clipboard) const {
   if (selLength_ == 0)
     return;
-  clipboard.setText(SelText());
+  clipboard.setText(richtext::toValidUtf8(SelText()));
 }
 
 void TRichEdit::PasteFromClipboard(ClipboardPort& clipboard) {
@@ -94,7 +117,7 @@ void TRichEdit::PasteFromClipboard(ClipboardPort& clipboard) {
 void TRichEdit::CutToClipboard(ClipboardPort& clipboard) {
   if (selLength_ == 0)
     return;
-  clipboard.setText(SelText());
+  CopyToClipboard(clipboard);
   userReplace(selStart_, selLength_, {});
 }
 
@@ -118,6 +141,8 @@ void TRichEdit::replaceDocument(richtext::Document doc) {
   const int oldStart = selStart_;
   const int oldLength = selLength_;
   doc_ = std::move(doc);
+  pictures_ = std::any_of(doc_.runs().begin(), doc_.runs().end(),
+                          [](const richtext::Run& r) { return r.format.picture != nullptr; });
   setSelectionQuiet(0, 0);
   notifyEdit(oldLines, oldStart, oldLength);
 }
@@ -131,7 +156,13 @@ void TRichEdit::notifyEdit(int oldLineCount, int oldStart, int oldLength) {
 }
 
 TextEncoding TRichEdit::Encoding() const {
-  return richtext::encodingToSave(doc_.text(), encoding_);
+  if (!pictures_)
+    return richtext::encodingToSave(doc_.text(), encoding_);
+  for (int i = 0; i < doc_.lineCount(); ++i) {
+    if (richtext::encodingToSave(savedLine(i), encoding_) != encoding_)
+      return TextEncoding::Utf8;
+  }
+  return encoding_;
 }
 
 std::string TRichEdit::EncodeLines() const {
@@ -140,7 +171,7 @@ std::string TRichEdit::EncodeLines() const {
   out.reserve(doc_.text().size() + static_cast<std::size_t>(doc_.lineCount()) + 2);
   const int count = doc_.lineCount();
   for (int i = 0; i < count; ++i)
-    out += richtext::encodeLine(doc_.line(i), encoding);
+    out += richtext::encodeLine(savedLine(i), encoding);
   return out;
 }
 

@@ -23,7 +23,7 @@ inline constexpr std::uint64_t kMaxRichEditFileSize = std::uint64_t{64} << 20;
 class TRichEdit;
 
 // The editor's lines as the handlers read them: no empty last line after a
-// final break.
+// final break; a picture inside the text is no character of them.
 class TRichEditLines {
  public:
   explicit TRichEditLines(const TRichEdit& edit) : edit_(&edit) {}
@@ -38,7 +38,9 @@ class TRichEdit : public TControl {
  public:
   TRichEdit(std::string name, TControl* parent, int left, int top, int width, int height);
 
-  // The whole text in UTF-8; every line break is a single '\n'.
+  // The whole text in UTF-8; every line break is a single '\n'. Stray bytes of
+  // a text read as UTF-8 stand in it as escapes (richtext::isEscape), which a
+  // view shows and the clipboard takes as U+FFFD.
   const std::string& Text() const { return doc_.text(); }
   // Replaces the whole text as if the user had typed it: CR LF, CR and LF each
   // break a line. Formatting becomes the default; the caret ends after the text.
@@ -92,12 +94,14 @@ class TRichEdit : public TControl {
 
  private:
   friend class TRichEditLines;
+  std::string savedLine(int index) const;
   void replaceDocument(richtext::Document doc);
   void setSelectionQuiet(int start, int length);
   void notifyEdit(int oldLineCount, int oldStart, int oldLength);
 
   richtext::Document doc_;
   richtext::TextEncoding encoding_ = richtext::TextEncoding::Utf8;
+  bool pictures_ = false;  // the text was read with pictures in it
   int selStart_ = 0;
   int selLength_ = 0;
 };

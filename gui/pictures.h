@@ -1,4 +1,5 @@
-// Picture reading with Qt's image readers: BMP and ICO bytes to ARGB pixels.
+// Picture reading: BMP files and the entries of icon files to ARGB pixels,
+// bitmaps by our own reader (dib.h), icon entries stored as PNG by Qt's.
 #pragma once
 
 #include <cstdint>
@@ -9,11 +10,10 @@ namespace gui {
 
 class QtPictures : public vcl::PicturePort {
  public:
-  // Pictures whose decoded pixels (4 bytes each) would take more memory than
-  // this are refused from their header, before any pixel is read; a long thin
-  // picture of any side's length is shown. Qt's readers default to this too.
-  static constexpr std::uint64_t kMaxDecodedBytes = std::uint64_t{256} << 20;
-
+  // A BMP file's headers are read from its first bytes; an icon file is
+  // checked whole, since its entries may stand anywhere in it.
+  bool admits(std::string_view head, std::uint64_t size, std::string_view format) override;
+  // An icon file shows its entry nearest 32 x 32, of the most colours.
   bool decode(std::string_view bytes, std::string_view format, vcl::Picture& out) override;
 };
 

@@ -15,6 +15,8 @@
 #include <climits>
 #include <cmath>
 
+#include "gui/shown_text.h"
+
 namespace gui {
 
 namespace {
@@ -23,11 +25,8 @@ namespace {
 // its document margin and its default tab stops.
 constexpr int kMargin = 4;
 constexpr qreal kTabStop = 80;
-// Lines longer than this are not laid out to find the text's width: their
-// width is estimated from their length until they are shown.
-constexpr std::size_t kMeasuredLineBytes = 64 * 1024;
-// Too many laid-out lines kept: the view was scrolled far; start again.
-constexpr std::size_t kMaxLayouts = 512;
+// Room for the caret after the widest line.
+constexpr qreal kCursorRoom = 2;
 
 bool isNavigation(int key) {
   switch (key) {
@@ -60,7 +59,8 @@ PlainTextView::PlainTextView(vcl::TRichEdit& model,
     : QAbstractScrollArea(parent),
       model_(model),
       dispatch_(std::move(dispatch)),
-      popupMenu_(std::move(popupMenu)) {
+      popupMenu_(std::move(popupMenu)),
+      lines_(model.Document(), this) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setFocusPolicy(Qt::StrongFocus);
@@ -88,15 +88,31 @@ void PlainTextView::changed(vcl::TComponent&, vcl::Property property) {
 
 void PlainTextView::showModel() {
   caret_ = anchor_ = -1;  // whatever the model holds is taken
+  lines_.setLook(font(), kTabStop);
   textChanged();
 }
 
+void PlainTextView::changeEvent(QEvent* event) {
+  QAbstractScrollArea::changeEvent(event);
+  if (event->type() == QEvent::FontChange) {
+    lines_.setLook(font(), kTabStop);
+    measureWidest();
+    updateScrollBars();
+    viewport()->update();
+  }
+}
+
 void PlainTextView::textChanged() {
-  forgetLayouts();
+  // An edit made here in one line keeps what the rest of the text measured.
+  if (applying_ && edit_.line >= 0)
+    lines_.edited(edit_.line, edit_.unit, edit_.removed, edit_.inserted);
+  else
+    lines_.forget();
+  edit_ = Edit{};
   goalX_ = -1;
   takeModelSelection();
   if (applying_)
-    growWidest(layoutOf(placeOf(caret_).line).lineAt(0).naturalTextWidth());
+    growWidest(lines_.width(placeOf(caret_).line));
   else
     measureWidest();
   updateScrollBars();
@@ -114,15 +130,14 @@ void PlainTextView::takeModelSelection() {
   }
 }
 
+// The longest line's width: measured when it is laid out whole, estimated
+// from its pieces when long.
 void PlainTextView::measureWidest() {
-  const auto& doc = model_.Document();
-  const int longest = doc.longestLine();
-  const std::size_t bytes = doc.line(longest).size();
+  const int longest = model_.Document().longestLine();
   widest_ = 0;
-  if (bytes <= kMeasuredLineBytes)
-    growWidest(layoutOf(longest).lineAt(0).naturalTextWidth());
-  else
-    growWidest(static_cast<qreal>(bytes) * fontMetrics().averageCharWidth());
+  if (lines_.pieceCount(longest) == 1)
+    lines_.layout(longest, 0);
+  growWidest(lines_.width(longest));
 }
 
 void PlainTextView::growWidest(qreal width) {
@@ -144,9 +159,44 @@ int PlainTextView::firstShownLine() const {
   return verticalScrollBar()->value();
 }
 
-QPoint PlainTextView::lineOrigin(int line) const {
-  return {kMargin - horizontalScrollBar()->value(),
-          kMargin + (line - firstShownLine()) * lineHeight()};
+int PlainTextView::lineTop(int line) const {
+  return kMargin + (line - firstShownLine()) * lineHeight();
+}
+
+qreal PlainTextView::rightEdge() const {
+  return kMargin + std::max(widest_, viewport()->width() - 2 * kMargin - kCursorRoom);
+}
+
+qreal PlainTextView::pieceLeft(int line, int index) const {
+  const qreal h = horizontalScrollBar()->value();
+  if (lines_.rightToLeft(line))
+    return rightEdge() - h - lines_.distanceOf(line, index + 1);
+  return kMargin - h + lines_.distanceOf(line, index);
+}
+
+qreal PlainTextView::caretX(Place place) const {
+  const int index = lines_.pieceAt(place.line, place.unit);
+  const int unit = place.unit - lines_.piece(place.line, index).unit;
+  const qreal x = lines_.layout(place.line, index).lineAt(0).cursorToX(unit);
+  return pieceLeft(place.line, index) + x;
+}
+
+int PlainTextView::unitAtX(int line, qreal x) const {
+  const qreal h = horizontalScrollBar()->value();
+  const bool rtl = lines_.rightToLeft(line);
+  const qreal distance = rtl ? rightEdge() - h - x : x - (kMargin - h);
+  int index = lines_.pieceAtDistance(line, distance);
+  // Measuring the piece may move the pieces after it: look again.
+  for (int tries = 0; tries < 3; ++tries) {
+    lines_.layout(line, index);
+    const int again = lines_.pieceAtDistance(line, distance);
+    if (again == index)
+      break;
+    index = again;
+  }
+  const int start = lines_.piece(line, index).unit;
+  const int at = lines_.layout(line, index).lineAt(0).xToCursor(x - pieceLeft(line, index));
+  return start + at;
 }
 
 void PlainTextView::updateScrollBars() {
@@ -157,42 +207,10 @@ void PlainTextView::updateScrollBars() {
   v->setSingleStep(1);
   QScrollBar* h = horizontalScrollBar();
   const int width = viewport()->width();
-  const qreal cursorRoom = 2;
-  h->setRange(0,
-              std::max(0, static_cast<int>(std::ceil(widest_ + cursorRoom)) + 2 * kMargin - width));
+  h->setRange(
+      0, std::max(0, static_cast<int>(std::ceil(widest_ + kCursorRoom)) + 2 * kMargin - width));
   h->setPageStep(width);
   h->setSingleStep(std::max(1, fontMetrics().averageCharWidth() * 2));
-}
-
-void PlainTextView::forgetLayouts() const {
-  layouts_.clear();
-}
-
-const QTextLayout& PlainTextView::layoutOf(int line) const {
-  const bool composing = !preedit_.isEmpty() && line == placeOf(caret_).line;
-  auto found = layouts_.find(line);
-  if (found != layouts_.end())
-    return *found->second;
-  if (layouts_.size() >= kMaxLayouts)
-    forgetLayouts();
-  auto layout = std::make_unique<QTextLayout>(QString::fromUtf8(model_.Document().line(line)),
-                                              font(), viewport());
-  QTextOption option;
-  option.setWrapMode(QTextOption::NoWrap);
-  option.setTabStopDistance(kTabStop);
-  layout->setTextOption(option);
-  layout->setCacheEnabled(true);
-  if (composing)
-    layout->setPreeditArea(placeOf(caret_).unit, preedit_);
-  layout->beginLayout();
-  QTextLine textLine = layout->createLine();
-  textLine.setLeadingIncluded(true);
-  textLine.setLineWidth(qreal(INT_MAX) - 2 * kMargin);
-  textLine.setPosition(QPointF(0, 0));
-  layout->endLayout();
-  auto& slot = layouts_[line];
-  slot = std::move(layout);
-  return *slot;
 }
 
 PlainTextView::Place PlainTextView::placeOf(int point) const {
@@ -204,9 +222,11 @@ PlainTextView::Place PlainTextView::placeOf(int point) const {
 int PlainTextView::pointOf(Place place) const {
   const auto& doc = model_.Document();
   place.line = std::clamp(place.line, 0, doc.shownLineCount() - 1);
-  const auto units = static_cast<int>(QString::fromUtf8(doc.line(place.line)).size());
   const int start = doc.lineStartPoint(place.line);
-  return doc.pointAtUtf16(doc.utf16Offset(start) + std::clamp(place.unit, 0, units));
+  const int end =
+      place.line + 1 < doc.shownLineCount() ? doc.lineStartPoint(place.line + 1) - 1 : doc.length();
+  const int first = doc.utf16Offset(start);
+  return doc.pointAtUtf16(first + std::clamp(place.unit, 0, doc.utf16Offset(end) - first));
 }
 
 int PlainTextView::pointAt(const QPoint& pos) const {
@@ -214,9 +234,7 @@ int PlainTextView::pointAt(const QPoint& pos) const {
   const int line = std::clamp(
       firstShownLine() + static_cast<int>(std::floor(double(pos.y() - kMargin) / lineHeight())), 0,
       lines - 1);
-  const QTextLayout& layout = layoutOf(line);
-  const int unit = layout.lineAt(0).xToCursor(pos.x() - lineOrigin(line).x());
-  return pointOf({line, unit});
+  return pointOf({line, unitAtX(line, pos.x())});
 }
 
 void PlainTextView::paintEvent(QPaintEvent*) {
@@ -231,7 +249,7 @@ void PlainTextView::paintEvent(QPaintEvent*) {
   qreal widest = widest_;
   for (int line = first; line <= last; ++line) {
     paintLine(painter, line, from, to, caret);
-    widest = std::max(widest, layoutOf(line).lineAt(0).naturalTextWidth());
+    widest = std::max(widest, lines_.width(line));
   }
   if (widest > widest_) {
     // A line wider than any measured came into view: the range grows after
@@ -240,32 +258,49 @@ void PlainTextView::paintEvent(QPaintEvent*) {
   }
 }
 
+// The pieces of a line that are on screen, and the selected line break.
 void PlainTextView::paintLine(QPainter& painter, int line, Place from, Place to, Place caret) {
-  const QTextLayout& layout = layoutOf(line);
-  const QPoint origin = lineOrigin(line);
+  const qreal h = horizontalScrollBar()->value();
+  const bool rtl = lines_.rightToLeft(line);
+  const qreal width = viewport()->width();
+  // The distances from the line's start edge that the viewport shows.
+  const qreal near = rtl ? rightEdge() - h - width : h - kMargin;
+  const int count = lines_.pieceCount(line);
+  for (int index = lines_.pieceAtDistance(line, std::max<qreal>(near, 0));
+       index < count && lines_.distanceOf(line, index) <= near + width; ++index)
+    paintPiece(painter, line, index, from, to, caret);
+  if (from.line >= 0 && line >= from.line && line < to.line) {
+    // The selected line break: a space's width after the line.
+    const qreal space = fontMetrics().horizontalAdvance(QLatin1Char(' '));
+    const qreal end =
+        rtl ? rightEdge() - h - lines_.width(line) - space : kMargin - h + lines_.width(line);
+    painter.fillRect(QRectF(end, lineTop(line), space, lineHeight()),
+                     palette().brush(QPalette::Highlight));
+  }
+}
+
+void PlainTextView::paintPiece(QPainter& painter, int line, int index, Place from, Place to,
+                               Place caret) {
+  const LineLayouts::Piece piece = lines_.piece(line, index);
+  const QTextLayout& layout = lines_.layout(line, index);
+  const QPointF origin(pieceLeft(line, index), lineTop(line));
   QList<QTextLayout::FormatRange> selections;
   if (from.line >= 0 && line >= from.line && line <= to.line) {
-    const auto length = static_cast<int>(layout.text().size());
-    const int start = line == from.line ? from.unit : 0;
-    const int end = line == to.line ? to.unit : length;
-    QTextLayout::FormatRange range;
-    range.start = start;
-    range.length = end - start;
-    range.format.setBackground(palette().brush(QPalette::Highlight));
-    range.format.setForeground(palette().brush(QPalette::HighlightedText));
-    selections.append(range);
-    if (line < to.line) {
-      // The selected line break: a space's width after the line.
-      const qreal x = origin.x() + layout.lineAt(0).naturalTextWidth();
-      painter.fillRect(
-          QRectF(x, origin.y(), fontMetrics().horizontalAdvance(QLatin1Char(' ')), lineHeight()),
-          palette().brush(QPalette::Highlight));
+    const int start = line == from.line ? from.unit - piece.unit : 0;
+    const int end = line == to.line ? to.unit - piece.unit : piece.units;
+    if (end > 0 && start < piece.units) {
+      QTextLayout::FormatRange range;
+      range.start = std::max(start, 0);
+      range.length = std::min(end, piece.units) - range.start;
+      range.format.setBackground(palette().brush(QPalette::Highlight));
+      range.format.setForeground(palette().brush(QPalette::HighlightedText));
+      selections.append(range);
     }
   }
   painter.setPen(palette().color(QPalette::Text));
   layout.draw(&painter, origin, selections);
-  if (line == caret.line && caretShown_) {
-    const int at = caret.unit + (preedit_.isEmpty() ? 0 : preeditCursor_);
+  if (line == caret.line && caretShown_ && lines_.pieceAt(line, caret.unit) == index) {
+    const int at = caret.unit - piece.unit + (preedit_.isEmpty() ? 0 : preeditCursor_);
     layout.drawCursor(&painter, origin, at, 1);
   }
 }
@@ -287,10 +322,10 @@ void PlainTextView::ensureCaretVisible() {
     v->setValue(caret.line);
   else if (caret.line >= v->value() + page)
     v->setValue(caret.line - page + 1);
-  const QTextLine line = layoutOf(caret.line).lineAt(0);
-  growWidest(line.naturalTextWidth());
-  const auto x = static_cast<int>(line.cursorToX(caret.unit));
+  lines_.layout(caret.line, lines_.pieceAt(caret.line, caret.unit));  // measured first
+  growWidest(lines_.width(caret.line));
   QScrollBar* h = horizontalScrollBar();
+  const auto x = static_cast<int>(caretX(caret) + h->value() - kMargin);
   const int width = viewport()->width() - 2 * kMargin - 2;
   if (x < h->value())
     h->setValue(x);
@@ -314,7 +349,7 @@ void PlainTextView::timerEvent(QTimerEvent* event) {
   }
   caretShown_ = !caretShown_;
   const int line = placeOf(caret_).line;
-  viewport()->update(QRect(0, lineOrigin(line).y(), viewport()->width(), lineHeight()));
+  viewport()->update(QRect(0, lineTop(line), viewport()->width(), lineHeight()));
 }
 
 void PlainTextView::focusInEvent(QFocusEvent* event) {
@@ -344,6 +379,13 @@ void PlainTextView::moveCaret(int point, bool keepAnchor) {
 
 void PlainTextView::replace(int from, int count, const QString& text) {
   const std::string utf8 = text.toStdString();
+  const auto& doc = model_.Document();
+  if (doc.lineOfPoint(from) == doc.lineOfPoint(from + count) &&
+      utf8.find_first_of("\r\n") == std::string::npos) {
+    const Place at = placeOf(from);
+    edit_ = Edit{at.line, at.unit, doc.utf16Offset(from + count) - doc.utf16Offset(from),
+                 static_cast<int>(text.size())};
+  }
   applying_ = true;
   dispatch_([this, from, count, utf8] { model_.userReplace(from, count, utf8); });
   applying_ = false;
@@ -355,8 +397,7 @@ void PlainTextView::replaceSelection(const QString& text) {
 }
 
 QString PlainTextView::selectedText() const {
-  return QString::fromStdString(
-      model_.Document().slice(std::min(caret_, anchor_), std::abs(caret_ - anchor_)));
+  return shownText(model_.Document().slice(std::min(caret_, anchor_), std::abs(caret_ - anchor_)));
 }
 
 void PlainTextView::copy() {
@@ -383,32 +424,39 @@ void PlainTextView::selectAll() {
 }
 
 // The point next to the caret: a character (a cluster forward, as Qt's
-// editor moves) or a word away, across line breaks.
+// editor moves) or a word away, across line breaks and pieces of a line.
 int PlainTextView::besideCaret(bool forward, bool word) const {
   const Place caret = placeOf(caret_);
-  const QTextLayout& layout = layoutOf(caret.line);
-  const auto length = static_cast<int>(layout.text().size());
   const QTextLayout::CursorMode mode = word ? QTextLayout::SkipWords : QTextLayout::SkipCharacters;
+  int index = lines_.pieceAt(caret.line, caret.unit);
+  LineLayouts::Piece piece = lines_.piece(caret.line, index);
   if (forward) {
-    if (caret.unit >= length)
+    if (caret.unit >= piece.unit + piece.units)
       return caret_ + 1;  // over the break
-    return pointOf({caret.line, layout.nextCursorPosition(caret.unit, mode)});
+    const int next =
+        lines_.layout(caret.line, index).nextCursorPosition(caret.unit - piece.unit, mode);
+    return pointOf({caret.line, piece.unit + next});
   }
   if (caret.unit == 0)
     return caret_ - 1;
-  return pointOf({caret.line, layout.previousCursorPosition(caret.unit, mode)});
+  if (caret.unit == piece.unit)  // from the end of the piece before
+    piece = lines_.piece(caret.line, --index);
+  const int previous =
+      lines_.layout(caret.line, index).previousCursorPosition(caret.unit - piece.unit, mode);
+  return pointOf({caret.line, piece.unit + previous});
 }
 
 // The point `lines` lines above (negative) or below the caret, aiming at the
 // column Up and Down keep.
 int PlainTextView::verticalMove(int lines) {
   const Place caret = placeOf(caret_);
+  const qreal h = horizontalScrollBar()->value();
   if (goalX_ < 0)
-    goalX_ = layoutOf(caret.line).lineAt(0).cursorToX(caret.unit);
+    goalX_ = caretX(caret) + h;
   const int line = std::clamp(caret.line + lines, 0, model_.Document().shownLineCount() - 1);
   if (line == caret.line)
     return lines < 0 ? pointOf({line, 0}) : pointOf({line, INT_MAX});
-  return pointOf({line, layoutOf(line).lineAt(0).xToCursor(goalX_)});
+  return pointOf({line, unitAtX(line, goalX_ - h)});
 }
 
 bool PlainTextView::moveKey(QKeyEvent* event) {
@@ -555,19 +603,22 @@ void PlainTextView::mouseReleaseEvent(QMouseEvent* event) {
 void PlainTextView::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton)
     return;
-  // Selects the word under the pointer.
+  // Selects the word under the pointer (in its piece of a long line).
   const Place at = placeOf(pointAt(event->position().toPoint()));
-  const QString text = layoutOf(at.line).text();
+  const int index = lines_.pieceAt(at.line, at.unit);
+  const LineLayouts::Piece piece = lines_.piece(at.line, index);
+  const int unit = at.unit - piece.unit;
+  const QString text = lines_.layout(at.line, index).text();
   QTextBoundaryFinder words(QTextBoundaryFinder::Word, text);
-  words.setPosition(at.unit);
+  words.setPosition(unit);
   const auto start =
       words.isAtBoundary() && (words.boundaryReasons() & QTextBoundaryFinder::StartOfItem)
-          ? at.unit
+          ? unit
           : static_cast<int>(words.toPreviousBoundary());
-  words.setPosition(at.unit);
+  words.setPosition(unit);
   const auto end = static_cast<int>(words.toNextBoundary());
-  anchor_ = pointOf({at.line, std::max(0, start)});
-  moveCaret(pointOf({at.line, end < 0 ? INT_MAX : end}), true);
+  anchor_ = pointOf({at.line, piece.unit + std::max(0, start)});
+  moveCaret(pointOf({at.line, end < 0 ? piece.unit + piece.units : piece.unit + end}), true);
 }
 
 void PlainTextView::contextMenuEvent(QContextMenuEvent* event) {
@@ -577,7 +628,6 @@ void PlainTextView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void PlainTextView::inputMethodEvent(QInputMethodEvent* event) {
-  forgetLayouts();  // the composed text shows in the caret's line
   if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
     int from = std::min(caret_, anchor_);
     int count = std::abs(caret_ - anchor_);
@@ -598,30 +648,36 @@ void PlainTextView::inputMethodEvent(QInputMethodEvent* event) {
     if (a.type == QInputMethodEvent::Cursor)
       preeditCursor_ = a.start;
   }
+  // The composed text shows in the caret's line.
+  const Place caret = placeOf(caret_);
+  lines_.setPreedit(caret.line, caret.unit, preedit_);
   event->accept();
   viewport()->update();
 }
 
 QVariant PlainTextView::inputMethodQuery(Qt::InputMethodQuery query) const {
+  // Input methods see the caret's piece of a long line.
   const Place caret = placeOf(caret_);
+  const int index = lines_.pieceAt(caret.line, caret.unit);
+  const int start = lines_.piece(caret.line, index).unit;
   switch (query) {
     case Qt::ImEnabled:
       return true;
-    case Qt::ImCursorRectangle: {
-      const QPoint origin = lineOrigin(caret.line);
-      const auto x = layoutOf(caret.line).lineAt(0).cursorToX(caret.unit);
-      return QRectF(origin.x() + x, origin.y(), 1, lineHeight()).translated(viewport()->pos());
-    }
+    case Qt::ImCursorRectangle:
+      return QRectF(caretX(caret), lineTop(caret.line), 1, lineHeight())
+          .translated(viewport()->pos());
     case Qt::ImFont:
       return font();
     case Qt::ImCursorPosition:
-      return caret.unit;
+      return caret.unit - start;
     case Qt::ImAnchorPosition: {
       const Place anchor = placeOf(anchor_);
-      return anchor.line == caret.line ? anchor.unit : caret.unit;
+      return anchor.line == caret.line && lines_.pieceAt(anchor.line, anchor.unit) == index
+                 ? anchor.unit - start
+                 : caret.unit - start;
     }
     case Qt::ImSurroundingText:
-      return layoutOf(caret.line).text();
+      return lines_.layout(caret.line, index).text();
     case Qt::ImCurrentSelection:
       return selectedText();
     default:

@@ -1,17 +1,16 @@
 // The editor of the viewer panel for unformatted text: reads the lines it
-// paints from the model, so that showing a text costs the lines on screen,
-// whatever its length, and holds no copy of the text.
+// paints from the model, so that showing a text costs what is on screen,
+// whatever the length of the text or of a line, and holds no copy of it.
+// A right-to-left line stands against the right edge.
 #pragma once
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
-#include <QTextLayout>
 
 #include <functional>
-#include <memory>
-#include <unordered_map>
 
 #include "components/rich_edit.h"
+#include "gui/line_layouts.h"
 
 namespace gui {
 
@@ -40,6 +39,9 @@ class PlainTextView : public QAbstractScrollArea, public vcl::ComponentObserver 
   void paste();
   void selectAll();
 
+  // Characters laid out and kept now (see LineLayouts::laidOutUnits).
+  std::size_t laidOutUnits() const { return lines_.laidOutUnits(); }
+
  protected:
   bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
@@ -56,6 +58,7 @@ class PlainTextView : public QAbstractScrollArea, public vcl::ComponentObserver 
   void inputMethodEvent(QInputMethodEvent* event) override;
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
   void scrollContentsBy(int dx, int dy) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   // A place on screen: a shown line and a UTF-16 offset in it.
@@ -64,14 +67,27 @@ class PlainTextView : public QAbstractScrollArea, public vcl::ComponentObserver 
     int unit = 0;
   };
 
+  // A one-line edit made here, on its way to the model (line -1: none).
+  struct Edit {
+    int line = -1;
+    int unit = 0;
+    int removed = 0;
+    int inserted = 0;
+  };
+
   Place placeOf(int point) const;
   int pointOf(Place place) const;
   int pointAt(const QPoint& viewportPos) const;
-  const QTextLayout& layoutOf(int line) const;
-  void forgetLayouts() const;
   int lineHeight() const;
   int shownLines() const;  // whole lines the viewport holds, at least 1
-  QPoint lineOrigin(int line) const;
+  int lineTop(int line) const;
+  // Where text stands: the right edge of right-to-left lines (in the text's
+  // own coordinates), a piece's left edge and a caret place on screen, and
+  // the place under a screen x.
+  qreal rightEdge() const;
+  qreal pieceLeft(int line, int index) const;
+  qreal caretX(Place place) const;
+  int unitAtX(int line, qreal x) const;
 
   bool moveKey(QKeyEvent* event);
   bool editKey(QKeyEvent* event);
@@ -88,6 +104,7 @@ class PlainTextView : public QAbstractScrollArea, public vcl::ComponentObserver 
   void ensureCaretVisible();
   void restartBlink();
   void paintLine(QPainter& painter, int line, Place from, Place to, Place caret);
+  void paintPiece(QPainter& painter, int line, int index, Place from, Place to, Place caret);
 
   vcl::TRichEdit& model_;
   std::function<void(const std::function<void()>&)> dispatch_;
@@ -95,15 +112,16 @@ class PlainTextView : public QAbstractScrollArea, public vcl::ComponentObserver 
   bool applying_ = false;  // the model is being told of a change made here
   int caret_ = 0;
   int anchor_ = 0;
-  qreal goalX_ = -1;  // where Up and Down aim, kept across short lines
+  qreal goalX_ = -1;  // where Up and Down aim (scrolled text's x), kept across short lines
   qreal widest_ = 0;  // the widest line seen, for the horizontal range
   bool dragging_ = false;
   bool caretShown_ = false;
   QBasicTimer blink_;
   QString preedit_;  // an input method's text being composed at the caret
   int preeditCursor_ = 0;
-  // The lines laid out lately: those on screen, dropped on every change.
-  mutable std::unordered_map<int, std::unique_ptr<QTextLayout>> layouts_;
+  // Laid out on demand, also while answering what is where: a cache.
+  mutable LineLayouts lines_;
+  Edit edit_;
 };
 
 }  // namespace gui

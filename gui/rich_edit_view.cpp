@@ -1,6 +1,9 @@
 #include "gui/rich_edit_view.h"
 
+#include <QBuffer>
 #include <QContextMenuEvent>
+#include <QImageReader>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextBlock>
@@ -10,13 +13,17 @@
 
 #include <climits>
 
+#include "gui/shown_text.h"
+
 namespace gui {
 
 namespace {
 
 // Only what differs from the editor's own look, so that the default format is
 // the one plain text has and formats compare equal when they look the same.
-QTextCharFormat toQt(const vcl::richtext::CharFormat& f) {
+QTextCharFormat toQt(const vcl::richtext::CharFormat& f, PictureObjects& pictures) {
+  if (f.picture)
+    return pictures.formatOf(f.picture);
   QTextCharFormat out;
   if (f.bold)
     out.setFontWeight(QFont::Bold);
@@ -106,6 +113,71 @@ class EditorLayout : public QPlainTextDocumentLayout {
 
 }  // namespace
 
+int PictureObjects::idOf(const QTextFormat& format) {
+  return format.property(kPictureId).toInt();
+}
+
+QTextImageFormat PictureObjects::formatOf(const std::shared_ptr<const Picture>& picture) {
+  const int id = nextId_++;
+  shown_[id] = Shown{picture, {}, false};
+  QTextImageFormat format;
+  format.setProperty(kPictureId, id);
+  return format;
+}
+
+void PictureObjects::clear() {
+  shown_.clear();
+}
+
+// PNG and JPEG pictures decoded once, at the size they are shown; a picture
+// that would take more than a few screens' pixels is shown as a box.
+const QImage& PictureObjects::imageOf(Shown& shown) {
+  if (shown.decoded)
+    return shown.image;
+  shown.decoded = true;
+  using Kind = vcl::richtext::EmbeddedPicture::Kind;
+  const Picture& p = *shown.picture;
+  if (p.kind == Kind::Other)
+    return shown.image;
+  QBuffer buffer;
+  buffer.setData(QByteArray::fromRawData(p.data.data(), static_cast<qsizetype>(p.data.size())));
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, p.kind == Kind::Png ? "png" : "jpeg");
+  const QSize own = reader.size();
+  constexpr qint64 kMaxPixels = qint64{16} << 20;
+  if (!own.isValid() || qint64{own.width()} * own.height() > kMaxPixels)
+    return shown.image;
+  reader.read(&shown.image);
+  return shown.image;
+}
+
+QSizeF PictureObjects::intrinsicSize(QTextDocument*, int, const QTextFormat& format) {
+  const auto found = shown_.find(idOf(format));
+  if (found == shown_.end())
+    return {kBoxSide, kBoxSide};
+  const Picture& p = *found->second.picture;
+  if (p.width > 0 && p.height > 0)
+    return QSizeF(p.width, p.height);
+  const QImage& image = imageOf(found->second);
+  return image.isNull() ? QSizeF(kBoxSide, kBoxSide) : QSizeF(image.size());
+}
+
+void PictureObjects::drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int,
+                                const QTextFormat& format) {
+  const auto found = shown_.find(idOf(format));
+  const QImage* image = found == shown_.end() ? nullptr : &imageOf(found->second);
+  if (image != nullptr && !image->isNull()) {
+    painter->drawImage(rect, *image);
+    return;
+  }
+  // A picture this view does not draw (a metafile, a bitmap of the old kind)
+  // keeps its place as a box.
+  painter->save();
+  painter->setPen(QPen(Qt::gray, 1, Qt::DashLine));
+  painter->drawRect(rect.adjusted(0.5, 0.5, -0.5, -0.5));
+  painter->restore();
+}
+
 RichEditView::RichEditView(vcl::TRichEdit& model,
                            std::function<void(const std::function<void()>&)> dispatch,
                            std::function<void(const QPoint&)> popupMenu, QWidget* parent)
@@ -115,6 +187,7 @@ RichEditView::RichEditView(vcl::TRichEdit& model,
       popupMenu_(std::move(popupMenu)) {
   auto* text = new QTextDocument(this);
   text->setDocumentLayout(new EditorLayout(text));
+  text->documentLayout()->registerHandler(QTextFormat::ImageObject, &pictures_);
   setDocument(text);
   setLineWrapMode(QPlainTextEdit::NoWrap);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -147,7 +220,7 @@ void RichEditView::showModelText() {
   applying_ = true;
   {
     const QSignalBlocker blocker(this);
-    const QString all = QString::fromStdString(model_.Text());
+    const QString all = shownText(model_.Text());
     const auto& runs = model_.Runs();
     if (runs.size() <= 1 && (runs.empty() || runs.front().format == vcl::richtext::CharFormat{})) {
       setPlainText(all);
@@ -156,12 +229,13 @@ void RichEditView::showModelText() {
       // after each run.
       QTextDocument* doc = document();
       doc->clear();
+      pictures_.clear();
       QTextCursor cursor(doc);
       cursor.beginEditBlock();
       qsizetype at = 0;
       for (const auto& run : runs) {
         const qsizetype units = unitsOfPoints(all, at, run.length);
-        cursor.insertText(all.mid(at, units), toQt(run.format));
+        cursor.insertText(all.mid(at, units), toQt(run.format, pictures_));
         at += units;
       }
       cursor.endEditBlock();
@@ -176,6 +250,7 @@ void RichEditView::release() {
   {
     const QSignalBlocker blocker(this);
     document()->clear();
+    pictures_.clear();
   }
   applying_ = false;
 }
@@ -211,8 +286,7 @@ void RichEditView::editedByUser(int position, int removed, int added) {
     removed = modelUnits - position;
   }
   const int from = doc.pointAtUtf16(position);
-  const QString before =
-      QString::fromStdString(doc.slice(from, doc.pointAtUtf16(position + removed) - from));
+  const QString before = shownText(doc.slice(from, doc.pointAtUtf16(position + removed) - from));
   const QString after = textBetween(document(), position, position + added);
   const qsizetype shorter = std::min(before.size(), after.size());
   qsizetype prefix = 0;
@@ -251,7 +325,7 @@ void RichEditView::showModelFormat(int position, int units) {
                                     [](int p, const vcl::richtext::Run& r) { return p < r.start; });
   if (run == runs.begin())
     return;
-  const QTextCharFormat format = toQt(std::prev(run)->format);
+  const QTextCharFormat format = toQt(std::prev(run)->format, pictures_);
   QTextCursor cursor(document());
   cursor.setPosition(position + units);
   if (cursor.charFormat() == format)

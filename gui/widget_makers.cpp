@@ -5,6 +5,8 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -48,16 +50,27 @@ Qt::Alignment alignmentOf(const vcl::TLabel& label) {
   return Qt::AlignLeft | Qt::AlignTop;
 }
 
-QPixmap toPixmap(const vcl::Picture& picture) {
-  if (picture.empty())
-    return {};
-  QImage image(picture.width, picture.height, QImage::Format_ARGB32);
-  for (int y = 0; y < picture.height; ++y) {
-    std::copy_n(picture.pixels.begin() + static_cast<std::ptrdiff_t>(y) * picture.width,
-                picture.width, reinterpret_cast<std::uint32_t*>(image.scanLine(y)));
+// Draws the picture's pixels where the model keeps them: a picture may take
+// hundreds of megabytes, and the view adds no copy of it.
+class PictureView : public QWidget {
+ public:
+  PictureView(const vcl::TImage& image, QWidget* parent) : QWidget(parent), image_(image) {}
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    const vcl::Picture& picture = image_.GetPicture();
+    if (picture.empty())
+      return;
+    const QImage pixels(reinterpret_cast<const uchar*>(picture.pixels.data()), picture.width,
+                        picture.height, qsizetype{picture.width} * 4, QImage::Format_ARGB32);
+    const QRect shown = event->rect() & pixels.rect();
+    QPainter painter(this);
+    painter.drawImage(shown.topLeft(), pixels, shown);
   }
-  return QPixmap::fromImage(image);
-}
+
+ private:
+  const vcl::TImage& image_;
+};
 
 // What a widget does on one property's change.
 std::function<void(vcl::Property)> on(vcl::Property property, std::function<void()> show) {
@@ -122,12 +135,8 @@ QWidget* makeProgressBar(vcl::TProgressBar& bar, QWidget* parent, const WidgetKi
 }
 
 QWidget* makeImage(vcl::TImage& image, QWidget* parent, const WidgetKit& kit) {
-  auto* w = new QLabel(parent);
-  w->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  w->setPixmap(toPixmap(image.GetPicture()));
-  kit.bind(image, w,
-           on(vcl::Property::Picture, [w, &image] { w->setPixmap(toPixmap(image.GetPicture())); }),
-           {});
+  auto* w = new PictureView(image, parent);
+  kit.bind(image, w, on(vcl::Property::Picture, [w] { w->update(); }), {});
   return w;
 }
 

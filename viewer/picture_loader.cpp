@@ -43,17 +43,18 @@ void loadPicture(platform::FileSystem& fs, vcl::PicturePort& pictures, const std
         formatted("Extension de fichier graphique inconnue (.%s)", extension));
   }
 
+  // Nothing larger than a picture may take is read; the reader looks at the
+  // header before it allocates a pixel.
   std::string bytes;
-  const platform::ErrorCode code = fs.readFile(diskPath, bytes, kMaxPictureFileSize);
-  if (code == platform::kIoError && bytes.empty()) {
-    // Opened, but larger than any picture taken in.
+  const platform::ErrorCode code = fs.readFile(diskPath, bytes, vcl::kPictureMemory);
+  if (code == platform::kIoError && bytes.empty())
     throw platform::Exception(rejected);
-  }
   if (code != platform::kOk)
     throw platform::Exception(formatted("Ne peut ouvrir le fichier %s", shownPath));
 
   vcl::Picture picture;
-  if (kind == "wmf" || kind == "emf" || !pictures.decode(bytes, kind, picture) || picture.empty())
+  if (kind == "wmf" || kind == "emf" || !pictures.admits(bytes, bytes.size(), kind) ||
+      !pictures.decode(bytes, kind, picture) || picture.empty())
     throw platform::Exception(rejected);
   image.SetPicture(std::move(picture));
 }

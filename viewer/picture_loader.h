@@ -11,9 +11,6 @@
 
 namespace viewer {
 
-// Picture files larger than this are rejected as content the reader refuses.
-inline constexpr std::size_t kMaxPictureFileSize = std::size_t{256} << 20;
-
 // The extension of a file name: the text after its last dot, "" when the
 // name (the part after the last backslash) has no dot.
 std::string_view pictureExtension(std::string_view path);
@@ -23,7 +20,8 @@ std::string_view pictureExtension(std::string_view path);
 // "bmp" and "ico" are decoded by `pictures`; "wmf" and "emf" have no reader
 // here and count as rejected content. `shownPath` names the file in the
 // messages; `diskPath` is the same file under its on-disk name, the one
-// opened. Raises platform::Exception with the reader's message; the image
+// opened. A file larger than vcl::kPictureMemory is content the reader
+// refuses. Raises platform::Exception with the reader's message; the image
 // keeps its picture then.
 void loadPicture(platform::FileSystem& fs, vcl::PicturePort& pictures, const std::string& shownPath,
                  const std::string& diskPath, vcl::TImage& image);

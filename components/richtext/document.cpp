@@ -185,7 +185,8 @@ void Document::replaceRuns(int start, int count, int inserted) {
     first = runAt(start > 0 ? start - 1 : 0);
     last = end < length_ ? runAt(end) + 1 : runs_.size();
   }
-  const CharFormat format = runs_.empty() ? CharFormat{} : runs_[first].format;
+  CharFormat format = runs_.empty() ? CharFormat{} : runs_[first].format;
+  format.picture = nullptr;
   const int windowStart = runs_.empty() ? 0 : runs_[first].start;
 
   std::vector<Run> window;
@@ -340,7 +341,7 @@ int Document::longestLine() const {
 }
 
 bool Document::isConsistent() const {
-  if (!isValidUtf8(text_) || text_.find('\r') != std::string::npos)
+  if (!isEscapedUtf8(text_) || text_.find('\r') != std::string::npos)
     return false;
   if (length_ != codePointCount(text_))
     return false;

@@ -4,11 +4,23 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vcl::richtext {
+
+// A picture inside the text (an RTF \pict), standing as one U+FFFC: its
+// data as the file holds it and the size it is shown at, in pixels (0: the
+// picture's own size).
+struct EmbeddedPicture {
+  enum class Kind { Png, Jpeg, Other };
+  Kind kind = Kind::Other;
+  std::string data;
+  int width = 0;
+  int height = 0;
+};
 
 struct CharFormat {
   bool bold = false;
@@ -17,6 +29,9 @@ struct CharFormat {
   std::string fontName;     // empty: the editor's own font
   double size = 0;          // points; 0: the editor's own size
   std::uint32_t color = 0;  // 0xRRGGBB; 0 also stands for the automatic colour
+  // Set on the one character that stands for a picture; typed text never
+  // takes it from its neighbour.
+  std::shared_ptr<const EmbeddedPicture> picture;
 
   bool operator==(const CharFormat&) const = default;
 };

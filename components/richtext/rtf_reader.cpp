@@ -13,6 +13,8 @@
 #include <wctype.h>
 
 #include "components/richtext/code_pages.h"
+#include "components/richtext/numbering.h"
+#include "components/richtext/rtf_lists.h"
 #include "components/richtext/symbol_fonts.h"
 #include "components/richtext/text_codec.h"
 #include "platform/text.h"
@@ -22,12 +24,18 @@ namespace vcl::richtext {
 namespace {
 
 // Where the characters of a group go: the text, the notes after it, or no
-// shown text (tables, field instructions, the properties of shapes and of
-// nested table rows, skipped groups).
+// shown text (tables, list definitions, field instructions, the properties of
+// shapes and of nested table rows, skipped groups).
 enum class Destination {
   Text,
   Note,
+  Endnote,
+  ListText,
+  Picture,
   Skip,
+  ListTable,
+  LevelText,
+  ListOverrides,
   FontTable,
   ColorTable,
   FieldInstruction,
@@ -41,108 +49,24 @@ constexpr std::size_t kMaxFontNameBytes = 256;
 constexpr std::size_t kMaxWordLength = 32;
 
 // Destinations whose content is not part of the visible text (sorted).
-constexpr std::array<std::string_view, 102> kSkippedDestinations = {"annotation",
-                                                                    "atnauthor",
-                                                                    "atndate",
-                                                                    "atnicn",
-                                                                    "atnid",
-                                                                    "atnparent",
-                                                                    "atnref",
-                                                                    "atntime",
-                                                                    "atrfend",
-                                                                    "atrfstart",
-                                                                    "author",
-                                                                    "background",
-                                                                    "bkmkend",
-                                                                    "bkmkstart",
-                                                                    "blipuid",
-                                                                    "buptim",
-                                                                    "category",
-                                                                    "colorschememapping",
-                                                                    "comment",
-                                                                    "company",
-                                                                    "creatim",
-                                                                    "datafield",
-                                                                    "datastore",
-                                                                    "defchp",
-                                                                    "defpap",
-                                                                    "doccomm",
-                                                                    "docvar",
-                                                                    "factoidname",
-                                                                    "falt",
-                                                                    "fchars",
-                                                                    "ffdeftext",
-                                                                    "ffentrymcr",
-                                                                    "ffexitmcr",
-                                                                    "ffformat",
-                                                                    "ffhelptext",
-                                                                    "ffl",
-                                                                    "ffname",
-                                                                    "ffstattext",
-                                                                    "file",
-                                                                    "filetbl",
-                                                                    "fldtype",
-                                                                    "fname",
-                                                                    "fontemb",
-                                                                    "fontfile",
-                                                                    "footer",
-                                                                    "footerf",
-                                                                    "footerl",
-                                                                    "footerr",
-                                                                    "formfield",
-                                                                    "ftncn",
-                                                                    "ftnsep",
-                                                                    "ftnsepc",
-                                                                    "generator",
-                                                                    "gridtbl",
-                                                                    "header",
-                                                                    "headerf",
-                                                                    "headerl",
-                                                                    "headerr",
-                                                                    "hlfr",
-                                                                    "hlinkbase",
-                                                                    "hlloc",
-                                                                    "hlsrc",
-                                                                    "info",
-                                                                    "keywords",
-                                                                    "latentstyles",
-                                                                    "lchars",
-                                                                    "listoverridetable",
-                                                                    "listpicture",
-                                                                    "listtable",
-                                                                    "manager",
-                                                                    "mmathPr",
-                                                                    "nonesttables",
-                                                                    "nonshppict",
-                                                                    "objdata",
-                                                                    "object",
-                                                                    "operator",
-                                                                    "panose",
-                                                                    "pict",
-                                                                    "pn",
-                                                                    "printim",
-                                                                    "private",
-                                                                    "propname",
-                                                                    "revtbl",
-                                                                    "revtim",
-                                                                    "rsidtbl",
-                                                                    "shppict",
-                                                                    "shprslt",
-                                                                    "sn",
-                                                                    "sp",
-                                                                    "stylesheet",
-                                                                    "subject",
-                                                                    "sv",
-                                                                    "tc",
-                                                                    "template",
-                                                                    "themedata",
-                                                                    "title",
-                                                                    "txe",
-                                                                    "ud",
-                                                                    "userprops",
-                                                                    "wgrffmtfilter",
-                                                                    "xe",
-                                                                    "xmlnstbl"};
+constexpr std::array<std::string_view, 98> kSkippedDestinations = {
+    "annotation",  "atnauthor",  "atndate",   "atnicn",       "atnid",        "atnparent",
+    "atnref",      "atntime",    "atrfend",   "atrfstart",    "author",       "background",
+    "bkmkend",     "bkmkstart",  "blipuid",   "buptim",       "category",     "colorschememapping",
+    "comment",     "company",    "creatim",   "datafield",    "datastore",    "defchp",
+    "defpap",      "doccomm",    "docvar",    "factoidname",  "falt",         "fchars",
+    "ffdeftext",   "ffentrymcr", "ffexitmcr", "ffformat",     "ffhelptext",   "ffl",
+    "ffname",      "ffstattext", "file",      "filetbl",      "fldtype",      "fname",
+    "fontemb",     "fontfile",   "footer",    "footerf",      "footerl",      "footerr",
+    "formfield",   "ftncn",      "ftnsep",    "ftnsepc",      "generator",    "gridtbl",
+    "header",      "headerf",    "headerl",   "headerr",      "hlfr",         "hlinkbase",
+    "hlloc",       "hlsrc",      "info",      "keywords",     "latentstyles", "lchars",
+    "listpicture", "manager",    "mmathPr",   "nonesttables", "nonshppict",   "objdata",
+    "object",      "operator",   "panose",    "pn",           "printim",      "private",
+    "propname",    "revtbl",     "revtim",    "rsidtbl",      "shprslt",      "sn",
+    "sp",          "stylesheet", "subject",   "sv",           "tc",           "template",
+    "themedata",   "title",      "txe",       "ud",           "userprops",    "wgrffmtfilter",
+    "xe",          "xmlnstbl"};
 static_assert(std::is_sorted(kSkippedDestinations.begin(), kSkippedDestinations.end()));
 
 bool isSkippedDestination(std::string_view word) {
@@ -171,6 +95,9 @@ struct GroupState {
   int halfPoints = kDefaultHalfPoints;
   int color = -1;  // -1: the automatic colour
   int unicodeSkip = 1;
+  // The paragraph's list (\ls, 0: none) and level in it (\ilvl).
+  int listOverride = 0;
+  int listLevel = 0;
 };
 
 struct Font {
@@ -288,6 +215,10 @@ class Reader {
         case '\n':
           break;
         default:
+          if (state().destination == Destination::Picture) {
+            pictureHexDigit(c);
+            break;
+          }
           if (static_cast<unsigned char>(c) < 0x20 && c != '\t')
             break;
           textByte(static_cast<unsigned char>(c));
@@ -310,7 +241,9 @@ class Reader {
     return stack_.size() >= 2 ? stack_[stack_.size() - 2].destination : Destination::Skip;
   }
 
-  static bool isShown(Destination d) { return d == Destination::Text || d == Destination::Note; }
+  static bool isShown(Destination d) {
+    return d == Destination::Text || d == Destination::Note || d == Destination::Endnote;
+  }
 
   void markDirty() {
     formatDirty_ = true;
@@ -342,9 +275,12 @@ class Reader {
     }
     if (state().destination == Destination::FontTable)
       endFontEntry();
+    const bool picture = state().destination == Destination::Picture;
     const bool endsField = !fields_.empty() && fields_.back().depth == stack_.size();
     stack_.pop_back();
     markDirty();
+    if (picture && !stack_.empty())
+      emitPicture();
     if (endsField)
       endField();
     // The document ends with its outermost group.
@@ -389,6 +325,9 @@ class Reader {
       case '_':
         character(0x2011);
         break;
+      case '-':
+        character(0x00AD);  // an optional hyphen, shown where a line breaks
+        break;
       case '*':
         // An optional destination this reader does not know: skip its group.
         if (!stack_.empty())
@@ -398,7 +337,7 @@ class Reader {
       case '\n':
         character('\n');
         break;
-      default:  // \- \| \: and unknown symbols show nothing
+      default:  // \| \: and unknown symbols show nothing
         flushLead();
         consumeSkip();
         break;
@@ -436,10 +375,15 @@ class Reader {
     const Destination parent = parentDestination();
     if (word == "footnote") {
       s.destination = isShown(parent) ? Destination::Note : Destination::Skip;
+      noteStarts_ = s.destination == Destination::Note;
+    } else if (word == "ftnalt") {
       if (s.destination == Destination::Note)
-        startNote();
-    } else if (word == "shp") {
+        s.destination = Destination::Endnote;
+    } else if (word == "shp" || word == "shppict") {
       s.destination = parent;
+    } else if (word == "pict") {
+      s.destination = isShown(parent) ? Destination::Picture : Destination::Skip;
+      picture_ = PictureBuild{};
     } else if (word == "shpinst" || word == "do") {
       // A shape's (or an older drawing object's) properties: only the text of
       // its text box shows.
@@ -465,9 +409,16 @@ class Reader {
   void apply(std::string_view word, bool hasParam, int param) {
     GroupState& s = state();
     if (word == "bin") {
-      // Binary data: its bytes are neither text nor RTF.
-      const std::size_t n = hasParam && param > 0 ? static_cast<std::size_t>(param) : 0;
-      pos_ += std::min(n, in_.size() - pos_);
+      // Binary data: its bytes are neither text nor RTF, but may be a picture's.
+      const std::size_t n =
+          std::min(hasParam && param > 0 ? static_cast<std::size_t>(param) : 0, in_.size() - pos_);
+      if (s.destination == Destination::Picture)
+        picture_.data.append(in_.substr(pos_, n));
+      pos_ += n;
+      return;
+    }
+    if (s.destination == Destination::Picture) {
+      pictureWord(word, param);
       return;
     }
     if (word == "u") {
@@ -487,6 +438,14 @@ class Reader {
     if (word == "field") {
       if (isShown(s.destination) && !stack_.empty() && fields_.size() < kMaxOpenFields)
         fields_.push_back(Field{stack_.size(), {}, false});
+    } else if (word == "listtable") {
+      s.destination = Destination::ListTable;
+    } else if (word == "listoverridetable") {
+      s.destination = Destination::ListOverrides;
+    } else if (s.destination == Destination::ListTable || s.destination == Destination::LevelText) {
+      applyListWord(s, word, param);
+    } else if (s.destination == Destination::ListOverrides) {
+      lists_.overrideWord(word, param);
     } else if (word == "fonttbl") {
       s.destination = Destination::FontTable;
     } else if (word == "colortbl") {
@@ -506,7 +465,7 @@ class Reader {
   // Document settings, footnote numbers and the words that stand for a
   // character. Every other word (paragraph layout, other settings) changes
   // nothing shown.
-  void applyDocumentWord(const GroupState& s, std::string_view word, int param) {
+  void applyDocumentWord(GroupState& s, std::string_view word, int param) {
     if (word == "deff") {
       defaultFont_ = param;
       markDirty();
@@ -519,11 +478,144 @@ class Reader {
     } else if (word == "mac") {
       setDocumentCodePage(10000);
     } else if (word == "chftn") {
-      if (s.destination == Destination::Text)
-        ++noteNumber_;
-      emitText(std::to_string(noteNumber_));
+      noteNumber(s.destination);
+    } else if (applyNoteStyle(word, param) || applyParagraphWord(s, word, param)) {
+      return;
     } else if (const char32_t cp = characterOfWord(word)) {
       emit(cp);
+      if (word == "par" && s.destination == Destination::Text)
+        paragraphStarts();
+    }
+  }
+
+  // A note's number: at its reference in the text, the next note's, footnote
+  // or endnote as the note says (\ftnalt) when it comes; inside the note, its
+  // own. Footnotes and endnotes are counted apart, each in its own style.
+  void noteNumber(Destination d) {
+    if (d == Destination::Text) {
+      if (endnoteAhead())
+        emitText(numberText(endnoteStart_ + endnotes_.count++, endnotes_.style));
+      else
+        emitText(numberText(footnoteStart_ + footnotes_.count++, footnotes_.style));
+    } else if (d == Destination::Endnote) {
+      emitText(numberText(endnoteStart_ + std::max(endnotes_.count, 1) - 1, endnotes_.style));
+    } else {
+      emitText(numberText(footnoteStart_ + std::max(footnotes_.count, 1) - 1, footnotes_.style));
+    }
+  }
+
+  // Whether the note that a reference stands for, the next \footnote group,
+  // is an endnote: \ftnalt among the words right after \footnote. A
+  // reference stands just before its note, so the look ahead stays short.
+  bool endnoteAhead() const {
+    const std::string_view ahead = in_.substr(pos_, 1024);
+    const std::size_t at = ahead.find("\\footnote");
+    if (at == std::string_view::npos)
+      return false;
+    std::size_t i = at + 9;
+    while (i < ahead.size()) {
+      const char c = ahead[i];
+      if (c == ' ' || c == '\r' || c == '\n') {
+        ++i;
+        continue;
+      }
+      if (c != '\\' || i + 1 >= ahead.size() || !isLetter(ahead[i + 1]))
+        return false;
+      std::size_t end = i + 1;
+      while (end < ahead.size() && isLetter(ahead[end]))
+        ++end;
+      if (ahead.substr(i + 1, end - i - 1) == "ftnalt")
+        return true;
+      while (end < ahead.size() && (isDigit(ahead[end]) || ahead[end] == '-'))
+        ++end;
+      i = end;
+    }
+    return false;
+  }
+
+  // The document's numbering of footnotes and endnotes; false for other words.
+  bool applyNoteStyle(std::string_view word, int param) {
+    static constexpr std::pair<std::string_view, NumberStyle> kStyles[] = {
+        {"nar", NumberStyle::Arabic},       {"nalc", NumberStyle::LowerLetter},
+        {"nauc", NumberStyle::UpperLetter}, {"nrlc", NumberStyle::LowerRoman},
+        {"nruc", NumberStyle::UpperRoman},  {"nchi", NumberStyle::Symbols}};
+    const bool endnote = word.starts_with("aftn");
+    if (!endnote && !word.starts_with("ftn"))
+      return false;
+    const std::string_view rest = word.substr(endnote ? 4 : 3);
+    if (rest == "start") {
+      (endnote ? endnoteStart_ : footnoteStart_) = std::max(param, 1);
+      return true;
+    }
+    for (const auto& [suffix, style] : kStyles) {
+      if (rest == suffix) {
+        (endnote ? endnotes_ : footnotes_).style = style;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Paragraph words that say which list item a paragraph is; false for others.
+  bool applyParagraphWord(GroupState& s, std::string_view word, int param) {
+    if (word == "pard") {
+      s.listOverride = 0;
+      s.listLevel = 0;
+    } else if (word == "ls") {
+      s.listOverride = param;
+    } else if (word == "ilvl") {
+      s.listLevel = std::clamp(param, 0, RtfLists::kLevels - 1);
+    } else if (word == "listtext") {
+      // The item's number as the writer gave it, kept until the item's text.
+      if (isShown(s.destination)) {
+        s.destination = Destination::ListText;
+        listText_.clear();
+        listTextPending_ = true;
+      }
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  void paragraphStarts() {
+    paragraphStart_ = true;
+    listTextPending_ = false;
+    listText_.clear();
+  }
+
+  // Before an item's first character: its number as the writer gave it, or,
+  // where that holds nothing visible (as some writers leave it), the number
+  // its list's definition gives.
+  void showItemNumber(const GroupState& s) {
+    const bool start = paragraphStart_ || listTextPending_;
+    paragraphStart_ = false;
+    listTextPending_ = false;
+    std::u32string number = std::move(listText_);
+    listText_.clear();
+    const bool given =
+        std::any_of(number.begin(), number.end(), [](char32_t c) { return c != ' ' && c != '\t'; });
+    if (start && !given && s.listOverride != 0) {
+      std::u32string defined = lists_.nextItem(s.listOverride, s.listLevel);
+      if (!defined.empty())
+        number = std::move(defined);
+    }
+    for (const char32_t c : number)
+      emitIn(s, c);
+  }
+
+  // Words of the list table: lists, their levels, and the text of each level.
+  void applyListWord(GroupState& s, std::string_view word, int param) {
+    if (word == "list" && s.destination == Destination::ListTable) {
+      lists_.startList();
+    } else if (word == "listlevel") {
+      lists_.startLevel();
+    } else if (word == "leveltext") {
+      s.destination = Destination::LevelText;
+    } else if (word == "levelnumbers" || word == "listname") {
+      s.destination = Destination::Skip;
+    } else {
+      lists_.tableWord(word, param);
     }
   }
 
@@ -585,6 +677,8 @@ class Reader {
       s = GroupState{};
       s.destination = keep.destination;
       s.unicodeSkip = keep.unicodeSkip;
+      s.listOverride = keep.listOverride;  // a paragraph's, not a character's
+      s.listLevel = keep.listLevel;
       markDirty();
     } else if (word == "uc") {
       s.unicodeSkip = std::clamp(param, 0, 64);
@@ -633,7 +727,7 @@ class Reader {
       const SymbolFont font = symbol_ == SymbolFont::None ? SymbolFont::Symbol : symbol_;
       emit(symbolCharacter(font, static_cast<unsigned char>(cp - 0xF000)));
     } else {
-      emit(cp);
+      character(cp);
     }
     skip_ = state().unicodeSkip;
   }
@@ -722,7 +816,8 @@ class Reader {
         if (cp == 0xFFFD && byte < 0x80)
           textByte(byte);
       }
-    } else if (symbol_ != SymbolFont::None && isShown(state().destination)) {
+    } else if (symbol_ != SymbolFont::None &&
+               (isShown(state().destination) || state().destination == Destination::ListText)) {
       character(symbolCharacter(symbol_, byte));
     } else if (decoder_->isLeadByte(byte)) {
       lead_.assign(1, static_cast<char>(byte));
@@ -761,12 +856,71 @@ class Reader {
         red_ = green_ = blue_ = 0;
         colorSet_ = false;
       }
+    } else if (s.destination == Destination::LevelText) {
+      if (cp == ';')
+        s.destination = Destination::Skip;  // the rest is the writer's placeholder text
+      else
+        lists_.levelTextCharacter(cp);
     } else if (s.destination == Destination::FieldInstruction) {
       if (fields_.back().instruction.size() < kMaxInstructionBytes)
         appendUtf8(fields_.back().instruction, cp);
     } else {
       emit(cp);
     }
+  }
+
+  // A picture's words: its kind, its sizes and scales.
+  void pictureWord(std::string_view word, int param) {
+    using Kind = EmbeddedPicture::Kind;
+    if (word == "pngblip") {
+      picture_.kind = Kind::Png;
+    } else if (word == "jpegblip") {
+      picture_.kind = Kind::Jpeg;
+    } else if (word == "wmetafile" || word == "emfblip" || word == "macpict" ||
+               word == "pmmetafile" || word == "dibitmap" || word == "wbitmap") {
+      picture_.kind = Kind::Other;
+    } else if (word == "picwgoal") {
+      picture_.goalWidth = param;
+    } else if (word == "pichgoal") {
+      picture_.goalHeight = param;
+    } else if (word == "picscalex") {
+      picture_.scaleX = param;
+    } else if (word == "picscaley") {
+      picture_.scaleY = param;
+    }
+  }
+
+  void pictureHexDigit(char c) {
+    const int v = hexValue(c);
+    if (v < 0)
+      return;
+    if (picture_.nibble < 0) {
+      picture_.nibble = v;
+    } else {
+      picture_.data += static_cast<char>(picture_.nibble << 4 | v);
+      picture_.nibble = -1;
+    }
+  }
+
+  // The picture whose group just ended, as one character of the text around
+  // it, shown at its goal size (twips, 15 a pixel) times its scale.
+  void emitPicture() {
+    auto shown = std::make_shared<EmbeddedPicture>();
+    shown->kind = picture_.kind;
+    shown->data = std::move(picture_.data);
+    const auto pixels = [](int twips, int percent) {
+      const long long scaled =
+          static_cast<long long>(std::max(twips, 0)) * (percent > 0 ? percent : 100) / 100 / 15;
+      return static_cast<int>(std::min<long long>(scaled, kMaxPictureSide));
+    };
+    shown->width = pixels(picture_.goalWidth, picture_.scaleX);
+    shown->height = pixels(picture_.goalHeight, picture_.scaleY);
+    picture_ = PictureBuild{};
+    if (formatDirty_)
+      refreshFormat();
+    CharFormat format = format_;
+    format.picture = std::move(shown);
+    emitIn(state(), 0xFFFC, &format);
   }
 
   void endFontEntry() {
@@ -792,7 +946,9 @@ class Reader {
   }
 
   // Visible output, in the format of a group, when its destination is shown.
-  void emitIn(const GroupState& s, char32_t cp) {
+  void emitIn(const GroupState& s, char32_t cp, const CharFormat* format = nullptr) {
+    if (s.destination == Destination::ListText && !s.hidden && listText_.size() < kMaxListText)
+      listText_ += cp;
     if (!isShown(s.destination) || stack_.empty() || s.hidden)
       return;
     if (cp == 0)
@@ -809,8 +965,18 @@ class Reader {
       refreshFormat();
     if (!fields_.empty())
       fields_.back().hasResult = true;
-    Document& target = s.destination == Destination::Note ? notes_ : result_.document;
-    target.appendCodePoint(cp, format_);
+    if (s.destination == Destination::Text && cp != '\n' && (paragraphStart_ || listTextPending_))
+      showItemNumber(s);
+    Document& target = s.destination == Destination::Note      ? footnotes_.text
+                       : s.destination == Destination::Endnote ? endnotes_.text
+                                                               : result_.document;
+    if (noteStarts_ && &target != &result_.document) {
+      // Each note is a paragraph of its own.
+      noteStarts_ = false;
+      if (target.length() > 0 && !target.text().ends_with('\n'))
+        target.append("\n", format_);
+    }
+    target.appendCodePoint(cp, format != nullptr ? *format : format_);
   }
 
   void refreshFormat() {
@@ -829,25 +995,23 @@ class Reader {
     formatDirty_ = false;
   }
 
-  // Notes follow the text, as at the foot of its last page, one paragraph each.
-  void startNote() {
-    if (notes_.length() > 0 && !notes_.text().ends_with('\n'))
-      notes_.append("\n", format_);
-  }
-
+  // Footnotes follow the text, as at the foot of its last page, then the
+  // endnotes, as at the end of the document; one paragraph each.
   void appendNotes() {
-    if (notes_.length() == 0)
-      return;
-    Document& doc = result_.document;
-    if (doc.length() > 0 && !doc.text().ends_with('\n'))
-      doc.append("\n", doc.runs().back().format);
-    // One pass over the notes' text: their runs follow each other.
-    const std::string_view text = notes_.text();
-    std::size_t pos = 0;
-    for (const Run& run : notes_.runs()) {
-      const std::size_t bytes = byteOffsetOf(text.substr(pos), run.length);
-      doc.append(text.substr(pos, bytes), run.format);
-      pos += bytes;
+    for (const Notes* notes : {&footnotes_, &endnotes_}) {
+      if (notes->text.length() == 0)
+        continue;
+      Document& doc = result_.document;
+      if (doc.length() > 0 && !doc.text().ends_with('\n'))
+        doc.append("\n", doc.runs().back().format);
+      // One pass over the notes' text: their runs follow each other.
+      const std::string_view text = notes->text.text();
+      std::size_t pos = 0;
+      for (const Run& run : notes->text.runs()) {
+        const std::size_t bytes = byteOffsetOf(text.substr(pos), run.length);
+        doc.append(text.substr(pos, bytes), run.format);
+        pos += bytes;
+      }
     }
   }
 
@@ -906,6 +1070,8 @@ class Reader {
   }
 
   static constexpr std::size_t kMaxOpenFields = 64;
+  static constexpr std::size_t kMaxListText = 64;
+  static constexpr int kMaxPictureSide = 16384;
   static constexpr std::size_t kMaxInstructionBytes = 1024;
   static constexpr std::size_t kMaxDecoders = 32;
 
@@ -913,8 +1079,33 @@ class Reader {
   std::size_t pos_ = 0;
   bool stopped_ = false;
   RtfReadResult result_;
-  Document notes_;
-  int noteNumber_ = 0;
+  // The notes of each kind: their text, how many references were counted,
+  // their style of number.
+  struct Notes {
+    Document text;
+    int count = 0;
+    NumberStyle style = NumberStyle::Arabic;
+  };
+  Notes footnotes_;
+  Notes endnotes_{{}, 0, NumberStyle::LowerRoman};
+  int footnoteStart_ = 1;
+  int endnoteStart_ = 1;
+  bool noteStarts_ = false;  // the next character starts a note
+  RtfLists lists_;
+  // The picture being read.
+  struct PictureBuild {
+    EmbeddedPicture::Kind kind = EmbeddedPicture::Kind::Other;
+    std::string data;
+    int nibble = -1;  // a first hex digit waiting for its second
+    int goalWidth = 0;
+    int goalHeight = 0;
+    int scaleX = 100;
+    int scaleY = 100;
+  };
+  PictureBuild picture_;
+  bool paragraphStart_ = true;
+  std::u32string listText_;  // the item's number as the writer gave it
+  bool listTextPending_ = false;
   std::vector<Field> fields_;
 
   std::vector<GroupState> stack_;

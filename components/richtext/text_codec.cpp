@@ -43,6 +43,69 @@ std::size_t validSequenceLength(std::string_view s, std::size_t pos) {
 }
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+constexpr char32_t kEscapeBase = 0xDC00;
+
+bool isEscapeCodePoint(char32_t cp) {
+  return cp >= kEscapeBase + 0x80 && cp <= kEscapeBase + 0xFF;
+}
+
+void appendEscape(std::string& out, unsigned char byte) {
+  const char32_t cp = kEscapeBase + byte;
+  out += '\xED';
+  out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  out += static_cast<char>(0x80 | (cp & 0x3F));
+}
+
+unsigned char escapedByte(std::string_view text, std::size_t pos) {
+  return static_cast<unsigned char>(((text[pos + 1] & 0x3F) << 6) | (text[pos + 2] & 0x3F));
+}
+
+// A text that is not valid UTF-8 is still read as UTF-8 when its valid
+// multi-byte characters are at least as many as its runs of stray bytes: a
+// UTF-8 text cut inside a character, or with a few bytes of another encoding
+// pasted in. A Windows-1252 text has stray bytes wherever it has an accent and
+// almost never a valid multi-byte character.
+bool isMostlyUtf8(std::string_view bytes) {
+  std::size_t characters = 0;
+  std::size_t strayRuns = 0;
+  bool inStray = false;
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
+      ++pos;
+      inStray = false;
+      continue;
+    }
+    const std::size_t len = validSequenceLength(bytes, pos);
+    if (len == 0) {
+      strayRuns += inStray ? 0 : 1;
+      inStray = true;
+      ++pos;
+    } else {
+      ++characters;
+      inStray = false;
+      pos += len;
+    }
+  }
+  return strayRuns <= characters;
+}
+
+// The text with each byte that starts no valid sequence as its escape.
+std::string escapeStrayBytes(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + 64);
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    const std::size_t len = validSequenceLength(bytes, pos);
+    if (len == 0) {
+      appendEscape(out, static_cast<unsigned char>(bytes[pos]));
+      ++pos;
+    } else {
+      out.append(bytes.substr(pos, len));
+      pos += len;
+    }
+  }
+  return out;
+}
 constexpr std::string_view kUtf16LEMark = "\xFF\xFE";
 constexpr std::string_view kUtf16BEMark = "\xFE\xFF";
 
@@ -115,13 +178,35 @@ std::string toValidUtf8(std::string_view bytes) {
     const std::size_t len = validSequenceLength(bytes, pos);
     if (len == 0) {
       appendUtf8(out, 0xFFFD);
-      ++pos;
+      pos += isEscape(bytes, pos) ? 3 : 1;
     } else {
       out.append(bytes.substr(pos, len));
       pos += len;
     }
   }
   return out;
+}
+
+bool isEscape(std::string_view text, std::size_t pos) {
+  if (pos + 3 > text.size() || static_cast<unsigned char>(text[pos]) != 0xED)
+    return false;
+  const auto b1 = static_cast<unsigned char>(text[pos + 1]);
+  return (b1 == 0xB2 || b1 == 0xB3) && (static_cast<unsigned char>(text[pos + 2]) & 0xC0) == 0x80;
+}
+
+bool isEscapedUtf8(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      ++pos;
+    } else if (isEscape(text, pos)) {
+      pos += 3;
+    } else if (const std::size_t len = validSequenceLength(text, pos); len > 0) {
+      pos += len;
+    } else {
+      return false;
+    }
+  }
+  return true;
 }
 
 char32_t windows1252ToCodePoint(unsigned char byte) {
@@ -161,6 +246,11 @@ void appendUtf8(std::string& out, char32_t cp) {
 }
 
 char32_t nextCodePoint(std::string_view utf8, std::size_t& pos) {
+  if (isEscape(utf8, pos)) {
+    const unsigned char byte = escapedByte(utf8, pos);
+    pos += 3;
+    return kEscapeBase + byte;
+  }
   const std::size_t len = validSequenceLength(utf8, pos);
   if (len == 0) {
     ++pos;
@@ -222,13 +312,15 @@ DecodedText decodeText(std::string_view bytes) {
       return result;
     }
   }
-  if (bytes.substr(0, 3) == kUtf8Mark && isValidUtf8(bytes.substr(3))) {
-    result.encoding = TextEncoding::Utf8Bom;
-    result.text = normalizeLineBreaks(bytes.substr(3));
+  const bool marked = bytes.substr(0, 3) == kUtf8Mark;
+  const std::string_view body = marked ? bytes.substr(3) : bytes;
+  result.encoding = marked ? TextEncoding::Utf8Bom : TextEncoding::Utf8;
+  if (isValidUtf8(body)) {
+    result.text = normalizeLineBreaks(body);
     return result;
   }
-  if (isValidUtf8(bytes)) {
-    result.text = normalizeLineBreaks(bytes);
+  if (isMostlyUtf8(bytes)) {  // the mark counts for UTF-8
+    result.text = normalizeLineBreaks(escapeStrayBytes(body));
     return result;
   }
   result.encoding = TextEncoding::Windows1252;
@@ -246,7 +338,8 @@ TextEncoding encodingToSave(std::string_view utf8, TextEncoding readIn) {
   for (std::size_t pos = 0; pos < utf8.size();) {
     if (static_cast<unsigned char>(utf8[pos]) < 0x80) {
       ++pos;
-    } else if (codePointToWindows1252(nextCodePoint(utf8, pos)) < 0) {
+    } else if (const char32_t cp = nextCodePoint(utf8, pos);
+               !isEscapeCodePoint(cp) && codePointToWindows1252(cp) < 0) {
       return TextEncoding::Utf8;
     }
   }
@@ -269,15 +362,30 @@ std::string_view byteOrderMark(TextEncoding encoding) {
 }
 
 std::string encodeText(std::string_view utf8, TextEncoding encoding) {
-  if (encoding == TextEncoding::Utf8 || encoding == TextEncoding::Utf8Bom)
-    return std::string(utf8);
   std::string out;
+  if (encoding == TextEncoding::Utf8 || encoding == TextEncoding::Utf8Bom) {
+    // The text as it stands, each escape back to its byte.
+    out.reserve(utf8.size());
+    std::size_t from = 0;
+    for (std::size_t at = utf8.find('\xED'); at != std::string_view::npos;
+         at = utf8.find('\xED', at + 1)) {
+      if (isEscape(utf8, at)) {
+        out.append(utf8.substr(from, at - from));
+        out += static_cast<char>(escapedByte(utf8, at));
+        from = at + 3;
+      }
+    }
+    out.append(utf8.substr(from));
+    return out;
+  }
   const bool wide = encoding != TextEncoding::Windows1252;
   out.reserve(wide ? utf8.size() * 2 : utf8.size());
   for (std::size_t pos = 0; pos < utf8.size();) {
     const char32_t cp = nextCodePoint(utf8, pos);
     if (wide) {
-      appendUtf16(out, cp, encoding == TextEncoding::Utf16BE);
+      appendUtf16(out, isEscapeCodePoint(cp) ? 0xFFFD : cp, encoding == TextEncoding::Utf16BE);
+    } else if (isEscapeCodePoint(cp)) {
+      out += static_cast<char>(cp - kEscapeBase);
     } else {
       const int byte = codePointToWindows1252(cp);
       out += byte < 0 ? '?' : static_cast<char>(byte);

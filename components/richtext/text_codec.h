@@ -1,8 +1,9 @@
 // Bytes of a text file to UTF-8 text and back. A byte-order mark followed by
-// valid UTF-16 (either order) or UTF-8 is read as such and written back with
-// it; other text that is valid UTF-8 is taken as such; any other is
-// Windows-1252, whose every byte has a character, so a file read and written
-// back unchanged keeps every byte.
+// valid UTF-16 (either order) is read as such and written back with it; text
+// that is UTF-8 (after its mark, if any) but for a few stray bytes is taken as
+// UTF-8, each stray byte kept as an escape that is written back as that byte;
+// any other is Windows-1252, whose every byte has a character. So a file read
+// and written back unchanged keeps every byte.
 #pragma once
 
 #include <cstddef>
@@ -14,8 +15,17 @@ namespace vcl::richtext {
 enum class TextEncoding { Utf8, Windows1252, Utf8Bom, Utf16LE, Utf16BE };
 
 bool isValidUtf8(std::string_view bytes);
-// The same text with each invalid sequence replaced by U+FFFD.
+// The same text with each invalid sequence replaced by U+FFFD. An escape
+// becomes one U+FFFD, which has its length in bytes, code points and UTF-16
+// units: what a view shows and what goes to the clipboard.
 std::string toValidUtf8(std::string_view bytes);
+
+// A stray byte (0x80-0xFF) of a text read as UTF-8 is kept in the text as its
+// escape: the lone surrogate U+DC00 + byte, which valid UTF-8 never holds, in
+// UTF-8's three-byte form. It counts as one code point and one UTF-16 unit.
+bool isEscape(std::string_view text, std::size_t pos);
+// Valid UTF-8 where escapes may also stand.
+bool isEscapedUtf8(std::string_view text);
 
 // The character of a Windows-1252 byte; the five bytes the code page leaves
 // unassigned (0x81 0x8D 0x8F 0x90 0x9D) map to the control characters of the
@@ -25,7 +35,8 @@ char32_t windows1252ToCodePoint(unsigned char byte);
 int codePointToWindows1252(char32_t cp);
 
 void appendUtf8(std::string& out, char32_t cp);
-// Decodes one code point of valid UTF-8 at `pos`, advancing it.
+// Decodes one code point at `pos`, advancing it: an escape gives its
+// surrogate, a byte that starts no valid sequence U+FFFD.
 char32_t nextCodePoint(std::string_view utf8, std::size_t& pos);
 int codePointCount(std::string_view utf8);
 // Byte offset of code point `index` (clamped to the end).
@@ -48,7 +59,7 @@ TextEncoding encodingToSave(std::string_view utf8, TextEncoding readIn);
 std::string_view byteOrderMark(TextEncoding encoding);
 
 // UTF-8 text to bytes; a character Windows-1252 lacks is written as '?' (see
-// encodingToSave).
+// encodingToSave). An escape is written as its byte, but in UTF-16 as U+FFFD.
 std::string encodeText(std::string_view utf8, TextEncoding encoding);
 // One saved line: the text followed by CR LF, both in the encoding.
 std::string encodeLine(std::string_view utf8, TextEncoding encoding);

@@ -130,10 +130,14 @@ INSTANTIATE_TEST_SUITE_P(
                                               "A\0\r\n",
                                               8),
                                   TextEncoding::Windows1252},
+                    // UTF-8 but for a stray byte (a mark, a character cut
+                    // short): each stray byte goes back as itself.
                     RoundTripCase{"Utf8MarkThenLatin1",
                                   "\xEF\xBB\xBF"
                                   "caf\xe9\r\n",
-                                  TextEncoding::Windows1252}));
+                                  TextEncoding::Utf8Bom},
+                    RoundTripCase{"Utf8CutInACharacter", "num\xC3\xA9ro\r\nn\xE2\x82\r\n",
+                                  TextEncoding::Utf8}));
 
 TEST_F(RichEditTest, Utf16IsShownAsItsCharacters) {
   ASSERT_TRUE(
@@ -171,6 +175,34 @@ TEST_F(RichEditTest, RtfIsShownFormattedAndSavedAsPlainLines) {
   EXPECT_EQ(edit.Runs()[0].length, 5);
   EXPECT_EQ(edit.Encoding(), TextEncoding::Windows1252);
   EXPECT_EQ(edit.EncodeLines(), "Titre\r\ncaf\xe9\r\n");
+}
+
+// A picture stands in the text as one character of its own format, which
+// typed text never takes; it is no character of the saved lines. Word writes
+// a PNG for readers that take it and a metafile for the others.
+TEST_F(RichEditTest, RtfPicturesStandInTheTextButAreNotSaved) {
+  ASSERT_TRUE(edit.LoadFromBytes(
+      R"({\rtf1\ansi avant {\*\shppict{\pict\pngblip\picwgoal300\pichgoal150\picscalex50 89504e)"
+      R"(470d0a}}{\nonshppict{\pict\wmetafile8 0100}})"
+      "{\\pict\\jpegblip\\bin2 \xff\xd8}apr\\'e8s\\par}"));
+  EXPECT_EQ(edit.Text(), "avant \uFFFC\uFFFCaprès\n");
+  const auto& runs = edit.Runs();
+  ASSERT_EQ(runs.size(), 4u);
+  const auto& png = runs[1].format.picture;
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->kind, richtext::EmbeddedPicture::Kind::Png);
+  EXPECT_EQ(png->data, "\x89PNG\r\n");
+  EXPECT_EQ(png->width, 10);
+  EXPECT_EQ(png->height, 10);
+  ASSERT_TRUE(runs[2].format.picture);
+  EXPECT_EQ(runs[2].format.picture->data, "\xff\xd8");
+  EXPECT_EQ(edit.Lines()[0], "avant après");
+  EXPECT_EQ(edit.Encoding(), TextEncoding::Windows1252);
+  EXPECT_EQ(edit.EncodeLines(), "avant apr\xe8s\r\n");
+  edit.userReplace(7, 0, "x");  // after the first picture
+  EXPECT_FALSE(edit.Runs()[2].format.picture);
+  EXPECT_EQ(edit.Lines()[0], "avant xaprès");
+  EXPECT_TRUE(edit.isConsistent());
 }
 
 TEST_F(RichEditTest, RtfWithCharactersBeyondWindows1252IsSavedAsUtf8) {

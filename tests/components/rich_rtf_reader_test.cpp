@@ -10,7 +10,7 @@ namespace {
 
 CharFormat fmt(double size, std::string font = {}, bool bold = false, bool italic = false,
                bool underline = false, std::uint32_t color = 0) {
-  return CharFormat{bold, italic, underline, std::move(font), size, color};
+  return CharFormat{bold, italic, underline, std::move(font), size, color, nullptr};
 }
 
 std::string describe(const std::vector<Run>& runs) {
@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         RtfCase{
             "SkippedDestinations",
             R"({\rtf1{\info{\title T}{\author W}}{\*\generator G;}{\stylesheet{\s0 Normal;}})"
-            R"({\pict\wmetafile8 0102}A{\*\unknown z}{\header H}{\field{\*\fldinst HYPERLINK}{\fldrslt B}}})",
+            R"({\nonshppict{\pict\wmetafile8 0102}}A{\*\unknown z}{\header H}{\field{\*\fldinst HYPERLINK}{\fldrslt B}}})",
             "AB",
             {{0, 2, kPlain}}},
         RtfCase{"BreaksAndTabs",
@@ -110,7 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "a",
                 {{0, 1, fmt(12, "Courier")}}},
         RtfCase{"SurrogatePair", R"({\rtf1\u-10179?\u-8704?})", "😀", {{0, 1, kPlain}}},
-        RtfCase{"EscapedSymbols", R"({\rtf1 \{x\}\\\~\-y})", "{x}\\\u00A0y", {{0, 6, kPlain}}},
+        // An optional hyphen stays, as a soft hyphen.
+        RtfCase{
+            "EscapedSymbols", R"({\rtf1 \{x\}\\\~\-y})", "{x}\\\u00A0\u00ADy", {{0, 7, kPlain}}},
         RtfCase{"CodePage1251", R"({\rtf1\ansi\ansicpg1251 \'c0\'e9})", "Ай", {{0, 2, kPlain}}},
         RtfCase{"BinarySkipped", R"({\rtf1 a\bin3 {}\b})", "ab", {{0, 2, kPlain}}},
         RtfCase{"TextAfterDocumentIgnored", R"({\rtf1 a}b)", "a", {{0, 1, kPlain}}},
@@ -153,6 +155,37 @@ INSTANTIATE_TEST_SUITE_P(
                 R"({\super\chftn}{\*\footnote\chftn\tab three}.})",
                 "a1b2.\n1 one\ntwo\n2\tthree",
                 {{0, 23, kPlain}}},
+        // Endnotes (\ftnalt) are counted apart from footnotes, in lower-case
+        // Roman numerals unless the document says otherwise, and follow the
+        // footnotes.
+        RtfCase{
+            "EndnotesCountedApart",
+            R"({\rtf1 a{\super\chftn}{\footnote\pard{\super\chftn} f1}b{\super\chftn})"
+            R"({\footnote \ftnalt\pard{\super\chftn} e1}c{\super\chftn}{\*\footnote\pard\chftn  f2}.})",
+            "a1bic2.\n1 f1\n2 f2\ni e1",
+            {{0, 22, kPlain}}},
+        RtfCase{"NoteNumberStyles",
+                R"({\rtf1\ftnnauc\aftnnar\aftnstart3 a{\super\chftn}{\footnote\ftnalt\chftn  e})"
+                R"(b{\super\chftn}{\footnote\chftn  f}})",
+                "a3bA\nA f\n3 e",
+                {{0, 12, kPlain}}},
+        // Lists numbered from their definitions, as some word processors write
+        // them (no item text, or one holding only its spacing): levels, their
+        // styles and texts, counted per level; an item that gives its own
+        // number (\listtext) shows that one.
+        RtfCase{
+            "ListsFromTheirDefinitions",
+            R"({\rtf1{\*\listtable{\list\listtemplateid1{\listlevel\levelnfc0\levelstartat1)"
+            R"({\leveltext\'02\'00.;}{\levelnumbers\'01;}}{\listlevel\levelnfc4\levelstartat1)"
+            R"(\levelfollow1{\leveltext\'04\'00.\'01);}{\levelnumbers\'01\'03;}}\listid7})"
+            R"({\list{\listlevel\levelnfc23{\leveltext\'01\u8226 ?;}}\listid8}})"
+            R"({\*\listoverridetable{\listoverride\listid7\listoverridecount0\ls1})"
+            R"({\listoverride\listid8\ls2}})"
+            R"(\pard\ls1\ilvl0 un\par\pard\ls1\ilvl1 sous\par\pard\ls1\ilvl1{\plain autre}\par)"
+            R"(\pard\ls1\ilvl0 deux\par{\listtext\pard  \tab}\pard\ls1\ilvl0 trois\par)"
+            R"(\pard\ls2 point\par\pard\ls1{\listtext 9.\tab}neuf\par\pard fin\par})",
+            "1.\tun\n1.a) sous\n1.b) autre\n2.\tdeux\n3.\ttrois\n\u2022\tpoint\n9.\tneuf\nfin\n",
+            {{0, 64, kPlain}}},
         // A field shows its result; with none, what a placeholder displays.
         RtfCase{
             "FieldsWithoutResult",

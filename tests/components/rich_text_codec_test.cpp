@@ -57,6 +57,48 @@ INSTANTIATE_TEST_SUITE_P(Cases, Utf8ValidityTest,
                                          Utf8Case{"Truncated", "a\xe2\x82", false},
                                          Utf8Case{"LoneContinuation", "\x80", false}));
 
+// Text that is UTF-8 but for a few stray bytes is read as UTF-8, each stray
+// byte shown as U+FFFD and written back as itself; text that is mostly not
+// UTF-8 stays Windows-1252.
+struct StrayCase {
+  const char* name;
+  std::string bytes;
+  TextEncoding encoding;
+  std::string shown;
+};
+
+void PrintTo(const StrayCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class StrayBytesTest : public testing::TestWithParam<StrayCase> {};
+
+TEST_P(StrayBytesTest, ShowsTheRestAndWritesEveryByteBack) {
+  const StrayCase& c = GetParam();
+  const DecodedText decoded = decodeText(c.bytes);
+  EXPECT_EQ(decoded.encoding, c.encoding);
+  EXPECT_TRUE(isEscapedUtf8(decoded.text));
+  EXPECT_EQ(toValidUtf8(decoded.text), c.shown);
+  EXPECT_EQ(codePointCount(decoded.text), codePointCount(c.shown));
+  EXPECT_EQ(std::string(byteOrderMark(c.encoding)) + encodeText(decoded.text, c.encoding), c.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StrayBytesTest,
+    testing::Values(
+        StrayCase{"CutAtTheEnd", "num\xC3\xA9ro\nn\xE2\x82", TextEncoding::Utf8, "numéro\nn��"},
+        StrayCase{"CutAtTheStart", "\xA9t\xC3\xA9", TextEncoding::Utf8, "�té"},
+        StrayCase{"Latin1BytesAmongUtf8", "été \xE9t\xE9 été", TextEncoding::Utf8, "été �t� été"},
+        StrayCase{"MarkThenLatin1",
+                  "\xEF\xBB\xBF"
+                  "caf\xE9",
+                  TextEncoding::Utf8Bom, "caf�"},
+        // The bytes of an escape in the file are stray bytes like any other.
+        StrayCase{"EscapeFormInTheFile", "été \xED\xB2\x80", TextEncoding::Utf8, "été ���"},
+        StrayCase{"MostlyWindows1252", "\xE9t\xE9 d\xE9j\xE0 \xC3\xA9", TextEncoding::Windows1252,
+                  "été déjà Ã©"},
+        StrayCase{"OneLatin1Byte", "caf\xE9", TextEncoding::Windows1252, "café"}));
+
 struct LineBreakCase {
   std::string in;
   std::string out;

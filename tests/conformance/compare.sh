@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the conformance table on our file layer and, as a Win32 program, under
-# Wine, with D: and E: on two different volumes, and compares the two:
+# Wine, with D: and E: on two different volumes, and compares the two field
+# by field (compare.cpp):
 #   1. every step (result code and the folders' state afterwards), with the
 #      expected differences of differences.txt;
 #   2. each side's reading of the tree the other left (attributes written by

@@ -2,16 +2,16 @@
 //   conformance_linux run TABLE OUTPUT D_ROOT E_ROOT
 //     runs the table with drives D: and E: mapped to those folders;
 //   conformance_linux compare OURS THEIRS DIFFERENCES
-//     compares two outputs record by record (a step with its state lines, or
-//     one line of a dump, keyed by its first word). A record named in
-//     DIFFERENCES must differ, any other must be equal.
+//     compares two outputs field by field (compare.cpp).
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <memory>
 
+#include "compare.h"
 #include "platform/filesystem.h"
 #include "table_runner.h"
 
@@ -22,9 +22,11 @@ using platform::FileSystem;
 // The table's paths are typed, as a program gives them to the Win32 API: the
 // calls that take typed names are told so; the others take names as the disk
 // spells them, which is this layer's rule for names that come from the disk.
+// The steps that stand for another program (a file made under an exact name, a hard link) use
+// the system's calls on the folders the drives map to: the layer has no call for them.
 class Ours : public conformance::Backend {
  public:
-  explicit Ours(FileSystem& fs) : fs_(fs) {}
+  Ours(FileSystem& fs, std::map<char, std::string> roots) : fs_(fs), roots_(std::move(roots)) {}
   std::uint32_t createFile(const std::string& path, const std::string& bytes) override {
     std::uint32_t attrs = 0;
     if (fs_.getFileAttributes(path, attrs) == platform::kOk) {
@@ -36,6 +38,17 @@ class Ours : public conformance::Backend {
       code = writer->write(bytes);
     }
     return code == 0 ? writer->commit() : code;
+  }
+  std::uint32_t createRawFile(const std::string& path, const std::string& bytes) override {
+    const int fd = ::open(posix(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      return errno == EEXIST ? std::uint32_t{platform::kFileExists} : systemCode();
+    }
+    const bool written = ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+    return ::close(fd) == 0 && written ? 0u : std::uint32_t{platform::kAccessDenied};
+  }
+  std::uint32_t link(const std::string& from, const std::string& to) override {
+    return ::link(posix(from).c_str(), posix(to).c_str()) == 0 ? 0 : systemCode();
   }
   std::uint32_t readFile(const std::string& path, std::string& bytes) override {
     return fs_.readFile(path, bytes, 256);
@@ -65,12 +78,18 @@ class Ours : public conformance::Backend {
   std::string currentDirectory() override { return fs_.currentDirectory(); }
   std::uint32_t find(const std::string& directory, const std::string& mask,
                      std::vector<conformance::Entry>& out) override {
+    // The table's folders are typed: listed where a typed path leads.
+    std::string folder(directory);
+    std::string resolved;
+    if (fs_.resolve(directory, resolved, platform::Names::Typed) == platform::kOk) {
+      folder = fs_.toWindows(resolved);
+    }
     std::vector<platform::FileEntry> entries;
     const platform::AttrFilter all{platform::kAttrReadOnly | platform::kAttrHidden |
                                        platform::kAttrSystem | platform::kAttrDirectory |
                                        platform::kAttrArchive,
                                    true};
-    const std::uint32_t code = fs_.listEntries(directory, mask, all, entries);
+    const std::uint32_t code = fs_.listEntries(folder, mask, all, entries);
     for (const platform::FileEntry& e : entries) {
       out.push_back({e.name, e.attributes});
     }
@@ -78,118 +97,30 @@ class Ours : public conformance::Backend {
   }
 
  private:
+  static std::uint32_t systemCode() {
+    return errno == EEXIST   ? platform::kAlreadyExists
+           : errno == ENOENT ? platform::kFileNotFound
+                             : platform::kAccessDenied;
+  }
+  // "D:\a\b" on the folder D: maps to: D_ROOT/a/b.
+  std::string posix(const std::string& path) const {
+    std::string out = roots_.at(path[0]) + "/" + path.substr(3);
+    for (char& c : out) {
+      c = c == '\\' ? '/' : c;
+    }
+    return out;
+  }
+
   FileSystem& fs_;
+  std::map<char, std::string> roots_;
 };
-
-// Records of an output in order of appearance: key, then the record's lines.
-using Records = std::vector<std::pair<std::string, std::string>>;
-
-bool readRecords(const std::string& path, Records& records) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "cannot read %s\n", path.c_str());
-    return false;
-  }
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("  ", 0) == 0 && !records.empty()) {
-      records.back().second += "\n" + line;
-    } else {
-      records.emplace_back(line.substr(0, line.find(' ')), line);
-    }
-  }
-  return true;
-}
-
-// DIFFERENCES: "KEY[,KEY...] CONDITION REASON..."; CONDITION is "always", or
-// "root" for a difference that shows only when the runs are made as root.
-bool readDifferences(const std::string& path, std::map<std::string, std::string>& expected) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "cannot read %s\n", path.c_str());
-    return false;
-  }
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream words(line);
-    std::string key;
-    std::string condition;
-    if (!(words >> key) || key[0] == '#') {
-      continue;
-    }
-    words >> condition;
-    if (condition != "always" && condition != "root") {
-      std::fprintf(stderr, "bad condition in: %s\n", line.c_str());
-      return false;
-    }
-    if (condition == "always" || geteuid() == 0) {
-      std::string reason;
-      std::getline(words, reason);
-      std::istringstream keys(key);
-      for (std::string one; std::getline(keys, one, ',');) {
-        expected[one] = reason;
-      }
-    }
-  }
-  return true;
-}
-
-int compare(const std::string& oursPath, const std::string& theirsPath,
-            const std::string& differencesPath) {
-  Records ours;
-  Records theirs;
-  std::map<std::string, std::string> expected;
-  if (!readRecords(oursPath, ours) || !readRecords(theirsPath, theirs) ||
-      !readDifferences(differencesPath, expected)) {
-    return 2;
-  }
-  std::map<std::string, std::string> theirByKey(theirs.begin(), theirs.end());
-  int failures = 0;
-  int differing = 0;
-  std::set<std::string> seen;
-  auto report = [](const std::string& what, const std::string& a, const std::string& b) {
-    std::printf("%s\n  ours:   %s\n  theirs: %s\n", what.c_str(), a.c_str(), b.c_str());
-  };
-  for (const auto& [key, text] : ours) {
-    seen.insert(key);
-    const auto it = theirByKey.find(key);
-    const std::string other = it == theirByKey.end() ? "(missing)" : it->second;
-    const auto why = expected.find(key);
-    if (why == expected.end()) {
-      if (text != other) {
-        ++failures;
-        report("UNEXPECTED DIFFERENCE in " + key, text, other);
-      }
-    } else if (text == other) {
-      ++failures;
-      report("EXPECTED DIFFERENCE NO LONGER SEEN in " + key, text, other);
-    } else {
-      ++differing;
-      report("expected difference in " + key + ":" + why->second, text, other);
-    }
-  }
-  for (const auto& [key, text] : theirs) {
-    if (seen.count(key) != 0) {
-      continue;
-    }
-    const auto why = expected.find(key);
-    if (why == expected.end()) {
-      ++failures;
-      report("UNEXPECTED DIFFERENCE in " + key, "(missing)", text);
-    } else {
-      ++differing;
-      report("expected difference in " + key + ":" + why->second, "(missing)", text);
-    }
-  }
-  std::printf("%zu records, %d expected differences, %d failures\n", ours.size(), differing,
-              failures);
-  return failures == 0 ? 0 : 1;
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "compare" && argc == 5) {
-    return compare(argv[2], argv[3], argv[4]);
+    return conformance::compare(argv[2], argv[3], argv[4]);
   }
   if (mode != "run" || argc != 6) {
     std::fprintf(stderr,
@@ -206,7 +137,7 @@ int main(int argc, char** argv) {
   drives.map('D', argv[4]);
   drives.map('E', argv[5]);
   FileSystem fs(std::move(drives));
-  Ours backend(fs);
+  Ours backend(fs, {{'D', argv[4]}, {'E', argv[5]}});
   const bool ok = conformance::Runner(backend, out).run(argv[2]);
   std::fclose(out);
   return ok ? 0 : 1;

@@ -1,7 +1,14 @@
 // The conformance table's engine, shared by the runner on our file layer and
 // the one on the Win32 API: it reads the table, calls one back end, and prints
 // each step as "ID OP ARGS = CODE" followed by the state of the folders the
-// step touched, so that two back ends can be compared line by line.
+// step touched, so that two back ends can be compared field by field:
+//   ID OP ARGS = CODE [DETAIL]    the call's result (DETAIL: getattr's
+//                                 attributes, cd's folder, find's names)
+//     FOLDER = CODE               a folder the step touched, listed with CODE
+//     PATH [ATTRIBUTES]=CONTENT   one entry of it (a folder has no content)
+// The dump at the end is one record "end dump" holding an entry line for
+// everything below the drives. Names and contents are shown with a space as
+// {sp} and a control character as {xHH}, so that every line splits on spaces.
 // Portable C++ only: it is also built by the MinGW cross compiler.
 #pragma once
 
@@ -26,6 +33,11 @@ class Backend {
  public:
   virtual ~Backend() = default;
   virtual std::uint32_t createFile(const std::string& path, const std::string& bytes) = 0;
+  // A file made under exactly that name, as another program makes it, outside the rules for
+  // typed names (Win32: the \\?\ prefix).
+  virtual std::uint32_t createRawFile(const std::string& path, const std::string& bytes) = 0;
+  // A second name `to` for the file `from` (a hard link).
+  virtual std::uint32_t link(const std::string& from, const std::string& to) = 0;
   virtual std::uint32_t readFile(const std::string& path, std::string& bytes) = 0;
   virtual std::uint32_t copy(const std::string& from, const std::string& to, bool failIfExists) = 0;
   virtual std::uint32_t move(const std::string& from, const std::string& to) = 0;
@@ -98,8 +110,27 @@ inline std::string expand(const std::string& arg) {
   return out;
 }
 
+// A name or a text as the outputs show it (see the top of this file).
+inline std::string shown(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == ' ') {
+      out += "{sp}";
+    } else if (byte < 0x20 || byte == 0x7f) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "{x%02x}", byte);
+      out += buf;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// The folder holding a path's last name; a trailing backslash ends no name.
 inline std::string parentOf(const std::string& path) {
-  const std::size_t slash = path.rfind('\\');
+  const std::size_t slash = path.rfind('\\', path.size() > 3 ? path.size() - 2 : std::string::npos);
   if (slash == std::string::npos) {
     return path;
   }
@@ -152,40 +183,43 @@ class Runner {
     auto need = [&](std::size_t n) { return a.size() == n; };
     std::uint32_t code = 0;
     std::string detail;
-    std::vector<std::string> shown;  // folders whose state follows
-    if (op == "file" && need(2)) {
-      code = b_.createFile(a[0], a[1]);
-      shown = {parentOf(a[0])};
+    std::vector<std::string> folders;  // folders whose state follows
+    if ((op == "file" || op == "rawfile") && need(2)) {
+      code = op == "file" ? b_.createFile(a[0], a[1]) : b_.createRawFile(a[0], a[1]);
+      folders = {parentOf(a[0])};
+    } else if (op == "link" && need(2)) {
+      code = b_.link(a[0], a[1]);
+      folders = {parentOf(a[0]), parentOf(a[1])};
     } else if (op == "copy" && need(3)) {
       code = b_.copy(a[0], a[1], a[2] == "1");
-      shown = {parentOf(a[0]), parentOf(a[1])};
+      folders = {parentOf(a[0]), parentOf(a[1])};
     } else if (op == "move" && need(2)) {
       code = b_.move(a[0], a[1]);
-      shown = {parentOf(a[0]), parentOf(a[1])};
+      folders = {parentOf(a[0]), parentOf(a[1])};
     } else if (op == "del" && need(1)) {
       code = b_.remove(a[0]);
-      shown = {parentOf(a[0])};
+      folders = {parentOf(a[0])};
     } else if (op == "setattr" && need(2)) {
       code = b_.setAttributes(a[0], parseAttributes(a[1]));
-      shown = {parentOf(a[0])};
+      folders = {parentOf(a[0])};
     } else if (op == "getattr" && need(1)) {
       std::uint32_t attrs = 0;
       code = b_.getAttributes(a[0], attrs);
       detail = code == 0 ? " [" + attributeText(attrs) + "]" : "";
     } else if (op == "mkdir" && need(1)) {
       code = b_.createDirectory(a[0]);
-      shown = {parentOf(a[0])};
+      folders = {parentOf(a[0])};
     } else if (op == "rmdir" && need(1)) {
       code = b_.removeDirectory(a[0]);
-      shown = {parentOf(a[0])};
+      folders = {parentOf(a[0])};
     } else if (op == "cd" && need(1)) {
       code = b_.setCurrentDirectory(a[0]);
-      detail = " now " + b_.currentDirectory();
+      detail = " now " + shown(b_.currentDirectory());
     } else if (op == "find" && need(1)) {
       std::vector<Entry> found;
       code = b_.find(parentOf(a[0]), a[0].substr(a[0].rfind('\\') + 1), found);
       for (const Entry& e : found) {
-        detail += " " + e.name;
+        detail += " " + shown(e.name);
       }
     } else if (op == "dump") {
       std::fprintf(out_, "%s dump\n", w[0].c_str());
@@ -204,9 +238,9 @@ class Runner {
     }
     std::fprintf(out_, " = %u%s\n", static_cast<unsigned>(code), detail.c_str());
     std::set<std::string> once;
-    for (const std::string& dir : shown) {
+    for (const std::string& dir : folders) {
       if (once.insert(dir).second) {
-        std::fprintf(out_, "  %s:%s\n", dir.c_str(), state(dir).c_str());
+        state(dir);
       }
     }
     return true;
@@ -220,21 +254,22 @@ class Runner {
     return entries;
   }
 
-  // One folder's entries in byte order: name, attributes, a file's content.
-  // The archive flag (and so "normal") is left out here: the attribute steps and the dump show
-  // it, once per file, rather than in every state of the folder holding it.
-  std::string state(const std::string& dir) {
+  // One folder's listing code, then its entries in byte order. The archive flag (and so
+  // "normal") is left out here: the attribute steps and the dump show it, once per file,
+  // rather than in every state of the folder holding it.
+  void state(const std::string& dir) {
     std::uint32_t code = 0;
     const std::vector<Entry> entries = sorted(dir, code);
-    if (code != 0 && code != kNoMatch) {
-      return " error " + std::to_string(code);
-    }
-    std::string s;
+    std::fprintf(out_, "  %s = %u\n", shown(dir).c_str(),
+                 static_cast<unsigned>(code == kNoMatch ? 0 : code));
     for (const Entry& e : entries) {
-      s += " " + e.name + "[" + attributeText(e.attributes & ~(kArchive | kNormal)) + "]" +
-           content(join(dir, e.name), e);
+      entry(join(dir, e.name), e, e.attributes & ~(kArchive | kNormal));
     }
-    return s;
+  }
+
+  void entry(const std::string& path, const Entry& e, std::uint32_t attributes) {
+    std::fprintf(out_, "  %s [%s]%s\n", shown(path).c_str(), attributeText(attributes).c_str(),
+                 content(path, e).c_str());
   }
 
   std::string content(const std::string& path, const Entry& e) {
@@ -243,16 +278,15 @@ class Runner {
     }
     std::string bytes;
     const std::uint32_t code = b_.readFile(path, bytes);
-    return code == 0 ? "=" + bytes : "=error" + std::to_string(code);
+    return code == 0 ? "=" + shown(bytes) : "=error" + std::to_string(code);
   }
 
-  // Every entry below a folder, one line each, keyed by its path.
+  // Every entry below a folder, one line each, with all its attributes.
   void dump(const std::string& dir) {
     std::uint32_t code = 0;
     for (const Entry& e : sorted(dir, code)) {
       const std::string path = join(dir, e.name);
-      std::fprintf(out_, "%s [%s]%s\n", path.c_str(), attributeText(e.attributes).c_str(),
-                   content(path, e).c_str());
+      entry(path, e, e.attributes);
       if ((e.attributes & kDirectory) != 0) {
         dump(path);
       }

@@ -51,6 +51,13 @@ class Win32 : public conformance::Backend {
     CloseHandle(h);
     return code;
   }
+  std::uint32_t createRawFile(const std::string& path, const std::string& bytes) override {
+    // The \\?\ prefix passes the name to the file system as it stands, trailing dots and all.
+    return createFile("\\\\?\\" + path, bytes);
+  }
+  std::uint32_t link(const std::string& from, const std::string& to) override {
+    return result(CreateHardLinkW(wide(to).c_str(), wide(from).c_str(), nullptr));
+  }
   std::uint32_t readFile(const std::string& path, std::string& bytes) override {
     HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -15,6 +15,7 @@
 
 #include <iterator>
 
+#include "components/richtext/text_codec.h"
 #include "gui/editor_view.h"
 #include "tests/gui/window_fixture.h"
 
@@ -189,6 +190,74 @@ TEST_F(PlainTextViewTest, BigTextsShowAtOnceAndScrollToTheCaret) {
   EXPECT_EQ(model_.Lines()[999'999], "");
   EXPECT_EQ(model_.Text().substr(999'999), "\nfin");
   QTest::qWait(1);  // paints the lines shown
+}
+
+// Where the caret stands on screen.
+QRect caretRect(const gui::PlainTextView& v) {
+  const QWidget& widget = v;  // the query is public on QWidget
+  return widget.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+}
+
+// A line of 10 MB costs what is shown of it: only the pieces on screen are
+// laid out, wherever the caret goes, and a key typed in it moves only what
+// follows it on screen.
+TEST_F(PlainTextViewTest, ALongLineCostsWhatIsShownOfIt) {
+  std::string line;
+  for (int i = 0; line.size() < 10'000'000; ++i)
+    line += "mot" + std::to_string(i) + (i % 7 == 0 ? " été " : " ");
+  ASSERT_TRUE(model_.LoadFromBytes(line + "\nfin\n"));
+  const int length = vcl::richtext::codePointCount(line);
+  constexpr std::size_t kShown = 64 * 1024;  // a few pieces, far below the line
+  QTest::qWait(1);
+  EXPECT_LT(view_.laidOutUnits(), kShown);
+
+  for (const int at : {length / 2, length, 3}) {
+    SCOPED_TRACE(at);
+    model_.SetSelection(at, 0);
+    QTest::qWait(1);
+    EXPECT_TRUE(view_.viewport()->rect().contains(caretRect(view_).center()));
+    // The caret's place in the scrolled text.
+    const auto placed = [this] {
+      return caretRect(view_).left() + view_.horizontalScrollBar()->value();
+    };
+    const int before = placed();
+    type(view_, "w");
+    QTest::qWait(1);
+    EXPECT_EQ(model_.SelStart(), at + 1);
+    EXPECT_NEAR(placed(), before + view_.fontMetrics().horizontalAdvance(QLatin1Char('w')), 1);
+    key(view_, Qt::Key_Backspace);
+    EXPECT_NEAR(placed(), before, 1);
+    EXPECT_LT(view_.laidOutUnits(), kShown);
+  }
+  EXPECT_EQ(model_.Text(), line + "\nfin\n");
+  // Up and Down keep the column; the end of the line is reached by End.
+  key(view_, Qt::Key_Down);
+  EXPECT_EQ(model_.SelStart(), length + 4);
+  key(view_, Qt::Key_Up);
+  key(view_, Qt::Key_End);
+  EXPECT_EQ(model_.SelStart(), length);
+  EXPECT_LT(view_.laidOutUnits(), kShown);
+}
+
+// Right-to-left lines stand against the right edge, the view unscrolled, and
+// a line's start (its right end) is where the caret starts.
+TEST_F(PlainTextViewTest, RightToLeftLinesStartAtTheRightEdge) {
+  model_.SetText("مرحبا بالعالم\nسطر ثان أطول قليلا\nhello");
+  model_.SetSelection(0, 0);
+  QTest::qWait(1);
+  EXPECT_EQ(view_.horizontalScrollBar()->value(), 0);
+  const int right = view_.viewport()->width() - 4;
+  EXPECT_NEAR(caretRect(view_).left(), right, 3);
+  model_.SetSelection(14, 0);  // the second line's start
+  EXPECT_NEAR(caretRect(view_).left(), right, 3);
+  model_.SetSelection(33, 0);  // the left-to-right line's start
+  EXPECT_NEAR(caretRect(view_).left(), 4, 2);
+  EXPECT_EQ(view_.horizontalScrollBar()->value(), 0);
+  // Home and End reach a right-to-left line's logical ends.
+  model_.SetSelection(3, 0);
+  key(view_, Qt::Key_End);
+  EXPECT_EQ(model_.SelStart(), 13);
+  EXPECT_LT(caretRect(view_).left(), right - 40);
 }
 
 // The window as the user meets it: a text shown with "Afficher", edited with

@@ -2,7 +2,9 @@
 // changes show without echoing back, positions count code points.
 #include "gui/rich_edit_view.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QTest>
 #include <QTextBlock>
@@ -226,6 +228,30 @@ class HangGuard {
   bool finished_ = false;
   std::thread thread_;
 };
+
+// Pictures inside RTF: a PNG drawn at its own size, a metafile kept as a box
+// of its goal size.
+TEST_F(RichEditViewTest, PicturesShowInTheText) {
+  QImage red(6, 4, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(red.save(&buffer, "PNG"));
+  ASSERT_TRUE(model_.LoadFromBytes("{\\rtf1 a{\\pict\\pngblip " + png.toHex().toStdString() +
+                                   "}b{\\pict\\wmetafile8\\picwgoal450\\pichgoal600 0100}c}"));
+  EXPECT_EQ(shown(), QStringLiteral("a\uFFFCb\uFFFCc"));
+  view_.resize(300, 200);
+  QTest::qWait(1);
+  const QImage shot = view_.viewport()->grab().toImage();
+  int reds = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x)
+      reds += shot.pixel(x, y) == qRgb(255, 0, 0) ? 1 : 0;
+  EXPECT_EQ(reds, 6 * 4);
+  const QTextBlock block = view_.document()->firstBlock();
+  EXPECT_GE(view_.document()->documentLayout()->blockBoundingRect(block).height(), 40);
+}
 
 TEST_F(RichEditViewTest, BigTextsShowWhole) {
   const HangGuard guard(std::chrono::seconds(180));

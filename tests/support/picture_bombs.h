@@ -40,15 +40,39 @@ inline std::string infoHeader(std::uint32_t width, std::uint32_t height, int bpp
   return s;
 }
 
-// A bitmap file of the given header, palette of `colours` and `data`.
-inline std::string bitmap(int bpp, int compression, int colours, const std::string& data) {
+// A bitmap file of the given size and header, palette of `colours` and `data`.
+inline std::string bitmapOf(std::uint32_t width, std::uint32_t height, int bpp, int compression,
+                            int colours, const std::string& data) {
   const auto offset = static_cast<std::uint32_t>(14 + 40 + 4 * colours);
   std::string file = "BM";
   putLittle(file, offset + static_cast<std::uint32_t>(data.size()), 4);
   putLittle(file, 0, 4);
   putLittle(file, offset, 4);
-  return file + infoHeader(kSide, kSide, bpp, compression, colours) +
+  return file + infoHeader(width, height, bpp, compression, colours) +
          std::string(static_cast<std::size_t>(4 * colours), '\0') + data;
+}
+
+inline std::string bitmap(int bpp, int compression, int colours, const std::string& data) {
+  return bitmapOf(kSide, kSide, bpp, compression, colours, data);
+}
+
+// Smaller declarations, each still far beyond what its file holds or what a
+// picture may take: 8192 x 8192 and 60,000,000 x 1 uncompressed of 64 bytes,
+// 8000 x 8000 in RLE8 of 64 bytes.
+inline std::string squareBitmap() {
+  return bitmapOf(8192, 8192, 24, 0, 0, std::string(10, '\0'));
+}
+inline std::string lineBitmap() {
+  return bitmapOf(60'000'000, 1, 24, 0, 0, std::string(10, '\0'));
+}
+inline std::string rleSquareBitmap() {
+  return bitmapOf(8000, 8000, 8, 1, 2, std::string{'\0', '\x01'});
+}
+// The largest kind of picture still shown: an RLE8 square of 7,600 pixels a
+// side (220 MiB decoded, under the picture budget) in 64 bytes, for the
+// benchmark's memory figure.
+inline std::string largestShownBitmap() {
+  return bitmapOf(7600, 7600, 8, 1, 2, std::string{'\0', '\x01'});
 }
 
 // 8-bit RLE whose data ends the picture at once: 1,080 bytes.

@@ -1,5 +1,5 @@
 // The picture loader on real files: the common bitmap and icon variants,
-// decoded by Qt's readers, and the messages of every failure.
+// decoded by the program's picture readers, and the messages of every failure.
 #include "viewer/picture_loader.h"
 
 #include <QBuffer>
@@ -265,6 +265,9 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"bombe-entete.bmp", fmtest::bombs::headerOnlyBitmap(), "Image bitmap incorrecte"},
         Failure{"bombe-png.ico", fmtest::bombs::pngIcon(), "Image icône incorrecte"},
         Failure{"bombe-bitmap.ico", fmtest::bombs::bitmapIcon(), "Image icône incorrecte"},
+        Failure{"carre-8192.bmp", fmtest::bombs::squareBitmap(), "Image bitmap incorrecte"},
+        Failure{"ligne.bmp", fmtest::bombs::lineBitmap(), "Image bitmap incorrecte"},
+        Failure{"rle-8000.bmp", fmtest::bombs::rleSquareBitmap(), "Image bitmap incorrecte"},
         Failure{"negatif.bmp", withSize(bmp(5, 3, 24), 5, -2147483647), "Image bitmap incorrecte"},
         Failure{"bitmap.ico", bmp(5, 3, 24), "Image icône incorrecte"},
         Failure{"vide.ico", std::string("\0\0\1\0\0\0", 6), "Image icône incorrecte"},

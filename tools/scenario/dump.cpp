@@ -60,7 +60,7 @@ class Writer {
     const vcl::TRichEditLines lines = e.Lines();
     add(e.Name() + ".Lines.Count", lines.Count());
     for (int i = 0; i < lines.Count(); ++i)
-      add(e.Name() + ".Lines[" + std::to_string(i) + "]", lines[i]);
+      add(e.Name() + ".Lines[" + std::to_string(i) + "]", vcl::richtext::toValidUtf8(lines[i]));
   }
   void drive(const vcl::TDriveComboBox& d) { add(d.Name() + ".Drive", std::string(1, d.Drive())); }
   // Each control as its kind shows it, in the order given; placed() adds each
