@@ -12,8 +12,7 @@ constexpr const char* kMaskFilter =
 }  // namespace
 
 TForm1::TForm1(vcl::Application& application, platform::FileSystem& fs, media::Backend* backend)
-    : vcl::TForm("Form1", 99, 65, 543, 404),
-      app_(application),
+    : vcl::TForm("Form1", application, 99, 65, 543, 404),
       fs_(fs),
       Label1("Label1", this, 8, 288, 87, 13, "C:\\applicat\\essai1"),
       Label2("Label2", this, 344, 288, 151, 13, "C:\\applicat\\essai2"),
@@ -50,12 +49,13 @@ TForm1::TForm1(vcl::Application& application, platform::FileSystem& fs, media::B
 
   backend_ = backend;
   applyDesign(backend);
-  controls_ = {&Label1,       &Label2,  &Label4, &GroupBox1,       &Label3,    &Label6,
+  SetControls({&Label1,       &Label2,  &Label4, &GroupBox1,       &Label3,    &Label6,
                &file1,        &drive1,  &dir1,   &FilterComboBox1, &GroupBox2, &Label5,
                &file2,        &drive2,  &dir2,   &ListBox1,        &GroupBox3, &BitBtn1,
                &ProgressBar1, &BitBtn2, &Panel1, &Image1,          &Label7,    &RichEdit1,
                &Button1,      &mpw,     &mpm,    &mpavi,           &MPcd,      &file3,
-               &mpmp3};
+               &mpmp3});
+  SetMenus({&PopupMenu1, &PopupMenu2, &PopupMenu3, &PopupMenu4, &PopupMenu5, &PopupMenu6});
 
   buildMenus();
   wireEvents();
@@ -104,10 +104,6 @@ void TForm1::applyDesign(media::Backend* backend) {
 }
 
 TForm1::~TForm1() = default;
-
-std::vector<vcl::TPopupMenu*> TForm1::Menus() {
-  return {&PopupMenu1, &PopupMenu2, &PopupMenu3, &PopupMenu4, &PopupMenu5, &PopupMenu6};
-}
 
 void TForm1::buildMenus() {
   // An item with its click handler, or a line or a submenu with none.

@@ -57,7 +57,6 @@ class TForm1 : public vcl::TForm {
   // and makes the nearest folder above it that they can show the current one.
   static void SettleStartFolder(vcl::Application& application, platform::FileSystem& fs);
 
-  vcl::Application& App() { return app_; }
   platform::FileSystem& Fs() { return fs_; }
 
   // Receives "handler NAME" on entry to every handler; none by default.
@@ -67,16 +66,9 @@ class TForm1 : public vcl::TForm {
       tracer_(std::string("handler ") + name);
   }
 
-  // The controls of the window in design order (containers before their contents).
-  const std::vector<vcl::TControl*>& Controls() const { return controls_; }
-  // The six menus in order.
-  std::vector<vcl::TPopupMenu*> Menus();
-
  private:
-  vcl::Application& app_;
   platform::FileSystem& fs_;
   std::function<void(const std::string&)> tracer_;
-  std::vector<vcl::TControl*> controls_;
 
  public:
   // --- Components, in design order ---------------------------------------
@@ -271,7 +263,8 @@ class TForm1 : public vcl::TForm {
   bool mayRemoveFolder(const vcl::TFileListBox& files, const vcl::TLabel& pathLabel);
 };
 
-// Reports the handler's entry to the window's tracer; first statement of every handler.
+// Reports the handler's entry to the window's tracer; first statement of
+// every handler: HANDLER(__func__).
 class HandlerTrace {
  public:
   HandlerTrace(const TForm1& form, const char* name) { form.traceHandler(name); }

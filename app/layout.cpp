@@ -2,7 +2,7 @@
 #include "app/form.h"
 
 void TForm1::FormResize(vcl::TObject* /*Sender*/) {
-  HANDLER("FormResize");
+  HANDLER(__func__);
   GroupBox2.SetLeft(ClientWidth() - 189);
   ListBox1.SetWidth(ClientWidth() - 386);
   GroupBox3.SetWidth(ListBox1.Width());

@@ -50,7 +50,7 @@ void TForm1::StartUp() {
   // 6-7. First showing: the visible controls receive their system windows in
   // design order, container by container; file lists and drive selectors read
   // and raise their change events here. Hidden ones wait until first used.
-  for (vcl::TControl* control : controls_) {
+  for (vcl::TControl* control : Controls()) {
     if (control->Showing())
       app_.Dispatch([control] { control->HandleNeeded(); });
   }
@@ -58,7 +58,7 @@ void TForm1::StartUp() {
 }
 
 void TForm1::FormCreate(vcl::TObject* /*Sender*/) {
-  HANDLER("FormCreate");
+  HANDLER(__func__);
   // Every file, hidden and system ones included, but no folder.
   file2.SetFileType({vcl::ftReadOnly, vcl::ftHidden, vcl::ftSystem, vcl::ftVolumeID, vcl::ftArchive,
                      vcl::ftNormal});

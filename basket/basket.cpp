@@ -4,7 +4,7 @@
 #include "platform/text.h"
 
 void TForm1::file1Click(vcl::TObject* /*Sender*/) {
-  HANDLER("file1Click");
+  HANDLER(__func__);
   MPcd.SetVisible(false);
   const int current = file1.ItemIndex();
   if (current < 0 || current >= file1.Count())
@@ -16,7 +16,7 @@ void TForm1::file1Click(vcl::TObject* /*Sender*/) {
 }
 
 void TForm1::Mettretouslesfichiers1Click(vcl::TObject* /*Sender*/) {
-  HANDLER("Mettretouslesfichiers1Click");
+  HANDLER(__func__);
   const std::string& path = Label1.Caption();
   ListBox1.BeginUpdate();
   for (Scratch.Index = 0; Scratch.Index < file1.Count(); ++Scratch.Index) {
@@ -30,7 +30,7 @@ void TForm1::Mettretouslesfichiers1Click(vcl::TObject* /*Sender*/) {
 }
 
 void TForm1::Otersidouble1Click(vcl::TObject* /*Sender*/) {
-  HANDLER("Otersidouble1Click");
+  HANDLER(__func__);
   // Equal entries stand together in the sorted list; each run keeps its first.
   if (ListBox1.Count() < 2)
     return;
@@ -38,13 +38,13 @@ void TForm1::Otersidouble1Click(vcl::TObject* /*Sender*/) {
 }
 
 void TForm1::ListBox1DblClick(vcl::TObject* /*Sender*/) {
-  HANDLER("ListBox1DblClick");
+  HANDLER(__func__);
   if (ListBox1.ItemIndex() >= 0)
     ListBox1.Delete(ListBox1.ItemIndex());
 }
 
 void TForm1::Viderlaboite1Click(vcl::TObject* /*Sender*/) {
-  HANDLER("Viderlaboite1Click");
+  HANDLER(__func__);
   ListBox1.Clear();
   Label4.SetCaption("");
 }

@@ -66,6 +66,14 @@ std::string oneLine(std::size_t bytes) {
   return out;
 }
 
+// One paragraph of about `bytes` bytes of RTF: words, one in a hundred bold.
+std::string rtfParagraph(std::size_t bytes) {
+  std::string out = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0 ";
+  for (int i = 0; out.size() < bytes; ++i)
+    out += i % 100 == 0 ? "{\\b gras} " : "mot ";
+  return out + "}";
+}
+
 std::string content(const std::string& name) {
   if (name == "line10m")
     return oneLine(10'000'000);
@@ -83,6 +91,8 @@ std::string content(const std::string& name) {
     return rtfRuns(15'000);
   if (name == "rtf15k500")
     return rtfRuns(15'000, 500);
+  if (name == "rtf2m")
+    return rtfParagraph(2'000'000);
   return {};
 }
 
@@ -286,6 +296,7 @@ int main(int argc, char** argv) {
       {"line10m", "show a 10 MB text on one line", true},
       {"rtf15k", "show RTF, 15,000 runs in one paragraph", false},
       {"rtf15k500", "show RTF, 15,000 runs in 500 paragraphs", false},
+      {"rtf2m", "show RTF, one paragraph of 2 MB", false},
   };
   for (const Shown& s : shows) {
     const auto ours = run(self, timeout, "show", s.name);

@@ -1,11 +1,15 @@
 // The main window's own behaviour: caption, frame, first showing and the
-// resize notice. The frame is 10 pixels wide and 27 high in all until the
-// window system reports its own.
+// resize notice; and what a view needs of any window: the application that
+// runs its events, its controls and its menus. The frame is 10 pixels wide
+// and 27 high in all until the window system reports its own.
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "components/application.h"
 #include "components/captioned.h"
+#include "components/menu.h"
 
 namespace vcl {
 
@@ -16,8 +20,14 @@ class TForm : public TCaptionedControl {
   static constexpr int kScreenWidth = 1024;
   static constexpr int kScreenHeight = 768;
 
-  TForm(std::string name, int left, int top, int width, int height)
-      : TCaptionedControl(std::move(name), nullptr, left, top, width, height) {}
+  TForm(std::string name, Application& application, int left, int top, int width, int height)
+      : TCaptionedControl(std::move(name), nullptr, left, top, width, height), app_(application) {}
+
+  Application& App() { return app_; }
+  // The controls of the window in design order (containers before their contents).
+  const std::vector<TControl*>& Controls() const { return controls_; }
+  // The window's menus in order.
+  const std::vector<TPopupMenu*>& Menus() const { return menus_; }
 
   int ClientWidth() const { return Width() - frameWidth_; }
   int ClientHeight() const { return Height() - frameHeight_; }
@@ -64,12 +74,19 @@ class TForm : public TCaptionedControl {
   void userResize(int width, int height) { SetBounds(Left(), Top(), width, height); }
 
  protected:
+  Application& app_;
+  // The window's own, set once when it is built.
+  void SetControls(std::vector<TControl*> controls) { controls_ = std::move(controls); }
+  void SetMenus(std::vector<TPopupMenu*> menus) { menus_ = std::move(menus); }
+
   void Resized() override {
     if (shown_ && OnResize)
       OnResize(this);
   }
 
  private:
+  std::vector<TControl*> controls_;
+  std::vector<TPopupMenu*> menus_;
   int frameWidth_ = kDefaultFrameWidth;
   int frameHeight_ = kDefaultFrameHeight;
   bool shown_ = false;

@@ -3,7 +3,7 @@
 #include "fileops/batch.h"
 
 void TForm1::Copierdans1Click(vcl::TObject* /*Sender*/) {
-  HANDLER("Copierdans1Click");
+  HANDLER(__func__);
   if (ListBox1.Count() == 0)
     Mettretouslesfichiers1.Click();
   // A failed copy is not reported: the file of that name already there stays.

@@ -17,7 +17,7 @@ const std::string& currentName(const vcl::TFileListBox& list) {
 }  // namespace
 
 void TForm1::Effacerlesfichiersslectionns1Click(vcl::TObject* /*Sender*/) {
-  HANDLER("Effacerlesfichiersslectionns1Click");
+  HANDLER(__func__);
   if (ListBox1.Count() == 0) {
     if (file1.Count() > 0)
       Effacertouslesfichiers1.Click();
@@ -43,7 +43,7 @@ void TForm1::Effacerlesfichiersslectionns1Click(vcl::TObject* /*Sender*/) {
 }
 
 void TForm1::Effacertouslesfichiers1Click(vcl::TObject* /*Sender*/) {
-  HANDLER("Effacertouslesfichiers1Click");
+  HANDLER(__func__);
   if (file1.Count() == 0) {
     Effacecedirectory1.Click();
     return;
@@ -60,7 +60,7 @@ void TForm1::Effacertouslesfichiers1Click(vcl::TObject* /*Sender*/) {
 }
 
 void TForm1::x1Click(vcl::TObject* /*Sender*/) {
-  HANDLER("x1Click");
+  HANDLER(__func__);
   if (file1.Count() == 0) {
     Effacer1.Click();
     return;
@@ -82,7 +82,7 @@ void TForm1::x1Click(vcl::TObject* /*Sender*/) {
 }
 
 void TForm1::Effacer1Click(vcl::TObject* /*Sender*/) {
-  HANDLER("Effacer1Click");
+  HANDLER(__func__);
   if (ListBox1.Count() == 0) {
     Effacecedirectory1.Click();
     return;
@@ -96,7 +96,7 @@ void TForm1::Effacer1Click(vcl::TObject* /*Sender*/) {
 }
 
 void TForm1::file1DblClick(vcl::TObject* /*Sender*/) {
-  HANDLER("file1DblClick");
+  HANDLER(__func__);
   const std::string path = Label1.Caption() + currentName(file1);
   if (!app_.Dialogs().confirm(vcl::ConfirmKind::Warning, "Effacer :\r" + path))
     return;
@@ -105,7 +105,7 @@ void TForm1::file1DblClick(vcl::TObject* /*Sender*/) {
 }
 
 void TForm1::file2DblClick(vcl::TObject* /*Sender*/) {
-  HANDLER("file2DblClick");
+  HANDLER(__func__);
   const std::string path = Label2.Caption() + currentName(file2);
   if (!app_.Dialogs().confirm(vcl::ConfirmKind::Warning, "Effacer :\r" + path))
     return;

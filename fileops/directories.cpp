@@ -56,7 +56,7 @@ bool TForm1::mayRemoveFolder(const vcl::TFileListBox& files, const vcl::TLabel& 
 }
 
 void TForm1::MakeDirectory1Click(vcl::TObject* /*Sender*/) {
-  HANDLER("MakeDirectory1Click");
+  HANDLER(__func__);
   if (!askFolderName(Label1))
     return;
   createDirectoryChain(fs_, Scratch.Name);
@@ -73,7 +73,7 @@ void TForm1::MakeDirectory1Click(vcl::TObject* /*Sender*/) {
 }
 
 void TForm1::MakeDirectory2Click(vcl::TObject* /*Sender*/) {
-  HANDLER("MakeDirectory2Click");
+  HANDLER(__func__);
   if (!askFolderName(Label2))
     return;
   platform::ioCheck(fs_.createDirectory(Scratch.Name, platform::Names::Typed));
@@ -83,7 +83,7 @@ void TForm1::MakeDirectory2Click(vcl::TObject* /*Sender*/) {
 }
 
 void TForm1::Effacecedirectory1Click(vcl::TObject* /*Sender*/) {
-  HANDLER("Effacecedirectory1Click");
+  HANDLER(__func__);
   if (!mayRemoveFolder(file1, Label1))
     return;
   try {
@@ -98,7 +98,7 @@ void TForm1::Effacecedirectory1Click(vcl::TObject* /*Sender*/) {
 }
 
 void TForm1::Effacecedirectory2Click(vcl::TObject* /*Sender*/) {
-  HANDLER("Effacecedirectory2Click");
+  HANDLER(__func__);
   if (!mayRemoveFolder(file2, Label2))
     return;
   platform::ioCheck(fs_.removeDirectory(Label2.Caption()));

@@ -3,7 +3,7 @@
 #include "fileops/batch.h"
 
 void TForm1::Dplacerdans1Click(vcl::TObject* /*Sender*/) {
-  HANDLER("Dplacerdans1Click");
+  HANDLER(__func__);
   if (!app_.Dialogs().confirm(vcl::ConfirmKind::Confirmation,
                               "Je ne déplace pas les fichiers cachés, en lecture seule... \r"
                               "Pour cela, utiliser Move\r"
@@ -31,7 +31,7 @@ void TForm1::Dplacerdans1Click(vcl::TObject* /*Sender*/) {
 }
 
 void TForm1::Move1Click(vcl::TObject* /*Sender*/) {
-  HANDLER("Move1Click");
+  HANDLER(__func__);
   if (!app_.Dialogs().confirm(vcl::ConfirmKind::Confirmation,
                               "Je déplace tous les fichiers\r"
                               "y compris les fichiers cachés, system, read only..."))

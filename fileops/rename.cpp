@@ -2,7 +2,7 @@
 #include "app/form.h"
 
 void TForm1::Rename1Click(vcl::TObject* /*Sender*/) {
-  HANDLER("Rename1Click");
+  HANDLER(__func__);
   const int current = file1.ItemIndex();
   if (current < 0 || current >= file1.Count())
     return;

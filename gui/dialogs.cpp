@@ -55,8 +55,8 @@ void messageBox(QWidget* parent, QMessageBox::Icon icon, const std::string& titl
   execCentred(box);
 }
 
-}  // namespace
-
+// The width a dialog needs (at least `least`) so that a window manager shows
+// its whole title, within the screen.
 int titledWidth(const QString& title, int least) {
   // Title bars use a larger, bold face and keep room for their buttons.
   QFont font = QApplication::font();
@@ -67,6 +67,8 @@ int titledWidth(const QString& title, int least) {
     width = std::min(width, screen->availableGeometry().width());
   return width;
 }
+
+}  // namespace
 
 void centreOnScreen(QWidget& dialog) {
   QScreen* screen = dialog.screen();

@@ -32,10 +32,6 @@ class QtDialogs : public vcl::DialogPort {
   platform::FileSystem* fs_;
 };
 
-// The width a dialog needs (at least `least`) so that a window manager shows
-// its whole title, within the screen.
-int titledWidth(const QString& title, int least);
-
 // Moves a top-level dialog to the middle of the screen it is on.
 void centreOnScreen(QWidget& dialog);
 

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+#include "components/label.h"
+#include "components/progress_bar.h"
 #include "gui/glyphs.h"
 #include "gui/menus.h"
 #include "gui/style.h"
@@ -25,8 +27,7 @@ QString q(const std::string& s) {
   return QString::fromStdString(s);
 }
 
-}  // namespace
-
+// The width a button needs to show its whole caption (and icon).
 int captionWidth(const QPushButton& button) {
   const QString caption = button.text().remove(QLatin1Char('&'));
   int width = button.fontMetrics().horizontalAdvance(caption) +
@@ -35,6 +36,8 @@ int captionWidth(const QPushButton& button) {
     width += button.iconSize().width() + 4;
   return width;
 }
+
+}  // namespace
 
 // Keeps one widget in step with its control: place, visibility, and what the
 // control's kind adds (captions, positions, rows of a selector).
@@ -103,7 +106,7 @@ class MainWindow::Binding : public vcl::ComponentObserver {
   std::function<void()> onRows_;
 };
 
-MainWindow::MainWindow(TForm1& form, QWidget* parent) : QWidget(parent), form_(form) {
+MainWindow::MainWindow(vcl::TForm& form, QWidget* parent) : QWidget(parent), form_(form) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(q(form_.Caption()));
   setWindowIcon(appIcon());
@@ -161,10 +164,8 @@ void MainWindow::dispatch(const std::function<void()>& event) {
     waiting_.push_back(event);
     return;
   }
-  if (depth_++ == 0) {
-    commandClock_.start();
-    sincePaint_.start();
-  }
+  if (depth_++ == 0)
+    lastPaint_ = platform::steadyNow();
   form_.App().Dispatch(event);
   afterEvent();
   if (--depth_ == 0)
@@ -187,8 +188,10 @@ void MainWindow::endCommand() {
 }
 
 void MainWindow::keepPainting() {
-  if (depth_ == 0 || pumping_ || sincePaint_.elapsed() < kPaintIntervalMs)
+  if (depth_ == 0 || pumping_ ||
+      platform::steadyNow() - lastPaint_ < std::chrono::milliseconds(kPaintIntervalMs)) {
     return;
+  }
   if (!busyCursor_) {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     busyCursor_ = true;
@@ -200,7 +203,7 @@ void MainWindow::keepPainting() {
                                   QEventLoop::ExcludeSocketNotifiers |
                                   QEventLoop::X11ExcludeTimers);
   pumping_ = false;
-  sincePaint_.start();
+  lastPaint_ = platform::steadyNow();
 }
 
 void MainWindow::progressed(QProgressBar* widget, const vcl::TProgressBar& bar) {
@@ -210,10 +213,11 @@ void MainWindow::progressed(QProgressBar* widget, const vcl::TProgressBar& bar) 
   }
   const QScreen* screen = this->screen();
   const double rate = screen != nullptr && screen->refreshRate() > 1 ? screen->refreshRate() : 60;
-  if (!sinceBar_.isValid() || sinceBar_.elapsed() >= static_cast<qint64>(1000 / rate)) {
+  const platform::SteadyTime now = platform::steadyNow();
+  if (now - lastBar_ >= std::chrono::milliseconds(static_cast<std::int64_t>(1000 / rate))) {
     // QProgressBar draws at once when the change shows.
     widget->setValue(bar.Position());
-    sinceBar_.start();
+    lastBar_ = now;
   } else if (std::find(staleBars_.begin(), staleBars_.end(), std::pair{widget, &bar}) ==
              staleBars_.end()) {
     staleBars_.emplace_back(widget, &bar);

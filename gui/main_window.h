@@ -1,10 +1,9 @@
-// The real window over the headless TForm1: one widget per component, created
+// The real window over a headless form: one widget per component, created
 // in design order, placed and kept in step through the components' observer.
 // Widgets hold no state: user input goes to the components' user methods
 // through the application's dispatch.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QWidget>
 
 #include <functional>
@@ -12,24 +11,24 @@
 #include <memory>
 #include <vector>
 
-#include "app/form.h"
+#include "components/form.h"
+#include "platform/clock.h"
 
 class QProgressBar;
-class QPushButton;
+
+namespace vcl {
+class TProgressBar;
+}
 
 namespace gui {
-
-// The width a button needs to show its whole caption (and icon).
-int captionWidth(const QPushButton& button);
 
 class MainWindow : public QWidget, public vcl::ComponentObserver {
   Q_OBJECT
 
  public:
-  explicit MainWindow(TForm1& form, QWidget* parent = nullptr);
+  explicit MainWindow(vcl::TForm& form, QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  TForm1& form() { return form_; }
   // The widget that shows a component (null for menus and the save dialog).
   QWidget* widgetFor(const vcl::TComponent& component) const;
 
@@ -43,7 +42,7 @@ class MainWindow : public QWidget, public vcl::ComponentObserver {
   // Inside a long command: paints what waits to be painted (never handling
   // input) at most every kPaintIntervalMs, and shows the busy cursor. Reached
   // from the progress bar's changes and from the lower layers' busy beats
-  // (platform/busy.h).
+  // (platform/busy.h). Paced, as the bar is, by the clock of platform/clock.h.
   void keepPainting();
   static constexpr int kPaintIntervalMs = 100;
   // Opens the menu that `control` carries, if any, at a screen position.
@@ -69,7 +68,7 @@ class MainWindow : public QWidget, public vcl::ComponentObserver {
   void progressed(QProgressBar* widget, const vcl::TProgressBar& bar);
   void endCommand();
 
-  TForm1& form_;
+  vcl::TForm& form_;
   std::map<const vcl::TComponent*, QWidget*> widgets_;
   std::vector<std::unique_ptr<Binding>> bindings_;
   std::vector<std::function<void()>> resyncs_;  // selectors brought back in line after events
@@ -81,7 +80,7 @@ class MainWindow : public QWidget, public vcl::ComponentObserver {
   int depth_ = 0;          // dispatches under way
   bool pumping_ = false;   // painting inside a command
   bool busyCursor_ = false;
-  QElapsedTimer commandClock_, sincePaint_, sinceBar_;
+  platform::SteadyTime lastPaint_{}, lastBar_{};
   std::vector<std::function<void()>> waiting_;  // events that came while painting
   std::vector<std::pair<QProgressBar*, const vcl::TProgressBar*>> staleBars_;
   std::function<void()> formerBusy_;  // the busy handler this window replaced

@@ -14,7 +14,7 @@ void TForm1::chooseFiles(const vcl::TFileType& type, const char* caption) {
 }
 
 void TForm1::FilterComboBox1Change(vcl::TObject* /*Sender*/) {
-  HANDLER("FilterComboBox1Change");
+  HANDLER(__func__);
   file1.SetMask(FilterComboBox1.Mask());
 }
 
@@ -22,7 +22,7 @@ void TForm1::FilterComboBox1Change(vcl::TObject* /*Sender*/) {
 // attribute filter and names it under the list.
 #define FILE_CHOICE(handler, type, caption)        \
   void TForm1::handler(vcl::TObject* /*Sender*/) { \
-    HANDLER(#handler);                             \
+    HANDLER(__func__);                             \
     chooseFiles(type, caption);                    \
   }
 FILE_CHOICE(Touslesfichiers1Click, {vcl::ftNormal}, "Normal")

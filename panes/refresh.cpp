@@ -23,7 +23,7 @@ void TForm1::rereadPane(vcl::TDriveComboBox& drive, vcl::TDirectoryListBox& dir,
 }
 
 void TForm1::file1refresh1Click(vcl::TObject* /*Sender*/) {
-  HANDLER("file1refresh1Click");
+  HANDLER(__func__);
   // Every list showing one folder reads it once.
   platform::FileSystem::SharedReads once(fs_);
   rereadPane(drive1, dir1, Label1, &file3);
@@ -32,7 +32,7 @@ void TForm1::file1refresh1Click(vcl::TObject* /*Sender*/) {
 }
 
 void TForm1::file2refresh1Click(vcl::TObject* /*Sender*/) {
-  HANDLER("file2refresh1Click");
+  HANDLER(__func__);
   platform::FileSystem::SharedReads once(fs_);
   rereadPane(drive2, dir2, Label2, nullptr);
   file1refresh1.Click();

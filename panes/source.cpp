@@ -26,7 +26,7 @@ std::string actionPrefix(const std::string& lowerName) {
 }  // namespace
 
 void TForm1::drive1Change(vcl::TObject* /*Sender*/) {
-  HANDLER("drive1Change");
+  HANDLER(__func__);
   followDrive(drive1, dir1, file1, Label1);
 }
 
@@ -44,14 +44,14 @@ void TForm1::followDrive(vcl::TDriveComboBox& drive, vcl::TDirectoryListBox& dir
 }
 
 void TForm1::dir1Change(vcl::TObject* /*Sender*/) {
-  HANDLER("dir1Change");
+  HANDLER(__func__);
   file1.ApplyFilePath(dir1.Directory());
   file3.ApplyFilePath(dir1.Directory());
   Label1.SetCaption(platform::pathWithBackslash(dir1.Directory()));
 }
 
 void TForm1::file1Change(vcl::TObject* /*Sender*/) {
-  HANDLER("file1Change");
+  HANDLER(__func__);
   const int n = file1.Count();
   Label3.SetCaption(panes::filesText(n));
   file3.ApplyFilePath(dir1.Directory());
@@ -67,6 +67,6 @@ void TForm1::file1Change(vcl::TObject* /*Sender*/) {
 }
 
 void TForm1::dir1Click(vcl::TObject* /*Sender*/) {
-  HANDLER("dir1Click");
+  HANDLER(__func__);
   MPcd.SetVisible(false);
 }

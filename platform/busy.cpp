@@ -1,36 +1,27 @@
 #include "platform/busy.h"
 
-#include <time.h>
-
-#include <cstdint>
+#include "platform/clock.h"
 
 namespace platform {
 namespace {
 
 thread_local std::function<void()> handler;
-thread_local std::int64_t lastBeatMs = 0;
-
-std::int64_t nowMs() {
-  // The coarse clock is read without entering the kernel.
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
+thread_local SteadyTime lastBeat{};
 
 }  // namespace
 
 void stillBusy() {
   if (!handler)
     return;
-  const std::int64_t now = nowMs();
-  if (now - lastBeatMs < kBusyBeatMs)
+  const SteadyTime now = coarseNow();
+  if (now - lastBeat < std::chrono::milliseconds(kBusyBeatMs))
     return;
-  lastBeatMs = now;
+  lastBeat = now;
   handler();
 }
 
 std::function<void()> setBusyHandler(std::function<void()> next) {
-  lastBeatMs = 0;
+  lastBeat = {};
   std::swap(handler, next);
   return next;
 }

@@ -9,7 +9,7 @@
 namespace platform {
 
 // Cheap enough for every turn of a loop: reaches the calling thread's handler,
-// if it has one, at most every kBusyBeatMs.
+// if it has one, at most every kBusyBeatMs (on platform/clock.h).
 void stillBusy();
 constexpr int kBusyBeatMs = 10;
 

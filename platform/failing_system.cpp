@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/clock.h"
+
 namespace platform {
 namespace {
 
@@ -68,6 +70,8 @@ void FailingSystem::clear() {
 
 template <class Call>
 auto FailingSystem::run(FaultOp op, Call call) -> decltype(call()) {
+  if (delay_.count() > 0)
+    sleepFor(delay_);
   long& count = calls_[static_cast<int>(op)];
   ++count;
   const auto due = std::find_if(faults_.begin(), faults_.end(),

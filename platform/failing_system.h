@@ -3,6 +3,7 @@
 // Not part of the program.
 #pragma once
 
+#include <chrono>
 #include <vector>
 
 #include "platform/errors.h"
@@ -34,6 +35,9 @@ class FailingSystem : public System {
   // The same with the errno itself.
   void failNthWith(FaultOp op, int n, int err);
   void clear();
+  // A slow system: each call it takes first waits `perCall` on the
+  // process's clock (platform/clock.h), where a test's clock moves on at once.
+  void setDelay(std::chrono::nanoseconds perCall) { delay_ = perCall; }
 
   // Read, List or Create, by the flags.
   int open(const char* path, int flags, mode_t mode) override;
@@ -65,6 +69,7 @@ class FailingSystem : public System {
   auto run(FaultOp op, Call call) -> decltype(call());
   long calls_[6] = {};
   std::vector<Fault> faults_;
+  std::chrono::nanoseconds delay_{0};
 };
 
 }  // namespace platform

@@ -38,27 +38,27 @@ void writeLines(TForm1& form, const std::string& path, platform::Names names) {
 }  // namespace
 
 void TForm1::Copier2Click(vcl::TObject* /*Sender*/) {
-  HANDLER("Copier2Click");
+  HANDLER(__func__);
   RichEdit1.CopyToClipboard(App().Clipboard());
 }
 
 void TForm1::Coller1Click(vcl::TObject* /*Sender*/) {
-  HANDLER("Coller1Click");
+  HANDLER(__func__);
   RichEdit1.PasteFromClipboard(App().Clipboard());
 }
 
 void TForm1::Supprimer1Click(vcl::TObject* /*Sender*/) {
-  HANDLER("Supprimer1Click");
+  HANDLER(__func__);
   RichEdit1.CutToClipboard(App().Clipboard());
 }
 
 void TForm1::Touteffacer1Click(vcl::TObject* /*Sender*/) {
-  HANDLER("Touteffacer1Click");
+  HANDLER(__func__);
   RichEdit1.Clear();
 }
 
 void TForm1::Enregistrer2Click(vcl::TObject* /*Sender*/) {
-  HANDLER("Enregistrer2Click");
+  HANDLER(__func__);
   if (RichEdit1.Text().empty()) {
     App().ShowMessage("Rien à enregistrer");
     return;
@@ -80,7 +80,7 @@ void TForm1::Enregistrer2Click(vcl::TObject* /*Sender*/) {
 }
 
 void TForm1::Enregistrer1Click(vcl::TObject* /*Sender*/) {
-  HANDLER("Enregistrer1Click");
+  HANDLER(__func__);
   if (RichEdit1.Text().empty()) {
     App().ShowMessage("Rien à enregistrer");
     return;
@@ -96,11 +96,11 @@ void TForm1::Enregistrer1Click(vcl::TObject* /*Sender*/) {
 }
 
 void TForm1::Quitter1Click(vcl::TObject* /*Sender*/) {
-  HANDLER("Quitter1Click");
+  HANDLER(__func__);
   Panel1.SetVisible(false);
 }
 
 void TForm1::Button1Click(vcl::TObject* /*Sender*/) {
-  HANDLER("Button1Click");
+  HANDLER(__func__);
   Panel1.SetVisible(false);
 }

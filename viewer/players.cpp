@@ -10,7 +10,7 @@ void TForm1::tellSilentSound() {
 }
 
 void TForm1::ListBox1Click(vcl::TObject* /*Sender*/) {
-  HANDLER("ListBox1Click");
+  HANDLER(__func__);
   mpw.Close();
   mpavi.Close();
   mpm.Close();
@@ -19,6 +19,6 @@ void TForm1::ListBox1Click(vcl::TObject* /*Sender*/) {
 }
 
 void TForm1::MusiqueCD1Click(vcl::TObject* /*Sender*/) {
-  HANDLER("MusiqueCD1Click");
+  HANDLER(__func__);
   MPcd.SetVisible(!MPcd.Visible());
 }

@@ -30,7 +30,7 @@ bool loadText(platform::FileSystem& fs, const std::string& path, vcl::TRichEdit&
 }  // namespace
 
 void TForm1::Afficher1Click(vcl::TObject* /*Sender*/) {
-  HANDLER("Afficher1Click");
+  HANDLER(__func__);
   if (BitBtn2.Caption().empty())
     return;
 

@@ -15,6 +15,7 @@
 
 #include <iterator>
 
+#include "components/richtext/rtf_reader.h"
 #include "components/richtext/text_codec.h"
 #include "gui/editor_view.h"
 #include "tests/gui/window_fixture.h"
@@ -38,6 +39,19 @@ class PlainTextViewTest : public testing::Test {
   std::vector<QPoint> menus_;  // where the editor's menu was asked for
   gui::PlainTextView view_;
 };
+
+// Where a picture differs from its top left pixel, the background.
+QRect inkOf(const QImage& image) {
+  QRect ink;
+  const QRgb background = image.pixel(0, 0);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (image.pixel(x, y) != background)
+        ink |= QRect(x, y, 1, 1);
+    }
+  }
+  return ink;
+}
 
 void key(gui::PlainTextView& v, Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
   QTest::keyClick(&v, k, m);
@@ -189,7 +203,13 @@ TEST_F(PlainTextViewTest, BigTextsShowAtOnceAndScrollToTheCaret) {
   EXPECT_EQ(model_.SelStart(), 1'000'000 - bar->pageStep());
   EXPECT_EQ(model_.Lines()[999'999], "");
   EXPECT_EQ(model_.Text().substr(999'999), "\nfin");
-  QTest::qWait(1);  // paints the lines shown
+  // Painted at its end: "fin" on the last line, at the foot of the view.
+  key(view_, Qt::Key_End, Qt::ControlModifier);
+  const QImage shown = view_.viewport()->grab().toImage();
+  const QRect ink = inkOf(shown);
+  const QFontMetrics metrics = view_.fontMetrics();
+  EXPECT_GE(ink.top(), shown.height() - 2 * metrics.lineSpacing()) << ink.top();
+  EXPECT_NEAR(ink.width(), metrics.horizontalAdvance(QStringLiteral("fin")), 2);  // and the caret
 }
 
 // Where the caret stands on screen.
@@ -237,6 +257,52 @@ TEST_F(PlainTextViewTest, ALongLineCostsWhatIsShownOfIt) {
   key(view_, Qt::Key_End);
   EXPECT_EQ(model_.SelStart(), length);
   EXPECT_LT(view_.laidOutUnits(), kShown);
+}
+
+// Runs of formatting over a piece, in its UTF-16 units (an emoji counts
+// two), with a line's height kept: weight, slant, underline and colour only.
+TEST(LineLayoutsTest, RunsShowOverThePiecesTheyCover) {
+  const vcl::richtext::Document doc =
+      vcl::richtext::readRtf(
+          R"({\rtf1{\colortbl;\red255\green0\blue0;}\'e9{\b gras}\u-10179?\u-8704?{\i\fs40 pen}{\cf1 x}})")
+          .document;
+  QWidget device;
+  gui::LineLayouts lines(doc, &device);
+  lines.setLook(QFont(), 80);
+  const QList<QTextLayout::FormatRange> formats = lines.layout(0, 0).formats();
+  ASSERT_EQ(formats.size(), 3);
+  EXPECT_EQ(formats[0].start, 1);
+  EXPECT_EQ(formats[0].length, 4);
+  EXPECT_EQ(formats[0].format.fontWeight(), QFont::Bold);
+  EXPECT_EQ(formats[1].start, 7);
+  EXPECT_EQ(formats[1].length, 3);
+  EXPECT_TRUE(formats[1].format.fontItalic());
+  EXPECT_FALSE(formats[1].format.hasProperty(QTextFormat::FontPointSize));
+  EXPECT_EQ(formats[2].start, 10);
+  EXPECT_EQ(formats[2].format.foreground().color(), QColor(255, 0, 0));
+}
+
+// A formatted paragraph too long for the rich view shows in the plain view,
+// in pieces, its runs kept through typing.
+TEST_F(WindowTest, AVeryLongFormattedParagraphShowsInPieces) {
+  std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 ";
+  for (int i = 0; i < 40'000; ++i)
+    rtf += "{\\b gras} maigre ";
+  dir_.createFile("c/docs/alpha.txt", rtf + "}");  // the first file listed
+  clickRow(form_->file1, 0);
+  QTest::mouseClick(widget<QPushButton>(form_->BitBtn2), Qt::LeftButton);
+  auto* editor = widget<gui::EditorView>(form_->RichEdit1);
+  ASSERT_EQ(form_->RichEdit1.Runs().size(), 80'000u);
+  ASSERT_EQ(editor->currentWidget(), editor->plainView());
+  gui::PlainTextView* view = editor->plainView();
+  view->setFocus();
+  form_->RichEdit1.SetSelection(300'000, 0);
+  QTest::keyClicks(view, "x");
+  QTest::qWait(1);
+  EXPECT_LT(view->laidOutUnits(), 64u * 1024);
+  EXPECT_EQ(form_->RichEdit1.Text().substr(0, 12), "gras maigre ");
+  EXPECT_EQ(form_->RichEdit1.Runs().size(), 80'000u);
+  EXPECT_TRUE(form_->RichEdit1.isConsistent());
 }
 
 // Right-to-left lines stand against the right edge, the view unscrolled, and

@@ -257,7 +257,6 @@ TEST_F(RichEditViewTest, BigTextsShowWhole) {
   const HangGuard guard(std::chrono::seconds(180));
   ASSERT_TRUE(model_.LoadFromBytes(std::string(1'000'000, '\n')));
   EXPECT_EQ(view_.document()->blockCount(), 1'000'001);
-  QTest::qWait(1);
 
   // One paragraph of 15,000 runs, bold and plain in turn.
   std::string rtf = "{\\rtf1 ";

@@ -18,6 +18,7 @@
 #include "gui/adapters.h"
 #include "gui/main_window.h"
 #include "gui/pictures.h"
+#include "platform/failing_system.h"
 #include "tests/support/temp_tree.h"
 #include "tests/support/window_rig.h"
 
@@ -93,7 +94,10 @@ class WindowTest : public testing::Test {
   fmtest::TempTree dir_{"fm-gui"};
   gui::QtTextWidth width_;
   gui::QtPictures pictures_;
-  fmtest::WindowRig rig_{drives(dir_), {.textWidth = &width_, .pictures = &pictures_}};
+  // Passes every call on; a test may slow it down (setDelay).
+  platform::FailingSystem system_;
+  fmtest::WindowRig rig_{drives(dir_),
+                         {.textWidth = &width_, .pictures = &pictures_, .system = &system_}};
   vcl::ScriptedDialogs& dialogs_ = rig_.dialogs();
   TForm1* form_ = nullptr;
   std::unique_ptr<gui::MainWindow> window_;

@@ -1,7 +1,6 @@
 // The window as a user meets it: painted during a long command while input
 // waits, the keys of every list, captions in their boxes with the real font,
 // titles exactly the captions, and its outer size and place from the start.
-#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QHelpEvent>
@@ -12,16 +11,21 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyleHints>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QToolTip>
 #include <QWindow>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "gui/dialogs.h"
 #include "gui/list_views.h"
 #include "platform/busy.h"
+#include "platform/manual_clock.h"
 #include "tests/gui/qt_helpers.h"
 #include "tests/gui/window_fixture.h"
 
@@ -75,9 +79,21 @@ QString x11Title(const QWidget& window) {
   return title;
 }
 
-class LongCopyTest : public WindowTest {
+// Long commands on a slow file system: each system call waits on a clock
+// that the test owns, so a command takes the time the test gives it (which
+// paces the painting and the bar) and none of the machine's.
+class LongCommandTest : public WindowTest {
  protected:
-  static constexpr int kFiles = 5000;
+  static std::int64_t msSince(platform::SteadyTime start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(platform::steadyNow() - start)
+        .count();
+  }
+  platform::ManualClock clock_;
+};
+
+class LongCopyTest : public LongCommandTest {
+ protected:
+  static constexpr int kFiles = 300;
   LongCopyTest() {
     dir_.createDir("c/dest");
     for (int i = 0; i < kFiles; ++i)
@@ -86,6 +102,7 @@ class LongCopyTest : public WindowTest {
       form_->dir1.SetDirectory("C:\\many");
       form_->dir2.SetDirectory("C:\\dest");
     });
+    system_.setDelay(std::chrono::milliseconds(1));
   }
 };
 
@@ -107,6 +124,24 @@ void clickLater(QListView* list, int row) {
   }
 }
 
+// A button's caption (without its access key's mark) in the button's real
+// font, beside its icon, and the room the style gives them inside the frame.
+int labelWidth(const QPushButton& button) {
+  const int text = button.fontMetrics().horizontalAdvance(button.text().remove(QLatin1Char('&')));
+  return button.icon().isNull() ? text : text + button.iconSize().width() + 4;
+}
+
+int labelRoom(const QPushButton& button) {
+  QStyleOptionButton option;
+  option.initFrom(&button);
+  option.text = button.text();
+  option.icon = button.icon();
+  option.iconSize = button.iconSize();
+  if (button.autoDefault())
+    option.features |= QStyleOptionButton::AutoDefaultButton;
+  return button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button).width();
+}
+
 bool busyCursorShown() {
   return QGuiApplication::overrideCursor() != nullptr &&
          QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
@@ -120,7 +155,7 @@ TEST_F(LongCopyTest, PaintsDuringTheCopyAndRunsInputThatCameMeanwhileAfterIt) {
   auto* files = widget<QListView>(form_->file1);
   QWidget* bar = window_->widgetFor(form_->ProgressBar1);
   bool started = false;
-  QElapsedTimer clock;
+  platform::SteadyTime start;
   int windowPaints = 0, barPaints = 0;
   bool busy = false;
   auto copying = [&] { return started && form_->ListBox1.Count() > 0; };
@@ -129,7 +164,7 @@ TEST_F(LongCopyTest, PaintsDuringTheCopyAndRunsInputThatCameMeanwhileAfterIt) {
     if (started)
       return;
     started = true;
-    clock.start();
+    start = platform::steadyNow();
     window_->update();
     clickLater(files, 0);
   };
@@ -143,7 +178,7 @@ TEST_F(LongCopyTest, PaintsDuringTheCopyAndRunsInputThatCameMeanwhileAfterIt) {
   PaintWatch onBar(bar, [&] { barPaints += copying() ? 1 : 0; });
 
   window_->dispatch([this] { form_->Copier1.Click(); });
-  const qint64 ms = clock.elapsed();
+  const std::int64_t ms = msSince(start);
   form_->ProgressBar1.removeObserver(&watch);
 
   EXPECT_EQ(dir_.names("c/dest").size(), std::size_t{kFiles});
@@ -164,13 +199,13 @@ TEST_F(LongCopyTest, PaintsDuringTheCopyAndRunsInputThatCameMeanwhileAfterIt) {
 
 // Long commands whose bar never moves: their work below the window beats now
 // and then (platform/busy.h), and the window paints on those beats.
-class LongWorkTest : public WindowTest {
+class LongWorkTest : public LongCommandTest {
  protected:
   // What reached the window while `command` ran as one user event: from its
   // first beat, part of the window wants painting again and a click on the
   // first source row is sent.
   struct Seen {
-    qint64 ms = 0;
+    std::int64_t ms = 0;
     int paints = 0;
     bool busyCursor = false;
     bool clickRan = false;       // the click put its file in the basket
@@ -179,12 +214,12 @@ class LongWorkTest : public WindowTest {
   Seen duringCommand(const std::function<void()>& command) {
     Seen seen;
     bool started = false, done = false;
-    QElapsedTimer clock;
+    platform::SteadyTime start;
     std::function<void()> window = platform::setBusyHandler({});
     platform::setBusyHandler([&] {
       if (!started) {
         started = true;
-        clock.start();
+        start = platform::steadyNow();
         window_->update();
         clickLater(widget<QListView>(form_->file1), 0);
       }
@@ -207,7 +242,7 @@ class LongWorkTest : public WindowTest {
     form_->ListBox1.addObserver(&basket);
     window_->dispatch([&] {
       command();
-      seen.ms = clock.isValid() ? clock.elapsed() : 0;
+      seen.ms = started ? msSince(start) : 0;
       done = true;
     });
     EXPECT_TRUE(QTest::qWaitFor([&] { return seen.clickRan; }, 5000));
@@ -219,38 +254,20 @@ class LongWorkTest : public WindowTest {
   }
 };
 
-// One file large enough to take a few hundred milliseconds to copy (grown
-// until it does, up to 2 GiB): the basket copy moves the bar at most from 0
-// to 0.
+// One file of three pieces of the copy, each a tenth of a second on the
+// slow system: the basket copy moves the bar at most from 0 to 0.
 TEST_F(LongWorkTest, PaintsDuringTheCopyOfOneLargeFile) {
-  const std::string source = dir_.path("c/large/grand.bin");
   const std::string copy = dir_.path("c/dest/grand.bin");
-  dir_.createDir("c/large");
   dir_.createDir("c/dest");
-  const std::string mebibyte(1 << 20, 'x');
-  auto grow = [&](std::uintmax_t size) {
-    std::ofstream out(source, std::ios::binary | std::ios::app);
-    while (static_cast<std::uintmax_t>(out.tellp()) < size)
-      out << mebibyte;
-  };
-  grow(256u << 20);
+  dir_.createFile("c/large/grand.bin", std::string(40u << 20, 'x'));
   window_->dispatch([this] {
     form_->dir1.SetDirectory("C:\\large");
     form_->dir2.SetDirectory("C:\\dest");
   });
-  Seen seen;
-  for (std::uintmax_t size = 256u << 20; size <= 2048u << 20; size *= 2) {
-    grow(size);
-    std::filesystem::remove(copy);
-    form_->ListBox1.Clear();
-    // Two real clicks on one row closer than this are a double click, which
-    // asks to delete the file.
-    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
-    seen = duringCommand([this] { form_->Copier1.Click(); });
-    EXPECT_EQ(std::filesystem::file_size(copy), size);
-    if (seen.ms > 3 * gui::MainWindow::kPaintIntervalMs)
-      break;
-  }
+  system_.setDelay(std::chrono::milliseconds(100));
+  const Seen seen = duringCommand([this] { form_->Copier1.Click(); });
+  system_.setDelay({});
+  EXPECT_EQ(std::filesystem::file_size(copy), 40u << 20);
   ASSERT_GT(seen.ms, 2 * gui::MainWindow::kPaintIntervalMs) << "the copy was too short to tell";
   EXPECT_GT(seen.paints, 0) << "no paint reached the window during " << seen.ms << " ms";
   EXPECT_TRUE(seen.busyCursor);
@@ -259,7 +276,7 @@ TEST_F(LongWorkTest, PaintsDuringTheCopyOfOneLargeFile) {
   EXPECT_EQ(form_->ListBox1.Item(0), "c:\\large\\grand.bin");
 }
 
-// Files deleted one by one on a file layer slowed to 2 ms a call: no bar, no
+// Files deleted one by one on a file system slowed to 2 ms a call: no bar, no
 // single long call, only the run of them.
 TEST_F(LongWorkTest, PaintsDuringALongRunOfCallsWithoutTheBar) {
   constexpr int kFiles = 200;
@@ -271,9 +288,9 @@ TEST_F(LongWorkTest, PaintsDuringALongRunOfCallsWithoutTheBar) {
   for (int i = 1; i < kFiles; ++i)
     form_->file1.userCtrlClick(i);
   widget<QListView>(form_->file1)->scrollToTop();  // the first row where the click goes
-  rig_.fs().setTracer([](const std::string&) { usleep(2000); });
+  system_.setDelay(std::chrono::milliseconds(2));
   const Seen seen = duringCommand([this] { form_->Effacer1.Click(); });
-  rig_.fs().setTracer({});
+  system_.setDelay({});
   EXPECT_EQ(dir_.names("c/some"), std::vector<std::string>{"f1000.dat"});
   ASSERT_GT(seen.ms, 2 * gui::MainWindow::kPaintIntervalMs);
   EXPECT_GT(seen.paints, 0) << "no paint reached the window during " << seen.ms << " ms";
@@ -399,7 +416,8 @@ TEST_F(WindowTest, CaptionsFitTheirBoxesInTheDesignFont) {
         EXPECT_LE(label->geometry().right(), widget(form_->drive1)->geometry().left());
       }
     } else {
-      EXPECT_LE(gui::captionWidth(*qobject_cast<QPushButton*>(w)), w->width());
+      EXPECT_LE(labelWidth(*qobject_cast<QPushButton*>(w)),
+                labelRoom(*qobject_cast<QPushButton*>(w)));
     }
     EXPECT_TRUE(w->toolTip().isEmpty());
   }
@@ -428,39 +446,54 @@ TEST_F(WindowTest, CaptionsFitTheirBoxesInTheDesignFont) {
 }
 
 // Titles as the window system holds them, nothing appended; the rename
-// dialog wide enough for its whole title.
+// dialog wide enough for its whole title: the title in a bold face beside the
+// three buttons of its title bar, each as wide as the bar is high (none
+// without a window manager).
 TEST_F(WindowTest, TitlesAreExactlyTheCaptions) {
   EXPECT_EQ(x11Title(*window_), QStringLiteral("Gestionnaire de fichiers Vorel"));
   gui::QtDialogs dialogs(window_.get());
   const QString title = QStringLiteral("Renommer c:\\docs\\un nom de fichier assez long.txt");
   QString seen;
-  int width = 0;
+  int width = 0, titleBar = 0;
   testing_gui::answerNextModal([&](QWidget& w) {
-    QTRY_VERIFY(w.isVisible());
-    QTest::qWait(50);
-    seen = x11Title(w);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+      seen = w.isVisible() ? x11Title(w) : QString();
+      return seen == title;
+    }));
     width = w.width();
+    titleBar = w.geometry().top() - w.frameGeometry().top();
     QTest::keyClick(&w, Qt::Key_Escape);
   });
   dialogs.inputQuery(title.toStdString(), "Nouveau nom", "");
   EXPECT_EQ(seen, title);
-  EXPECT_GE(width, gui::titledWidth(title, 0));
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(title) + 3 * titleBar);
 }
 
 // Outer size 543 x 401 and centred from the first show, with a window
 // manager's frame as without.
 TEST_F(WindowTest, OuterSizeAndPlaceFromTheFirstShow) {
   QTRY_VERIFY(window_->isVisible());
-  QTest::qWait(200);  // a window manager frames the window just after it maps
+  // A window manager frames the window just after it maps it.
+  const bool framed = qEnvironmentVariableIsSet("FM_FRAME_DRAWN");
+  if (framed) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window_->frameGeometry() != window_->geometry(); }))
+        << "no frame came";
+  }
   EXPECT_EQ(form_->Width(), 543);
   EXPECT_EQ(form_->Height(), 401);
-  const QRect outer = window_->frameGeometry();
-  if (outer.size() != window_->size()) {  // a frame is drawn: it is the model's
-    EXPECT_EQ(outer.size(), QSize(543, 401));
-  }
+  // The window system moves and sizes the framed window when it gets to it.
   const QRect area = window_->screen()->availableGeometry();
-  EXPECT_LE(std::abs(outer.center().x() - area.center().x()), 1) << outer.x();
-  EXPECT_LE(std::abs(outer.center().y() - area.center().y()), 1) << outer.y();
+  auto settled = [&] {
+    const QRect outer = window_->frameGeometry();
+    return (!framed || outer.size() == QSize(543, 401)) &&
+           std::abs(outer.center().x() - area.center().x()) <= 1 &&
+           std::abs(outer.center().y() - area.center().y()) <= 1;
+  };
+  EXPECT_TRUE(QTest::qWaitFor(settled))
+      << window_->frameGeometry().x() << "," << window_->frameGeometry().y() << " "
+      << window_->frameGeometry().width() << "x" << window_->frameGeometry().height();
 }
 
 }  // namespace

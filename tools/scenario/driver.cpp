@@ -194,6 +194,7 @@ Driver::Driver() {
       {"expect", {&Driver::expect, true}},
       {"expect-output", {&Driver::expectOutput, true}},
       {"expect-next", {&Driver::expectNext, true}},
+      {"expect-next-line", {&Driver::expectNextLine, true}},
       {"expect-no-output", {&Driver::expectNoOutput, true}},
       {"expect-silent", {&Driver::expectSilent, true}},
       {"exists", {&Driver::exists, true}},
@@ -827,6 +828,16 @@ void Driver::expectNext(Args& a) {
     }
   }
   fail("the line \"" + line + "\" after the line found before", "it not there");
+}
+
+void Driver::expectNextLine(Args& a) {
+  const std::string line = a.rest();
+  if (nextFrom_ < lastOutput_.size() && lastOutput_[nextFrom_] == line) {
+    ++nextFrom_;
+    return;
+  }
+  fail("the line \"" + line + "\" right after the line found before",
+       nextFrom_ < lastOutput_.size() ? "\"" + lastOutput_[nextFrom_] + "\"" : "no line");
 }
 
 void Driver::expectNoOutput(Args& a) {

@@ -126,6 +126,9 @@ class Driver {
   // LINE printed by the last action after the line that the previous
   // expect-output or expect-next of that action found: checks an order.
   void expectNext(Args& a);
+  // LINE printed right after that line, nothing between (the first line of
+  // the action when none was found yet): checks that a trace is exact.
+  void expectNextLine(Args& a);
   void expectNoOutput(Args& a);
   void expectSilent(Args& a);
   void exists(Args& a);
@@ -176,7 +179,7 @@ class Driver {
   int line_ = 0;
   std::string command_;
   std::vector<std::string> lastOutput_;
-  std::size_t nextFrom_ = 0;  // where expect-next goes on looking
+  std::size_t nextFrom_ = 0;  // where expect-next goes on looking (expect-next-line: the line)
   bool failed_ = false;
 };
 
