@@ -136,6 +136,19 @@ bool TRichEdit::LoadFromBytes(std::string_view bytes) {
   return true;
 }
 
+bool TRichEdit::LoadFromBuffer(std::string&& bytes) {
+  if (bytes.size() > kMaxRichEditFileSize || richtext::looksLikeRtf(bytes))
+    return LoadFromBytes(bytes);
+  richtext::DecodedText decoded = richtext::decodeTextInPlace(std::move(bytes));
+  // A buffer made for the largest file gives its room back under a small text.
+  std::string& text = decoded.text;
+  if (text.capacity() > 2 * text.size() + (std::size_t{1} << 20))
+    text.shrink_to_fit();
+  encoding_ = decoded.encoding;
+  replaceDocument(richtext::Document(std::move(text)));
+  return true;
+}
+
 void TRichEdit::replaceDocument(richtext::Document doc) {
   const int oldLines = doc_.lineCount();
   const int oldStart = selStart_;

@@ -73,6 +73,9 @@ class TRichEdit : public TControl {
   // else as plain text (see richtext::decodeText). False, with the
   // content unchanged, when the bytes exceed kMaxRichEditFileSize.
   bool LoadFromBytes(std::string_view bytes);
+  // The same, taking the buffer the bytes were read into as the text's own
+  // where they are UTF-8 already, so that a large file is not held twice.
+  bool LoadFromBuffer(std::string&& bytes);
   // The encoding a save writes: the one the text was read in (Windows-1252
   // for RTF), or UTF-8 once it holds a character that encoding lacks.
   richtext::TextEncoding Encoding() const;

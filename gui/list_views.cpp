@@ -39,9 +39,7 @@ RowSource fileRows(const vcl::TFileListBox& list) {
     return QString::fromStdString(list.Items()[static_cast<std::size_t>(i)]);
   };
   rows.glyph = [&list](int i) {
-    const std::string& name = list.Items()[static_cast<std::size_t>(i)];
-    const bool folder = name.size() > 1 && name.front() == '[' && name.back() == ']';
-    return folder ? folderGlyph(false) : fileGlyph();
+    return list.Items().folder(static_cast<std::size_t>(i)) ? folderGlyph(false) : fileGlyph();
   };
   rows.selected = [&list](int i) { return list.Selected(i); };
   rows.current = [&list] { return list.ItemIndex(); };
