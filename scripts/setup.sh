@@ -26,13 +26,15 @@ virtual_display=(xvfb xdotool imagemagick)
 # the X and GL video outputs tried on a virtual display, access lists on saved
 # files, the file layer against the Win32 API under Wine, the window under a
 # window manager: openbox, xprop, the length of functions read through
-# clang's Python binding, the clean Debian root the package is installed in:
-# debootstrap) and the benchmark (Vim: the editor's yardstick; GNU
-# time: a tool's peak memory).
+# clang's Python binding, the window read as a screen reader reads it: the
+# accessibility bus in a D-Bus session, pyatspi; the clean Debian root the
+# package is installed in: debootstrap) and the benchmark (Vim: the editor's
+# yardstick; GNU time: a tool's peak memory).
 tests=(
   libgtest-dev clang-14 libclang-rt-14-dev clang-format gstreamer1.0-tools
   dpkg-dev file lintian desktop-file-utils appstream gstreamer1.0-x gstreamer1.0-gl acl
-  g++-mingw-w64-x86-64-posix wine64 openbox x11-utils vim time python3-clang-14 debootstrap
+  g++-mingw-w64-x86-64-posix wine64 openbox x11-utils vim time python3-clang-14
+  at-spi2-core python3-pyatspi dbus debootstrap
 )
 # The real sound and video outputs of a desktop.
 # (The sound server's output is in gstreamer1.0-plugins-good; Debian 12's
