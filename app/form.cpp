@@ -47,6 +47,7 @@ TForm1::TForm1(vcl::Application& application, platform::FileSystem& fs, media::B
       mpmp3("mpmp3", this, 275, 68, 253, 30) {
   SetCaption("Gestionnaire de fichiers Vorel");
 
+  backend_ = backend;
   applyDesign(backend);
   SetControls({&Label1,       &Label2,  &Label4, &GroupBox1,       &Label3,    &Label6,
                &file1,        &drive1,  &dir1,   &FilterComboBox1, &GroupBox2, &Label5,

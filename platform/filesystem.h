@@ -190,7 +190,8 @@ class FileSystem {
 
   // --- Current directory -------------------------------------------------
   // The process's real current directory; also remembered as its drive's
-  // current folder.
+  // current folder. The one the process started in is named even when it is
+  // too long for the calls (they then fail with kFilenameTooLong).
   ErrorCode setCurrentDirectory(const Path& path);
   std::string currentDirectory() const;
   // The folder last visited on that drive, else its root ("L:\").
@@ -279,8 +280,10 @@ class FileSystem {
                         std::vector<FileEntry>& out, Listed listed);
   // Subfolders that are neither hidden nor system, in alphabetical order.
   ErrorCode listSubdirectories(const Path& directory, std::vector<std::string>& out);
-  // The code a list of `directory` would meet in opening it (kOk when it
-  // can be read), with nothing read; untraced.
+  // Whether the lists can read `directory`, without reading it: the code a
+  // listing would meet in opening it (kFilenameTooLong for a path the layer
+  // cannot name, kAccessDenied for a folder that may be entered but not
+  // read); untraced.
   ErrorCode canList(const Path& directory);
 
   // While one of these lives, the lists read each folder once and share that

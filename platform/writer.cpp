@@ -187,8 +187,9 @@ struct FileSystem::Writer::State {
     struct stat st {};
     if (ftruncate(fd, 0) == 0 && lseek(fd, 0, SEEK_SET) == 0 && lseek(former, 0, SEEK_SET) == 0 &&
         fstat(former, &st) == 0 && detail::copyContent(fs->keeper, former, fd, st) == 0) {
-      ftruncate(fd, formerSize);
-      fs->keeper.fsync(fd);
+      if (ftruncate(fd, formerSize) == 0) {
+        fs->keeper.fsync(fd);
+      }
     }
   }
 

@@ -71,6 +71,7 @@ void TForm1::Afficher1Click(vcl::TObject* /*Sender*/) {
       player.SetFileName(played);
       player.Open();
       player.Play();
+      tellSilentSound();
       if (video)
         mpavi.SetVisible(false);
       return;

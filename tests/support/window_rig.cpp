@@ -30,6 +30,7 @@ TForm1& WindowRig::make(media::Backend* backend) {
   close();
   // A fresh application for each window: nothing of the last one's title.
   app_ = std::make_unique<vcl::Application>(dialogs_, clipboard_, textWidth_, pictures_, &ui_);
+  TForm1::SettleStartFolder(*app_, fs_);
   form_ = std::make_unique<TForm1>(*app_, fs_, backend);
   return *form_;
 }
