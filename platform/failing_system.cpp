@@ -51,6 +51,9 @@ FaultOp openKind(int flags) {
   if ((flags & O_TMPFILE) == O_TMPFILE || (flags & O_CREAT) != 0) {
     return FaultOp::Create;
   }
+  if ((flags & O_PATH) != 0) {
+    return FaultOp::Status;  // holds what the name leads to, reads nothing
+  }
   return (flags & O_DIRECTORY) != 0 ? FaultOp::List : FaultOp::Read;
 }
 
@@ -178,7 +181,7 @@ int FailingSystem::fremovexattr(int fd, const char* name) {
 }
 
 int FailingSystem::fchdir(int fd) {
-  return run(FaultOp::List, [&] { return System::fchdir(fd); });
+  return run(FaultOp::Status, [&] { return System::fchdir(fd); });
 }
 
 }  // namespace platform

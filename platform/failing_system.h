@@ -21,8 +21,9 @@ namespace platform {
 // Rename: a rename, a link that puts a name in place, and the flush that
 //   makes a save final;
 // Delete: removing a file or a folder;
-// List: opening a folder (to hold it, to read its names) and entering it;
-// Status: reading what a name leads to (fstatat);
+// List: opening a folder to read its names;
+// Status: reading what a name leads to (fstatat), holding it (an O_PATH
+//   open) and entering a folder;
 // Metadata: writing a mode, an owner, times or an extended attribute.
 enum class FaultOp { Read, Write, Create, Rename, Delete, List, Status, Metadata };
 
