@@ -1,6 +1,7 @@
 #include "gui/video_windows.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 
 #include "gui/glyphs.h"
 
@@ -29,10 +30,11 @@ class VideoWindow : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {}
   void closeEvent(QCloseEvent* event) override {
-    // The player closes, which closes this window in turn.
+    // The player closes, which closes this window in turn: after this event,
+    // as that deletes the window; not at all if the window goes first.
     event->ignore();
     if (closed_)
-      closed_();
+      QMetaObject::invokeMethod(this, closed_, Qt::QueuedConnection);
   }
 
  private:
@@ -47,6 +49,9 @@ QtVideoWindows::QtVideoWindows(std::function<void(const std::function<void()>&)>
 QtVideoWindows::~QtVideoWindows() = default;
 
 std::uintptr_t QtVideoWindows::openWindow(const std::string& title, std::function<void()> closed) {
+  // The handle is an X window for the X outputs; elsewhere they make their own.
+  if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    return 0;
   auto window = std::make_unique<VideoWindow>(QString::fromStdString(title),
                                               [dispatch = dispatch_, closed = std::move(closed)] {
                                                 if (closed)
@@ -55,6 +60,9 @@ std::uintptr_t QtVideoWindows::openWindow(const std::string& title, std::functio
   const auto handle = static_cast<std::uintptr_t>(window->winId());
   if (handle == 0)
     return 0;
+  // The video output reaches the window through a connection of its own:
+  // the window must exist on the display before it does.
+  QGuiApplication::sync();
   windows_[handle] = std::move(window);
   return handle;
 }

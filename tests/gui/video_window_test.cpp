@@ -62,18 +62,36 @@ TEST_F(VideoWindowTest, OpensBesideTheWindowWithoutItsFocusTitledAndClassedAsThe
   if (backend().videoSink() == "fakesink")
     GTEST_SKIP() << "no video output on this display";
   const mediatest::SampleMedia& samples = mediatest::SampleMedia::get();
-  if (const std::string missing = samples.missing("clip.avi"); !missing.empty())
-    GTEST_SKIP() << missing;
-  std::filesystem::copy_file(samples.path("clip.avi"), dir_.path("c/docs/clip.avi"));
+  for (const char* name : {"clip.avi", "chanson.mp3"}) {
+    if (const std::string missing = samples.missing(name); !missing.empty())
+      GTEST_SKIP() << missing;
+    std::filesystem::copy_file(samples.path(name), dir_.path(std::string("c/docs/") + name));
+  }
   window_->dispatch([this] { form_->file2refresh1.Click(); });
   window_->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
-  clickRow(form_->file1, 2);
-  ASSERT_EQ(form_->BitBtn2.Caption(), "Regarder clip.avi");
-  form_->ListBox1.Clear();
   // Shown from the source list's menu: the list keeps the focus.
+  auto show = [this](std::string_view name) {
+    const vcl::FileItems& items = form_->file1.Items();
+    int row = 0;
+    while (row < form_->file1.Count() && items.name(static_cast<std::size_t>(row)) != name)
+      ++row;
+    clickRow(form_->file1, row);
+    form_->ListBox1.Clear();
+    window_->dispatch([this] { form_->Afficher1.Click(); });
+    return row;
+  };
+
+  // A sound opens no window.
+  show("chanson.mp3");
+  ASSERT_EQ(form_->mpmp3.Mode(), vcl::TMPModes::mpPlaying) << form_->mpmp3.Error();
+  QTest::qWait(300);
+  EXPECT_EQ(videoWindow(), nullptr);
+
+  const int row = show("clip.avi");
+  ASSERT_EQ(form_->BitBtn2.Caption(), "Regarder clip.avi");
+  ASSERT_LT(row + 1, form_->file1.Count());
   ASSERT_EQ(window_->focusWidget(), widget(form_->file1));
-  window_->dispatch([this] { form_->Afficher1.Click(); });
   ASSERT_EQ(form_->mpavi.Mode(), vcl::TMPModes::mpPlaying) << form_->mpavi.Error();
   ASSERT_TRUE(QTest::qWaitFor([] { return videoWindow() != nullptr; }, 5000));
   QWidget* video = videoWindow();
@@ -91,13 +109,14 @@ TEST_F(VideoWindowTest, OpensBesideTheWindowWithoutItsFocusTitledAndClassedAsThe
   EXPECT_EQ(run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).toStdString(),
             std::to_string(window_->winId()));
   run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Down")});
-  EXPECT_TRUE(QTest::qWaitFor([this] { return form_->file1.ItemIndex() == 3; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form_->file1.ItemIndex() == row + 1; }, 5000));
   // The video is drawn there.
   EXPECT_TRUE(QTest::qWaitFor([this] { return form_->mpavi.device()->renderedVideo() > 0; }, 5000));
 
   // Closed as with its close box: the player closes with it.
   video->close();
-  EXPECT_EQ(form_->mpavi.Mode(), vcl::TMPModes::mpNotReady);
+  EXPECT_TRUE(
+      QTest::qWaitFor([this] { return form_->mpavi.Mode() == vcl::TMPModes::mpNotReady; }, 5000));
   EXPECT_EQ(videoWindow(), nullptr);
 }
 
