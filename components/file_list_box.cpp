@@ -45,7 +45,7 @@ TFileListBox::TFileListBox(std::string name, TControl* parent, int left, int top
 void TFileListBox::SetDirectory(const std::string& directory) {
   if (fs_.fullPath(directory) == directory_)
     return;
-  platform::ioCheck(fs_.setCurrentDirectory(directory));
+  platform::ioCheck(fs_.setCurrentDirectory(platform::Path::onDisk(directory)));
   const std::string former = std::move(directory_);
   directory_ = fs_.currentDirectory();
   notifyProperty(Property::Directory);
@@ -53,7 +53,7 @@ void TFileListBox::SetDirectory(const std::string& directory) {
     ReadFileNames(false);
   } catch (...) {
     directory_ = former;
-    fs_.setCurrentDirectory(former);
+    fs_.setCurrentDirectory(platform::Path::onDisk(former));
     notifyProperty(Property::Directory);
     throw;
   }
@@ -74,7 +74,7 @@ void TFileListBox::SetFileType(const TFileType& fileType) {
 void TFileListBox::ApplyFilePath(const std::string& path) {
   const std::string full = fs_.fullPath(path);
   std::string posix;
-  platform::ioCheck(fs_.resolve(full, posix));
+  platform::ioCheck(fs_.resolve(platform::Path::onDisk(full), posix));
   if (dirList_ != nullptr) {
     dirList_->SetDirectory(full);
   } else {
@@ -87,22 +87,20 @@ void TFileListBox::ReadFileNames(bool enter) {
   if (!HandleAllocated())
     return;
   if (enter)
-    platform::ioCheck(fs_.setCurrentDirectory(directory_));
+    platform::ioCheck(fs_.setCurrentDirectory(platform::Path::onDisk(directory_)));
   {
     // Gone before the change handlers run, which may read other lists of 100,000 entries.
     std::vector<platform::FileEntry> entries;
     // The list shows names, and folders in brackets: no more is read than the filter needs.
-    platform::ioCheck(fs_.listEntries(directory_, mask_, fileType_.Filter(), entries,
-                                      platform::FileSystem::Listed::Kinds));
+    platform::ioCheck(fs_.listEntries(platform::Path::onDisk(directory_), mask_, fileType_.Filter(),
+                                      entries, platform::FileSystem::Listed::Kinds));
     items_.clear();
-    items_.reserve(entries.size());
-    for (auto& e : entries) {
-      if ((e.attributes & platform::kAttrDirectory) != 0) {
-        items_.push_back("[" + e.name + "]");
-      } else {
-        items_.push_back(std::move(e.name));
-      }
-    }
+    std::size_t bytes = 0;
+    for (const auto& e : entries)
+      bytes += e.name.size();
+    items_.reserve(entries.size(), bytes);
+    for (const auto& e : entries)
+      items_.add(e.name, (e.attributes & platform::kAttrDirectory) != 0);
   }
   selected_.assign(items_.size(), 0);
   selectedCount_ = 0;
@@ -161,8 +159,10 @@ void TFileListBox::userKey(ListKey key, int pageRows) {
 }
 
 void TFileListBox::userType(std::string_view typed) {
-  userClick(rowForTyped(typed, itemIndex_, Count(), [this](int i) -> std::string_view {
-    return items_[static_cast<std::size_t>(i)];
+  std::string shown;
+  userClick(rowForTyped(typed, itemIndex_, Count(), [&](int i) -> std::string_view {
+    shown = items_[static_cast<std::size_t>(i)];
+    return shown;
   }));
 }
 
@@ -179,13 +179,9 @@ bool TFileListBox::isConsistent() const {
   if (itemIndex_ < -1 || itemIndex_ >= Count())
     return false;
   // Folders show as "[name]" and sort by their name.
-  auto key = [](std::string_view item) {
-    if (item.size() >= 2 && item.front() == '[' && item.back() == ']')
-      item = item.substr(1, item.size() - 2);
-    return platform::userCollator().key(item);
-  };
+  auto key = [this](std::size_t i) { return platform::userCollator().key(items_.name(i)); };
   for (std::size_t i = 1; i < items_.size(); ++i) {
-    if (key(items_[i]) < key(items_[i - 1]))
+    if (key(i) < key(i - 1))
       return false;
   }
   return true;

@@ -51,7 +51,8 @@ EditorView::~EditorView() {
 void EditorView::showIn(bool rich) {
   if ((currentWidget() == rich_) == rich)
     return;
-  const bool focused = currentWidget()->hasFocus();
+  // The window's focus, whether or not the window is active.
+  const bool focused = window()->focusWidget() == currentWidget();
   if (rich) {
     rich_->showModel();
     setCurrentWidget(rich_);
@@ -60,6 +61,8 @@ void EditorView::showIn(bool rich) {
     plain_->showModel();
     setCurrentWidget(plain_);
   }
+  // The focus given to the editor goes to the view that shows the text.
+  setFocusProxy(currentWidget());
   if (focused)
     currentWidget()->setFocus();
 }

@@ -21,10 +21,15 @@ constexpr PlayerRow kPlayerRows[] = {
 // Takes a whole file into the editor; false when it cannot be read or taken in
 // (the editor is unchanged then).
 bool loadText(platform::FileSystem& fs, const std::string& path, vcl::TRichEdit& edit) {
+  // Room for the largest file the editor takes and the room it keeps for
+  // typing, reserved but untouched (so not resident until read into): the
+  // read never moves the bytes to a larger buffer, and the editor keeps this
+  // one as its text.
   std::string bytes;
-  if (fs.readFile(path, bytes, vcl::kMaxRichEditFileSize) != platform::kOk)
+  bytes.reserve(vcl::kMaxRichEditFileSize + vcl::kMaxRichEditFileSize / 32 + 64);
+  if (fs.readFile(platform::Path::onDisk(path), bytes, vcl::kMaxRichEditFileSize) != platform::kOk)
     return false;
-  return edit.LoadFromBytes(bytes);
+  return edit.LoadFromBuffer(std::move(bytes));
 }
 
 }  // namespace
@@ -49,8 +54,8 @@ void TForm1::Afficher1Click(vcl::TObject* /*Sender*/) {
   // another file of the folder than the one picked.
   std::string played = shown;
   std::string shownPosix, pickedPosix;
-  if (Fs().resolve(shown, shownPosix, platform::Names::Typed) !=
-          Fs().resolve(onDisk, pickedPosix) ||
+  if (Fs().resolve(platform::Path::typed(shown), shownPosix) !=
+          Fs().resolve(platform::Path::onDisk(onDisk), pickedPosix) ||
       shownPosix != pickedPosix) {
     played = onDisk;
   }
@@ -66,6 +71,7 @@ void TForm1::Afficher1Click(vcl::TObject* /*Sender*/) {
       player.SetFileName(played);
       player.Open();
       player.Play();
+      tellSilentSound();
       if (video)
         mpavi.SetVisible(false);
       return;
