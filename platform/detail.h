@@ -78,7 +78,9 @@ std::string_view folderOf(std::string_view path);
 // The flags last read from files' extended attributes, by file, with the
 // file's ctime then. Writing an extended attribute or the mode moves the
 // ctime, so a listing that finds the ctime unchanged need not read them
-// again: the three lists of one folder read them once.
+// again: the three lists of one folder read them once. Most files carry no
+// attribute at all: those are kept in 16 bytes each (inode and ctime, in
+// order by inode, a table a device), the others in a map.
 class FlagCache {
  public:
   // True, with the stored flags (empty: none), when known for this ctime.
@@ -95,6 +97,8 @@ class FlagCache {
   // again. Another program changing the attribute within the same clock tick
   // would go unseen until the file's ctime moves.
   void wrote(const struct stat& st, std::optional<std::uint32_t> stored, bool present);
+  // How many files are known.
+  std::size_t size() const;
 
  private:
   struct Key {
@@ -110,8 +114,26 @@ class FlagCache {
     std::optional<std::uint32_t> stored;
     bool present;
   };
-  const Known* known(const struct stat& st) const;
+  // A file known bare: its inode and its ctime in nanoseconds.
+  struct Bare {
+    ino_t ino;
+    std::int64_t ctime;
+  };
+  // The bare files of one device, by inode.
+  struct BareTable {
+    dev_t dev;
+    std::vector<Bare> slots;
+  };
+  std::optional<Known> known(const struct stat& st) const;
+  const Bare* findBare(const Key& key) const;
+  // Moves the bare files of the map into the tables.
+  void settle();
+
+  // Files with flags, and bare files lately known (settled in bulk).
   std::unordered_map<Key, Known, KeyHash> files_;
+  std::size_t bareInMap_ = 0;
+  std::vector<BareTable> bare_;
+  std::size_t bareCount_ = 0;
 };
 
 }  // namespace platform::detail
