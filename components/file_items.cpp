@@ -1,6 +1,5 @@
 #include "components/file_items.h"
 
-
 namespace vcl {
 
 FileItems::FileItems(std::initializer_list<std::string_view> shown) {

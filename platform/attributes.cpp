@@ -262,9 +262,8 @@ const FlagCache::Bare* FlagCache::findBare(const Key& key) const {
     if (table.dev != key.dev) {
       continue;
     }
-    const auto it =
-        std::lower_bound(table.slots.begin(), table.slots.end(), key.ino,
-                         [](const Bare& b, ino_t ino) { return b.ino < ino; });
+    const auto it = std::lower_bound(table.slots.begin(), table.slots.end(), key.ino,
+                                     [](const Bare& b, ino_t ino) { return b.ino < ino; });
     return it != table.slots.end() && it->ino == key.ino ? &*it : nullptr;
   }
   return nullptr;
@@ -351,8 +350,8 @@ void FlagCache::settle() {
   });
   for (std::size_t from = 0; from < moving.size();) {
     const dev_t dev = moving[from].first.dev;
-    auto table = std::find_if(bare_.begin(), bare_.end(),
-                              [&](const BareTable& t) { return t.dev == dev; });
+    auto table =
+        std::find_if(bare_.begin(), bare_.end(), [&](const BareTable& t) { return t.dev == dev; });
     if (table == bare_.end()) {
       table = bare_.insert(bare_.end(), BareTable{dev, {}});
     }
@@ -360,8 +359,9 @@ void FlagCache::settle() {
     const std::size_t old = slots.size();
     for (; from < moving.size() && moving[from].first.dev == dev; ++from) {
       const auto& [key, ctime] = moving[from];
-      const auto it = std::lower_bound(slots.begin(), slots.begin() + static_cast<long>(old),
-                                       key.ino, [](const Bare& b, ino_t ino) { return b.ino < ino; });
+      const auto it =
+          std::lower_bound(slots.begin(), slots.begin() + static_cast<long>(old), key.ino,
+                           [](const Bare& b, ino_t ino) { return b.ino < ino; });
       if (it != slots.begin() + static_cast<long>(old) && it->ino == key.ino) {
         it->ctime = ctime;
       } else {

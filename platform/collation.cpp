@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <numeric>
 #include <stdexcept>
-#include <cstdlib>
 #include <thread>
 
 namespace platform {
@@ -66,9 +66,9 @@ void Collator::appendKey(std::string_view name, std::string& out) const {
   const std::size_t at = out.size();
   std::size_t room = std::max<std::size_t>(64, name.size() * 3);
   out.resize(at + room);
-  int32_t size = ucol_getSortKey(collator_, text.data(), length,
-                                 reinterpret_cast<uint8_t*>(out.data() + at),
-                                 static_cast<int32_t>(room));
+  int32_t size =
+      ucol_getSortKey(collator_, text.data(), length, reinterpret_cast<uint8_t*>(out.data() + at),
+                      static_cast<int32_t>(room));
   if (static_cast<std::size_t>(size) > room) {
     room = static_cast<std::size_t>(size);
     out.resize(at + room);
@@ -156,10 +156,9 @@ std::vector<std::uint32_t> alphabeticalOrder(
     blocks.push_back(&keys[p]);
   }
   auto keyOf = [&](std::size_t i) {
-    const std::size_t p =
-        static_cast<std::size_t>(std::upper_bound(begins.begin(), begins.end(), i) -
-                                 begins.begin()) -
-        1;
+    const std::size_t p = static_cast<std::size_t>(
+                              std::upper_bound(begins.begin(), begins.end(), i) - begins.begin()) -
+                          1;
     const std::string& block = *blocks[p];
     const std::size_t next = p + 1 < begins.size() ? begins[p + 1] : count;
     const std::size_t end = i + 1 < next ? start[i + 1] : block.size();

@@ -97,7 +97,8 @@ class FlagCache {
   // again. Another program changing the attribute within the same clock tick
   // would go unseen until the file's ctime moves.
   void wrote(const struct stat& st, std::optional<std::uint32_t> stored, bool present);
-  // How many files are known.
+  // About how many files are known (one whose newer record shadows an older
+  // one counts twice until they are settled).
   std::size_t size() const;
 
  private:

@@ -107,8 +107,7 @@ bool mayBeFolder(const Examined& e) {
 }
 
 bool wantsStatus(const Examined& e, const Needs& needs) {
-  if (e.is(Examined::kStatted) || e.is(Examined::kGone) ||
-      (needs.foldersOnly && !mayBeFolder(e))) {
+  if (e.is(Examined::kStatted) || e.is(Examined::kGone) || (needs.foldersOnly && !mayBeFolder(e))) {
     return false;
   }
   return e.type == DT_LNK || e.type == DT_UNKNOWN || needs.mode || needs.flags;
@@ -277,8 +276,8 @@ void examineAll(int fd, detail::FlagCache& flags, const FolderNames& names,
     for (auto& h : helpers) {
       h.join();
     }
-    supported = supported && std::find(userAttributes.begin(), userAttributes.end(), 0) ==
-                                 userAttributes.end();
+    supported = supported &&
+                std::find(userAttributes.begin(), userAttributes.end(), 0) == userAttributes.end();
     for (std::vector<FreshFlags>& got : fresh) {
       if (supported) {
         for (const FreshFlags& f : got) {
@@ -299,8 +298,7 @@ std::uint32_t attributesOfEntry(std::string_view name, const Examined& e) {
   const mode_t mode = (isFolder(e) ? S_IFDIR | 0755 : S_IFREG | 0644) &
                       ~(e.is(Examined::kStatted) && e.is(Examined::kReadOnly) ? S_IWUSR : 0);
   return detail::attributesOf(
-      name, mode,
-      e.is(Examined::kStored) ? std::optional<std::uint32_t>(e.stored) : std::nullopt);
+      name, mode, e.is(Examined::kStored) ? std::optional<std::uint32_t>(e.stored) : std::nullopt);
 }
 
 // A folder's entries as one read found them: their names in the order
@@ -406,7 +404,8 @@ ErrorCode Lister::sharedRead(const std::string& posix, const struct stat& st, in
   }
   std::erase_if(shared_, [&](const FolderRead& r) { return r.posix == posix; });
   FolderRead fresh{posix, st, {}, {}};
-  if (const ErrorCode code = readFolder(fd, flags_, "*", needs, false, fresh.names, fresh.entries)) {
+  if (const ErrorCode code =
+          readFolder(fd, flags_, "*", needs, false, fresh.names, fresh.entries)) {
     return code;
   }
   shared_.push_back(std::move(fresh));
@@ -480,14 +479,14 @@ ErrorCode Lister::listEntries(const Path& directory, std::string_view mask, Attr
   out.attributes.clear();
   out.names.reset();
   std::shared_ptr<const FolderNames> names;
-  const ErrorCode code = listFolder(directory, mask, needsOf(filter, listed), names,
-                                    [&](std::uint32_t i, std::uint32_t attributes) {
-                                      if (passesFilter(attributes, filter)) {
-                                        out.rows.push_back(i);
-                                        out.attributes.push_back(
-                                            static_cast<std::uint8_t>(attributes));
-                                      }
-                                    });
+  const ErrorCode code =
+      listFolder(directory, mask, needsOf(filter, listed), names,
+                 [&](std::uint32_t i, std::uint32_t attributes) {
+                   if (passesFilter(attributes, filter)) {
+                     out.rows.push_back(i);
+                     out.attributes.push_back(static_cast<std::uint8_t>(attributes));
+                   }
+                 });
   if (code == kOk) {
     out.names = std::move(names);
     out.rows.shrink_to_fit();
