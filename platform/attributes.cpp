@@ -4,9 +4,14 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <sys/syscall.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 
 #include "platform/detail.h"
 #include "platform/filesystem.h"
@@ -186,10 +191,12 @@ std::optional<std::uint32_t> readDosFlags(const std::string& posix) {
   return blob ? decodeDosAttrib(*blob) : std::nullopt;
 }
 
-DosRecord readDosRecord(const std::string& posix) {
+namespace {
+
+// What one read of the record gave: `n` bytes of `blob`, or -1 with errno.
+// `whole` reads a record larger than the usual one.
+DosRecord recordFrom(ssize_t n, const char* blob, const std::function<DosRecord()>& whole) {
   DosRecord record;
-  char blob[256];
-  const ssize_t n = getxattr(posix.c_str(), kDosAttribName, blob, sizeof blob);
   record.present = true;
   if (n >= 0) {
     record.flags = decodeDosAttrib(std::string_view(blob, static_cast<std::size_t>(n)));
@@ -197,11 +204,52 @@ DosRecord readDosRecord(const std::string& posix) {
     record.supported = false;
     record.present = false;
   } else if (errno == ERANGE) {
-    record.flags = readDosFlags(posix);
+    record = whole();
+    record.present = true;
   } else {
     record.present = errno != ENODATA;  // another failure: not known to be bare
   }
   return record;
+}
+
+// The kernel's getxattrat (Linux 6.13), not yet named by the C library: the
+// same number on every architecture.
+constexpr long kGetxattrat = 464;
+struct XattrArgs {
+  std::uint64_t value;
+  std::uint32_t size;
+  std::uint32_t flags;
+};
+std::atomic<bool> noGetxattrat{false};
+
+}  // namespace
+
+DosRecord readDosRecord(const std::string& posix) {
+  char blob[256];
+  const ssize_t n = getxattr(posix.c_str(), kDosAttribName, blob, sizeof blob);
+  return recordFrom(n, blob, [&] {
+    DosRecord record;
+    record.flags = readDosFlags(posix);  // larger than the usual record
+    return record;
+  });
+}
+
+DosRecord readDosRecordAt(int dir, const char* name) {
+  if (!noGetxattrat.load(std::memory_order_relaxed)) {
+    char blob[256];
+    XattrArgs args{reinterpret_cast<std::uintptr_t>(blob), sizeof blob, 0};
+    const ssize_t n = syscall(kGetxattrat, dir, name, 0, kDosAttribName, &args, sizeof args);
+    if (n >= 0 || errno != ENOSYS) {
+      return recordFrom(n, blob, [&] { return readDosRecord(procPath(dir, name)); });
+    }
+    noGetxattrat.store(true, std::memory_order_relaxed);
+  }
+  // A path through the open folder itself, never through the folder's path again.
+  return readDosRecord(procPath(dir, name));
+}
+
+std::string procPath(int dir, std::string_view name) {
+  return joinPosix("/proc/self/fd/" + std::to_string(dir), name);
 }
 
 std::optional<std::string> readDosBlob(int fd) {
@@ -222,10 +270,8 @@ int writeDosBlob(int fd, const std::string& blob) {
 int writeDosFlags(System& sys, int dir, const char* name, const struct stat& st,
                   std::uint32_t flags) {
   const std::string text = encodeDosAttrib(flags & kStoredFlags);
-  std::string path = "/proc/self/fd/" + std::to_string(dir);
-  if (std::string_view(name) != ".") {
-    path = joinPosix(path, name);
-  }
+  const std::string path =
+      std::string_view(name) != "." ? procPath(dir, name) : "/proc/self/fd/" + std::to_string(dir);
   const auto set = [&] {
     return sys.setxattr(path.c_str(), kDosAttribName, text.data(), text.size(), 0) == 0 ? 0 : errno;
   };

@@ -49,6 +49,12 @@ struct DosRecord {
 };
 // One read where the record has its usual size (a listing reads one a file).
 DosRecord readDosRecord(const std::string& posix);
+// The same for the entry `name` of the folder open as `dir`, relative to it
+// (one name to look up, not a path) where the kernel can.
+DosRecord readDosRecordAt(int dir, const char* name);
+// A path to the entry `name` of the folder open as `dir`, through the process's
+// own descriptors.
+std::string procPath(int dir, std::string_view name);
 // The whole stored value, of any size (by open file, or by path following links).
 std::optional<std::string> readDosBlob(int fd);
 std::optional<std::string> readDosBlob(const std::string& posix);

@@ -169,18 +169,16 @@ void keepStored(std::optional<std::uint32_t> stored, Examined& e) {
   }
 }
 
-// The stored flags of `name`, whose status is `st`, in the folder named
-// `folder` (a path to its open descriptor): one attribute read unless the
-// cache knows them.
-void readFlags(const std::string& folder, const detail::FlagCache& flags, std::string_view name,
-               const struct stat& st, Examined& e, bool& userAttributes,
-               std::vector<FreshFlags>& fresh) {
+// The stored flags of `name`, whose status is `st`, in the folder open as
+// `fd`: one attribute read unless the cache knows them.
+void readFlags(int fd, const detail::FlagCache& flags, const char* name, const struct stat& st,
+               Examined& e, bool& userAttributes, std::vector<FreshFlags>& fresh) {
   std::optional<std::uint32_t> stored;
   if (!userAttributes || flags.find(st, stored)) {
     keepStored(stored, e);
     return;
   }
-  const detail::DosRecord record = detail::readDosRecord(detail::joinPosix(folder, name));
+  const detail::DosRecord record = detail::readDosRecordAt(fd, name);
   if (!record.supported) {
     userAttributes = false;
     keepStored(std::nullopt, e);
@@ -198,7 +196,6 @@ void readFlags(const std::string& folder, const detail::FlagCache& flags, std::s
 // What examining one part of a folder's entries needs.
 struct Examining {
   int fd;
-  std::string folder;  // a path to `fd`
   const detail::FlagCache& flags;
   const Needs& needs;
   const FolderNames& names;
@@ -209,9 +206,8 @@ struct Examining {
 // different entries.
 void examine(const Examining& x, std::size_t i, Examined& e, bool& userAttributes,
              std::vector<FreshFlags>& fresh) {
-  const std::string_view name = x.names[i];
-  thread_local std::string named;
-  named.assign(name);
+  thread_local std::string named;  // the name with its terminating zero
+  named.assign(x.names[i]);
   struct stat st {};
   bool statted = false;
   if (wantsStatus(e, x.needs)) {
@@ -227,7 +223,7 @@ void examine(const Examining& x, std::size_t i, Examined& e, bool& userAttribute
       return;
     }
     keepStatus(st, e);
-    readFlags(x.folder, x.flags, name, st, e, userAttributes, fresh);
+    readFlags(x.fd, x.flags, named.c_str(), st, e, userAttributes, fresh);
   }
 }
 
@@ -250,9 +246,7 @@ void examineAll(int fd, detail::FlagCache& flags, const FolderNames& names,
     return;
   }
   const timespec now = wallTimespec();
-  // Attributes have no call relative to a folder: each name is reached
-  // through the open folder itself, never through its path again.
-  const Examining x{fd, "/proc/self/fd/" + std::to_string(fd), flags, needs, names};
+  const Examining x{fd, flags, needs, names};
   const std::size_t threads = std::clamp<std::size_t>(
       work / kEntriesPerThread, 1, std::max(1u, std::thread::hardware_concurrency()));
   bool supported = true;
