@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "bench/harness.h"
+#include "components/rich_edit.h"
 #include "gui/editor_view.h"
 
 namespace {
@@ -29,10 +30,11 @@ namespace {
 using bench::Clock;
 using bench::msSince;
 
-// A log line of exactly 57 bytes, break included.
-std::string logLines(std::size_t count) {
+// A log line of exactly 57 bytes, break included; in a buffer of at least
+// `room` bytes.
+std::string logLines(std::size_t count, std::size_t room = 0) {
   std::string out;
-  out.reserve(count * 57);
+  out.reserve(std::max(count * 57, room));
   char line[80];
   for (std::size_t i = 0; i < count; ++i) {
     std::snprintf(line, sizeof line,
@@ -58,31 +60,49 @@ std::string rtfRuns(int runs, int paragraphs = 1) {
   return out + "}";
 }
 
-// A text of `bytes` bytes on one line: words, some accented.
-std::string oneLine(std::size_t bytes) {
+// A text of `bytes` bytes on one line: words, some accented; in a buffer of
+// at least `room` bytes.
+std::string oneLine(std::size_t bytes, std::size_t room = 0) {
   std::string out;
+  out.reserve(std::max(bytes + 16, room));
   for (int i = 0; out.size() < bytes; ++i)
     out += "mot" + std::to_string(i) + (i % 7 == 0 ? " été " : " ");
   return out;
 }
 
-std::string content(const std::string& name) {
+// One paragraph of about `bytes` bytes of RTF: words, one in a hundred bold.
+std::string rtfParagraph(std::size_t bytes) {
+  std::string out = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0 ";
+  for (int i = 0; out.size() < bytes; ++i)
+    out += i % 100 == 0 ? "{\\b gras} " : "mot ";
+  return out + "}";
+}
+
+// The case's bytes; plain texts in a buffer of at least `room` bytes, as the
+// show command reads a file into one.
+std::string content(const std::string& name, std::size_t room = 0) {
   if (name == "line10m")
-    return oneLine(10'000'000);
-  if (name == "lines1m")
-    return std::string(1'000'000, '\n');
+    return oneLine(10'000'000, room);
+  if (name == "lines1m") {
+    std::string out;
+    out.reserve(std::max<std::size_t>(1'000'000, room));
+    out.assign(1'000'000, '\n');
+    return out;
+  }
   if (name == "log100k")
-    return logLines(100'000);
+    return logLines(100'000, room);
   if (name == "log57m")
-    return logLines(1'000'000);
+    return logLines(1'000'000, room);
   if (name == "log120k")
-    return logLines(120'000 / 57);
+    return logLines(120'000 / 57, room);
   if (name == "log8m")
-    return logLines(8'400'000 / 57);
+    return logLines(8'400'000 / 57, room);
   if (name == "rtf15k")
     return rtfRuns(15'000);
   if (name == "rtf15k500")
     return rtfRuns(15'000, 500);
+  if (name == "rtf2m")
+    return rtfParagraph(2'000'000);
   return {};
 }
 
@@ -107,13 +127,17 @@ struct Editor {
   }
 };
 
+// The buffer the show command reads a file into: the largest file the editor
+// takes and its room for typing, reserved (not resident until written).
+constexpr std::size_t kReadRoom = vcl::kMaxRichEditFileSize + vcl::kMaxRichEditFileSize / 32 + 64;
+
 // From the case's bytes, given to `load` (and freed at once after, as a read
 // file's would be), to the end of `paint` and the events it raised; prints the
 // figures.
-void timeFirstPainting(const std::string& name, const std::function<void(const std::string&)>& load,
+void timeFirstPainting(const std::string& name, const std::function<void(std::string&)>& load,
                        const std::function<void()>& paint) {
   QApplication::processEvents();
-  std::string bytes = content(name);
+  std::string bytes = content(name, kReadRoom);
   const std::size_t size = bytes.size();
   const auto start = Clock::now();
   load(bytes);
@@ -129,7 +153,8 @@ int showChild(int argc, char** argv, const std::string& name) {
   QApplication app(argc, argv);
   Editor e;
   timeFirstPainting(
-      name, [&](const std::string& bytes) { e.model.LoadFromBytes(bytes); },
+      // As the show command gives it the buffer it read the file into.
+      name, [&](std::string& bytes) { e.model.LoadFromBuffer(std::move(bytes)); },
       [&] { e.view.currentWidget()->repaint(); });
   std::printf("lines %d\n", e.model.Document().shownLineCount());
   return 0;
@@ -142,7 +167,7 @@ int floorChild(int argc, char** argv, const std::string& name) {
   view.setLineWrapMode(QPlainTextEdit::NoWrap);
   Editor::showAtBenchSize(view);
   timeFirstPainting(
-      name, [&](const std::string& bytes) { view.setPlainText(QString::fromStdString(bytes)); },
+      name, [&](std::string& bytes) { view.setPlainText(QString::fromStdString(bytes)); },
       [&] { view.repaint(); });
   return 0;
 }
@@ -286,6 +311,7 @@ int main(int argc, char** argv) {
       {"line10m", "show a 10 MB text on one line", true},
       {"rtf15k", "show RTF, 15,000 runs in one paragraph", false},
       {"rtf15k500", "show RTF, 15,000 runs in 500 paragraphs", false},
+      {"rtf2m", "show RTF, one paragraph of 2 MB", false},
   };
   for (const Shown& s : shows) {
     const auto ours = run(self, timeout, "show", s.name);

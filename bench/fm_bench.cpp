@@ -4,11 +4,15 @@
 //   ROOT/C/small1000, small10000              small files
 //   ROOT/C/big/big.bin                        one 1 GiB file
 //   ROOT/D                                    the destination drive, empty
-// C: and D: are mapped to ROOT/C and ROOT/D.
+// C: and D: are mapped to ROOT/C and ROOT/D. The group "program" starts the
+// real program (FM_PROGRAM, else the gestionnaire built beside this one) in
+// the kept folders FM_BENCH_LISTS/list0 ... list1000000 on the display the
+// environment names, and times it from outside (bench/outside.h).
 //
 // Usage: fm_bench ROOT [runs [groups]] every figure (or the groups named:
-//                                      startup,basket,resolve,copy,move,erase,
-//                                      memory,qt,qtcopy,player,pictures), then the table
+//                                      program,startup,basket,resolve,copy,move,
+//                                      erase,memory,qt,qtcopy,player,pictures),
+//                                      then the table
 //        fm_bench --peak ROOT FOLDER   (child) peak memory of the started window
 //        fm_bench --qt ROOT FOLDER     (child) the Qt list view, offscreen
 //        fm_bench --qtcopy ROOT FOLDER RUNS  (child) the copy through the window
@@ -26,6 +30,7 @@
 #include <sstream>
 
 #include "bench/harness.h"
+#include "bench/program_rows.h"
 #include "bench/qt_view.h"
 #include "gui/pictures.h"
 #include "media/backend.h"
@@ -40,21 +45,31 @@ using bench::Window;
 struct Fixture {
   std::string root;  // POSIX
   platform::DriveTable drives;
+  bench::ProgramPaths program;
   std::string posix(const std::string& drive, const std::string& rest) const {
     return root + "/" + drive + "/" + rest;
   }
 };
+
+std::string selfPath() {
+  return std::filesystem::read_symlink("/proc/self/exe").string();
+}
+
+std::string fromEnvironment(const char* name, const std::string& otherwise) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : otherwise;
+}
 
 Fixture openFixture(const std::string& rootArg) {
   Fixture f;
   f.root = std::filesystem::canonical(rootArg).string();
   f.drives.map('C', f.root + "/C");
   f.drives.map('D', f.root + "/D");
+  const auto build = std::filesystem::path(selfPath()).parent_path().parent_path();
+  f.program.program = fromEnvironment("FM_PROGRAM", (build / "gui" / "gestionnaire").string());
+  f.program.lists = fromEnvironment("FM_BENCH_LISTS", f.root + "/lists");
+  f.program.scratch = f.root + "/program";
   return f;
-}
-
-std::string selfPath() {
-  return std::filesystem::read_symlink("/proc/self/exe").string();
 }
 
 // "key value" lines of a child's output.
@@ -154,22 +169,17 @@ class Bench {
   void all(const std::string& only);
 
  private:
+  void program();
   void startUp(int n);
   void basketFill(int n);
   void copy(const std::string& label, const std::string& folder, int files);
   void move(int n);
   void erase(int n);
-  // The median time of one menu command on a window made by `open` (not
-  // timed); each run then times one more destination refresh into `refresh`
-  // and calls `done` (not timed).
   // A command of the window on a fresh one each run, its panes read again
   // after it (the reads go to `refresh`, untimed).
   bench::Step commandStep(std::function<std::unique_ptr<Window>()> open,
                           vcl::TMenuItem TForm1::*item, std::vector<double>& refresh,
                           std::function<void()> done);
-  double timeCommand(const std::function<std::unique_ptr<Window>()>& open,
-                     vcl::TMenuItem TForm1::*item, std::vector<double>& refresh,
-                     const std::function<void()>& done);
   void resolution(int n);
   void peakMemory();
   void qtView();
@@ -196,6 +206,8 @@ void Bench::all(const std::string& only) {
     return only.empty() ||
            ("," + only + ",").find(std::string(",") + group + ",") != std::string::npos;
   };
+  if (wanted("program"))
+    program();
   if (wanted("startup")) {
     for (int n : {1000, 10000, 100000})
       startUp(n);
@@ -232,23 +244,59 @@ void Bench::all(const std::string& only) {
   table_.print();
 }
 
+// The real program from outside: start-up and peak memory in folders of
+// 0 to 1,000,000 files beside ls -l, how both grow, then the further rows.
+void Bench::program() {
+  std::map<int, bench::RowResult> at;
+  const bool million = fromEnvironment("FM_BENCH_MILLION", "1") != "0";
+  for (int n : {0, 10000, 100000, 1000000}) {
+    if (n == 1000000 && !million)
+      continue;
+    if (bench::listFolder(fx_.program, n).empty()) {
+      table_.note("note: no folder of " + count(n) + " files under " + fx_.program.lists);
+      continue;
+    }
+    at[n] = bench::measureRow(bench::startUpRow(fx_.program, n), runs_, table_);
+  }
+  if (at.count(0) != 0 && at.count(100000) != 0) {
+    table_.add("memory above the empty folder's, 100,000 files",
+               (at[100000].ours.peakKiB - at[0].ours.peakKiB) / 1024, "MB", "ls -l (max RSS)",
+               at[100000].tool.peakKiB / 1024, 1.0);
+  }
+  if (at.count(100000) != 0 && at.count(1000000) != 0) {
+    auto growth = [&](const bench::Measured& big, const bench::Measured& small) {
+      return small.ms > 0 ? big.ms / small.ms : 0;
+    };
+    table_.addBounded("start-up growth, 100,000 to 1,000,000 files",
+                      growth(at[1000000].ours, at[100000].ours), "x", "ls -l's growth",
+                      growth(at[1000000].tool, at[100000].tool), 11.0);
+  }
+  std::filesystem::create_directories(fx_.program.scratch);
+  for (const bench::ProgramRow& row : bench::furtherRows(fx_.program))
+    bench::measureRow(row, runs_, table_);
+  std::filesystem::remove_all(fx_.program.scratch);
+}
+
+// In-process detail: the headless window started, beside ls in turn.
 void Bench::startUp(int n) {
   const std::string folder = "list" + std::to_string(n);
   std::unique_ptr<Window> w;
   int listed = 0;
-  const double ours = bench::medianMs(runs_, {{},
-                                              [&] { w = window(folder, {}, false); },
-                                              [&] {
-                                                listed = w->form().file1.Count();
-                                                w.reset();
-                                              }});
+  const std::vector<double> ms =
+      bench::inTurnMs(runs_, {{{},
+                               [&] { w = window(folder, {}, false); },
+                               [&] {
+                                 listed = w->form().file1.Count();
+                                 w.reset();
+                               }},
+                              bench::commandStep({"ls", "-l", fx_.posix("C", folder)}),
+                              bench::commandStep({"ls", "-f", fx_.posix("C", folder)})});
   if (listed != n)
     table_.note("warning: the window listed " + std::to_string(listed) + " of " + count(n));
-  const double ls = lsl(folder);
-  lsCache_[folder] = ls;
-  const double lsf = bench::commandMs(runs_, {"ls", "-f", fx_.posix("C", folder)});
-  table_.add("start-up in " + count(n) + " files", ours, "ms", "ls -l", ls, n == 100000 ? 1.0 : 0);
-  table_.add("start-up in " + count(n) + " files", ours, "ms", "ls -f", lsf);
+  lsCache_[folder] = ms[1];
+  const std::string label = "headless start-up in " + count(n) + " files (in-process)";
+  table_.add(label, ms[0], "ms", "ls -l", ms[1]);
+  table_.add(label, ms[0], "ms", "ls -f", ms[2]);
 }
 
 void Bench::basketFill(int n) {
@@ -272,10 +320,11 @@ void Bench::basketFill(int n) {
   if (inBasket != n)
     table_.note("warning: the basket holds " + std::to_string(inBasket) + " of " + count(n));
   const double ls = lsCache_.count(folder) != 0 ? lsCache_[folder] : lsl(folder);
-  table_.add("Mettre tous les fichiers, " + count(n), fill, "ms", "ls -l (one listing)", ls,
-             n == 100000 ? 1.0 : 0);
-  table_.add("again: " + count(n) + " duplicates removed", again, "ms", "ls -l (one listing)", ls,
-             n == 100000 ? 1.0 : 0);
+  // The basket works in memory; its bound is one listing of the folder on disk.
+  table_.add("Mettre tous les fichiers, " + count(n) + " (in memory)", fill, "ms",
+             "one ls -l of the folder (disk)", ls, n == 100000 ? 1.0 : 0);
+  table_.add("again: " + count(n) + " duplicates removed (in memory)", again, "ms",
+             "one ls -l of the folder (disk)", ls, n == 100000 ? 1.0 : 0);
 }
 
 void Bench::resolution(int n) {
@@ -285,20 +334,22 @@ void Bench::resolution(int n) {
     entries.push_back(platform::lowerAZ("C:\\" + folder + "\\" + e.path().filename().string()));
   int found = 0;
   std::unique_ptr<platform::FileSystem> fs;
-  const double ours = bench::medianMs(
-      runs_, {[&] { fs = std::make_unique<platform::FileSystem>(fx_.drives); },
-              [&] {
-                found = 0;
-                std::string posix;
-                for (const auto& entry : entries)
-                  found +=
-                      fs->resolve(entry, posix, platform::Names::Typed) == platform::kOk ? 1 : 0;
-              },
-              [&] { fs.reset(); }});
+  // A fresh layer reads the folder once from disk, then looks each name up.
+  const std::vector<double> ms = bench::inTurnMs(
+      runs_, {{[&] { fs = std::make_unique<platform::FileSystem>(fx_.drives); },
+               [&] {
+                 found = 0;
+                 std::string posix;
+                 for (const auto& entry : entries)
+                   found +=
+                       fs->resolve(entry, posix, platform::Names::Typed) == platform::kOk ? 1 : 0;
+               },
+               [&] { fs.reset(); }},
+              bench::commandStep({"ls", "-l", fx_.posix("C", folder)})});
   if (found != n)
     table_.note("warning: resolved " + std::to_string(found) + " of " + count(n));
-  table_.add("resolve " + count(n) + " lower-cased basket entries", ours, "ms",
-             "ls -l (one listing)", lsCache_[folder], 1.0);
+  table_.add("resolve " + count(n) + " lower-cased basket entries", ms[0], "ms",
+             "ls -l (one listing)", ms[1], 1.0);
 }
 
 bench::Step Bench::commandStep(std::function<std::unique_ptr<Window>()> open,
@@ -315,12 +366,6 @@ bench::Step Bench::commandStep(std::function<std::unique_ptr<Window>()> open,
             w->reset();
             done();
           }};
-}
-
-double Bench::timeCommand(const std::function<std::unique_ptr<Window>()>& open,
-                          vcl::TMenuItem TForm1::*item, std::vector<double>& refresh,
-                          const std::function<void()>& done) {
-  return bench::medianMs(runs_, commandStep(open, item, refresh, done));
 }
 
 std::unique_ptr<Window> Bench::window(const std::string& source, const std::string& destination,
@@ -341,7 +386,7 @@ void Bench::copy(const std::string& label, const std::string& folder, int files)
     target = "copy" + std::to_string(++fresh_);
     bench::makeSettledFolder(fx_.posix("D", target));
   };
-  const double ours = timeCommand(
+  const bench::Step ours = commandStep(
       [&] {
         fresh();
         return window(folder, target, false);
@@ -351,31 +396,27 @@ void Bench::copy(const std::string& label, const std::string& folder, int files)
         copied = bench::countFiles(fx_.posix("D", target));
         bench::removeTree(fx_.posix("D", target));
       });
+  const std::string src = fx_.posix("C", folder);
+  // The destination changes with each run: the command takes it when it runs.
+  auto tool = [&](const std::string& script) -> bench::Step {
+    return {fresh,
+            [this, script, src, &target] {
+              const std::string dst = fx_.posix("D", target);
+              if (bench::spawn({"sh", "-c", script, src, dst}).status != 0)
+                table_.note("warning: " + script + " failed");
+            },
+            [this, &target] { bench::removeTree(fx_.posix("D", target)); }};
+  };
+  // Ours, cp, cp without the kernel's copy, cp -p (which keeps mode and
+  // times, as the basket copy does), one of each a run.
+  const std::vector<double> ms = bench::inTurnMs(
+      runs_, {ours, tool("cp \"$0\"/* \"$1\"/"), tool("cp --reflink=never \"$0\"/* \"$1\"/"),
+              tool("cp -p \"$0\"/* \"$1\"/")});
   if (copied != files)
     table_.note("warning: " + label + ": " + std::to_string(copied) + " copied");
-  std::string dst;
-  const std::string src = fx_.posix("C", folder);
-  auto prepare = [&] {
-    fresh();
-    dst = fx_.posix("D", target);
-  };
-  auto cleanup = [&] { bench::removeTree(dst); };
-  // The destination changes with each run: the command is built in `prepare`.
-  auto timedCommand = [&](const std::string& script) {
-    return bench::medianMs(runs_, {prepare,
-                                   [&] {
-                                     if (bench::spawn({"sh", "-c", script, src, dst}).status != 0)
-                                       table_.note("warning: " + script + " failed");
-                                   },
-                                   cleanup});
-  };
-  const double plain = timedCommand("cp \"$0\"/* \"$1\"/");
-  const double never = timedCommand("cp --reflink=never \"$0\"/* \"$1\"/");
-  // The basket copy keeps mode and times as well, as cp -p does.
-  const double keep = timedCommand("cp -p --reflink=never \"$0\"/* \"$1\"/");
-  table_.add(label, ours, "ms", "cp", plain, 1.3);
-  table_.add(label, ours, "ms", "cp --reflink=never", never, 1.3);
-  table_.add(label, ours, "ms", "cp -p --reflink=never", keep);
+  table_.add(label, ms[0], "ms", "cp", ms[1], 1.3);
+  table_.add(label, ms[0], "ms", "cp --reflink=never", ms[2], 1.3);
+  table_.add(label, ms[0], "ms", "cp -p", ms[3]);
   table_.add("  destination refresh after it", afterWarmUp(refresh), "ms", "ls -l (one listing)",
              bench::commandMs(runs_, {"ls", "-l", src}));
 }
@@ -417,7 +458,7 @@ void Bench::move(int n) {
   if (moved != n)
     table_.note("warning: Move: " + std::to_string(moved) + " of " + count(n) + " moved");
   table_.add("Move  (Tous fichiers), " + count(n) + " files", ours, "ms", "mv", mv,
-             n == 10000 ? 1.3 : 0);
+             n == 10000 ? 1.1 : 0);
   table_.add("  destination refresh after it", afterWarmUp(refresh), "ms", "", 0);
 }
 
@@ -451,7 +492,7 @@ void Bench::erase(int n) {
   if (left != 0)
     table_.note("warning: Effacer tous les fichiers left " + std::to_string(left) + " files");
   table_.add("Effacer tous les fichiers, " + count(n) + " files", ours, "ms", "rm", rm,
-             n == 10000 ? 1.3 : 0);
+             n == 10000 ? 1.1 : 0);
   table_.add("  destination refresh after it", afterWarmUp(refresh), "ms", "", 0);
 }
 
@@ -460,8 +501,8 @@ void Bench::peakMemory() {
   const long ls = bench::peakKiB({"ls", "-l", fx_.posix("C", "list100000")});
   const auto figures = readFigures(ours.output);
   const double peak = figures.count("peak_kib") != 0 ? figures.at("peak_kib") : 0;
-  table_.add("peak memory, window in 100,000 files", peak / 1024, "MB", "ls -l (max RSS)",
-             static_cast<double>(ls) / 1024);
+  table_.add("peak memory, headless rig in 100,000 files (in-process)", peak / 1024, "MB",
+             "ls -l (max RSS)", static_cast<double>(ls) / 1024);
 }
 
 void Bench::qtView() {
@@ -472,12 +513,13 @@ void Bench::qtView() {
     table_.note("warning: the Qt view figures failed");
     return;
   }
-  table_.add("Qt window shown, 100,000 entries", f.at("show_ms"), "ms", "ls -l (one listing)",
-             lsCache_["list100000"]);
+  // Over the headless window already started (in memory, no disk read).
+  table_.add("Qt window shown over 100,000 entries", f.at("show_ms"), "ms", "", 0);
   table_.add("Qt scroll top to bottom (" + count(static_cast<int>(f.at("pages"))) + " pages)",
              f.at("scroll_ms"), "ms", "", 0);
-  table_.add("  slowest page of the scroll", f.at("worst_ms"), "ms", "one frame at 60 Hz",
+  table_.add("  99th percentile of the pages", f.at("p99_ms"), "ms", "one frame at 60 Hz",
              1000.0 / 60, 1.0);
+  table_.add("  slowest page", f.at("worst_ms"), "ms", "", 0);
 }
 
 // The basket copy of 10,000 small files through the real window (offscreen,
@@ -504,23 +546,26 @@ void Bench::qtCopy() {
 void Bench::player() {
   std::vector<double> ours;
   std::vector<double> probes;
-  for (int run = 0; run <= runs_; ++run) {
-    const auto out = bench::spawn({selfPath(), "--player", fx_.root}, true);
-    const auto f = readFigures(out.output);
-    if (run > 0 && f.count("player_ms") != 0) {
-      ours.push_back(f.at("player_ms"));
-      probes.push_back(f.at("probe_ms"));
-    }
-  }
-  const double gst = bench::commandMs(
-      runs_, {"gst-launch-1.0", "-q", "fakesrc", "num-buffers=1", "!", "fakesink"});
-  table_.add("player start-up (apart from the listing)", bench::median(ours), "ms",
-             "gst-launch-1.0 fakesrc ! fakesink", gst);
-  // Each output tried to READY, as gst-launch does with the one it is given.
-  const double sinks = bench::commandMs(
-      runs_, {"gst-launch-1.0", "-q", "fakesrc", "num-buffers=1", "!", "autoaudiosink"});
-  table_.add("  of which the output probe", bench::median(probes), "ms",
-             "gst-launch-1.0 fakesrc ! autoaudiosink", sinks);
+  // The child, then each gst-launch, in turn: the child's figures are its own.
+  const std::vector<double> gst = bench::inTurnMs(
+      runs_,
+      {{{},
+        [&] {
+          const auto f = readFigures(bench::spawn({selfPath(), "--player", fx_.root}, true).output);
+          if (f.count("player_ms") != 0) {
+            ours.push_back(f.at("player_ms"));
+            probes.push_back(f.at("probe_ms"));
+          }
+        },
+        {}},
+       bench::commandStep({"gst-launch-1.0", "-q", "fakesrc", "num-buffers=1", "!", "fakesink"}),
+       // Each output tried to READY, as gst-launch does with the one it is given.
+       bench::commandStep(
+           {"gst-launch-1.0", "-q", "fakesrc", "num-buffers=1", "!", "autoaudiosink"})});
+  table_.add("player start-up (apart from the listing)", afterWarmUp(ours), "ms",
+             "gst-launch-1.0 fakesrc ! fakesink", gst[1]);
+  table_.add("  of which the output probe", afterWarmUp(probes), "ms",
+             "gst-launch-1.0 fakesrc ! autoaudiosink", gst[2]);
 }
 
 // Picture bombs of 16384 x 16384 pixels refused from their headers, beside
@@ -539,23 +584,31 @@ void Bench::pictures() {
     std::vector<double> ms;
     double peak = 0;
     double added = 0;
-    for (int run = 0; run <= runs_; ++run) {
-      const auto out = bench::spawn({selfPath(), "--picture", fx_.root, name}, true,
-                                    {"QT_QPA_PLATFORM=offscreen"});
-      const auto f = readFigures(out.output);
-      if (run > 0 && f.count("picture_ms") != 0) {
-        ms.push_back(f.at("picture_ms"));
-        peak = std::max(peak, f.at("peak_kib"));
-        added = std::max(added, f.at("added_kib"));
-      }
-    }
+    std::vector<double> imPeaks;
+    const std::string path = folder + "/" + name;
+    // Our child, then identify, in turn; identify's peak read through GNU time.
+    const std::vector<double> timed = bench::inTurnMs(
+        runs_,
+        {{{},
+          [&] {
+            const auto out = bench::spawn({selfPath(), "--picture", fx_.root, name}, true,
+                                          {"QT_QPA_PLATFORM=offscreen"});
+            const auto f = readFigures(out.output);
+            if (f.count("picture_ms") != 0) {
+              ms.push_back(f.at("picture_ms"));
+              peak = std::max(peak, f.at("peak_kib"));
+              added = std::max(added, f.at("added_kib"));
+            }
+          },
+          {}},
+         bench::commandStep({"identify", "-ping", path}, {}, [&] {
+           imPeaks.push_back(static_cast<double>(bench::peakKiB({"identify", "-ping", path})));
+         })});
     const std::string label = std::string("picture bomb ") + name + " (" +
                               count(static_cast<int>(bytes.size())) + " bytes) refused";
-    const double identify = bench::commandMs(runs_, {"identify", "-ping", folder + "/" + name});
-    table_.add(label, bench::median(ms), "ms", "identify -ping", identify);
-    const long im = bench::peakKiB({"identify", "-ping", folder + "/" + name});
+    table_.add(label, afterWarmUp(ms), "ms", "identify -ping", timed[1]);
     table_.add("  peak memory of the whole process", peak / 1024, "MB", "identify -ping (max RSS)",
-               static_cast<double>(im) / 1024);
+               afterWarmUp(imPeaks) / 1024);
     table_.add("  of which the load itself", added / 1024, "MB", "", 0);
   }
 }

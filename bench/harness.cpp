@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -53,30 +54,57 @@ double medianMs(int runs, const Step& step) {
   return median(samples);
 }
 
-Paired pairedMs(int runs, const Step& first, const Step& second) {
-  std::vector<double> firsts, seconds;
+std::vector<double> inTurnMs(int runs, const std::vector<Step>& steps) {
+  std::vector<std::vector<double>> samples(steps.size());
   for (int run = 0; run <= runs; ++run) {
-    const double a = timeOnce(first);
-    const double b = timeOnce(second);
-    if (run > 0) {
-      firsts.push_back(a);
-      seconds.push_back(b);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      const double ms = timeOnce(steps[i]);
+      if (run > 0)
+        samples[i].push_back(ms);
     }
   }
-  return {median(firsts), median(seconds)};
+  std::vector<double> medians;
+  for (auto& s : samples)
+    medians.push_back(median(std::move(s)));
+  return medians;
 }
 
-Spawned spawn(const std::vector<std::string>& argv, bool captureOutput,
-              const std::vector<std::string>& extraEnv) {
-  Spawned result;
+Paired pairedMs(int runs, const Step& first, const Step& second) {
+  const std::vector<double> m = inTurnMs(runs, {first, second});
+  return {m[0], m[1]};
+}
+
+Step commandStep(const std::vector<std::string>& argv, const std::function<void()>& prepare,
+                 const std::function<void()>& cleanup) {
+  return {prepare,
+          [argv] {
+            if (spawn(argv).status != 0)
+              std::cerr << "warning: " << argv[0] << " failed\n";
+          },
+          cleanup};
+}
+
+Launched launch(const std::vector<std::string>& argv, bool captureOutput,
+                const std::vector<std::string>& extraEnv) {
+  Launched launched;
   std::vector<char*> args;
   for (const auto& a : argv)
     args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   std::vector<std::string> envText(extraEnv);
   std::vector<char*> env;
-  for (char** e = environ; *e != nullptr; ++e)
-    env.push_back(*e);
+  // A variable given here replaces the benchmark's own of that name.
+  auto given = [&](std::string_view entry) {
+    const std::string_view name = entry.substr(0, entry.find('='));
+    return std::any_of(extraEnv.begin(), extraEnv.end(), [&](const std::string& e) {
+      return e.size() > name.size() && e.compare(0, name.size(), name) == 0 &&
+             e[name.size()] == '=';
+    });
+  };
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (!given(*e))
+      env.push_back(*e);
+  }
   for (auto& e : envText)
     env.push_back(e.data());
   env.push_back(nullptr);
@@ -89,9 +117,8 @@ Spawned spawn(const std::vector<std::string>& argv, bool captureOutput,
   } else {
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   }
-  pid_t pid = 0;
-  const auto start = Clock::now();
-  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
+  launched.start = Clock::now();
+  const int rc = posix_spawnp(&launched.pid, args[0], &actions, nullptr, args.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
   if (pipeFds[1] >= 0)
     close(pipeFds[1]);
@@ -99,20 +126,35 @@ Spawned spawn(const std::vector<std::string>& argv, bool captureOutput,
     std::cerr << "cannot run " << argv[0] << "\n";
     if (pipeFds[0] >= 0)
       close(pipeFds[0]);
-    return result;
+    launched.pid = -1;
+    return launched;
   }
-  if (pipeFds[0] >= 0) {
-    char buf[4096];
-    ssize_t n = 0;
-    while ((n = read(pipeFds[0], buf, sizeof buf)) > 0)
-      result.output.append(buf, static_cast<std::size_t>(n));
-    close(pipeFds[0]);
-  }
+  launched.output = pipeFds[0];
+  return launched;
+}
+
+int waitFor(pid_t pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  result.ms = msSince(start);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+Spawned spawn(const std::vector<std::string>& argv, bool captureOutput,
+              const std::vector<std::string>& extraEnv) {
+  Spawned result;
+  const Launched launched = launch(argv, captureOutput, extraEnv);
+  if (launched.pid < 0)
+    return result;
+  if (launched.output >= 0) {
+    char buf[4096];
+    ssize_t n = 0;
+    while ((n = read(launched.output, buf, sizeof buf)) > 0)
+      result.output.append(buf, static_cast<std::size_t>(n));
+    close(launched.output);
+  }
+  result.status = waitFor(launched.pid);
+  result.ms = msSince(launched.start);
   return result;
 }
 
@@ -144,16 +186,16 @@ long peakKiB(const std::vector<std::string>& argv) {
 
 double commandMs(int runs, const std::vector<std::string>& argv,
                  const std::function<void()>& prepare, const std::function<void()>& cleanup) {
-  int failures = 0;
-  const double ms = medianMs(runs, {prepare,
-                                    [&] {
-                                      if (spawn(argv).status != 0)
-                                        ++failures;
-                                    },
-                                    cleanup});
-  if (failures > 0)
-    std::cerr << "warning: " << argv[0] << " failed " << failures << " time(s)\n";
-  return ms;
+  return medianMs(runs, commandStep(argv, prepare, cleanup));
+}
+
+double percentile(std::vector<double> samples, double p) {
+  if (samples.empty())
+    return 0;
+  std::sort(samples.begin(), samples.end());
+  const auto rank =
+      static_cast<std::size_t>(std::ceil(p / 100 * static_cast<double>(samples.size())));
+  return samples[std::clamp<std::size_t>(rank, 1, samples.size()) - 1];
 }
 
 void makeFiles(const std::string& folder, int count, std::size_t bytes) {
@@ -214,6 +256,12 @@ void Table::add(std::string figure, double ours, std::string unit, std::string t
   rows_.push_back({std::move(figure), std::move(unit), std::move(tool), ours, theirs, maxRatio});
 }
 
+void Table::addBounded(std::string figure, double ours, std::string unit, std::string tool,
+                       double theirs, double maxOurs) {
+  add(std::move(figure), ours, std::move(unit), std::move(tool), theirs, maxOurs);
+  rows_.back().bounded = true;
+}
+
 void Table::print() const {
   std::printf("\n%-52s %11s  %-34s %11s %7s  %s\n", "figure", "ours", "compared with", "theirs",
               "ratio", "yardstick");
@@ -222,12 +270,18 @@ void Table::print() const {
     std::string verdict;
     if (r.maxRatio > 0) {
       char buf[48];
-      std::snprintf(buf, sizeof buf, "<= %.1fx %s", r.maxRatio,
-                    ratio <= r.maxRatio ? "met" : "MISSED");
+      if (r.bounded) {
+        std::snprintf(buf, sizeof buf, "ours <= %.1f %s %s", r.maxRatio, r.unit.c_str(),
+                      r.ours <= r.maxRatio ? "met" : "MISSED");
+      } else {
+        std::snprintf(buf, sizeof buf, "<= %.1fx %s", r.maxRatio,
+                      ratio <= r.maxRatio ? "met" : "MISSED");
+      }
       verdict = buf;
     }
     if (r.theirs <= 0) {
-      std::printf("%-52s %8.1f %-2s\n", r.figure.c_str(), r.ours, r.unit.c_str());
+      std::printf("%-52s %8.1f %-2s  %-34s %11s %7s  %s\n", r.figure.c_str(), r.ours,
+                  r.unit.c_str(), "", "", "", verdict.c_str());
       continue;
     }
     std::printf("%-52s %8.1f %-2s  %-34s %8.1f %-2s %6.2fx  %s\n", r.figure.c_str(), r.ours,

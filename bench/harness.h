@@ -3,6 +3,8 @@
 // files, the headless window on a given folder, and the printed table.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -31,7 +33,23 @@ struct Paired {
   double second = 0;
 };
 Paired pairedMs(int runs, const Step& first, const Step& second);
+// Any number of steps in turn, one of each a run: their medians.
+std::vector<double> inTurnMs(int runs, const std::vector<Step>& steps);
 double median(std::vector<double> samples);
+// The sample under which `p` percent of them lie (nearest rank).
+double percentile(std::vector<double> samples, double p);
+
+// A program started (its output to `output` when captured, else thrown away),
+// not waited for; `pid` -1 when it could not start.
+struct Launched {
+  pid_t pid = -1;
+  int output = -1;
+  Clock::time_point start;
+};
+Launched launch(const std::vector<std::string>& argv, bool captureOutput = false,
+                const std::vector<std::string>& extraEnv = {});
+// Waits for a started program: its exit code, or -1 when a signal ended it.
+int waitFor(pid_t pid);
 
 // A program run as a user would from a shell, its output thrown away.
 struct Spawned {
@@ -46,6 +64,10 @@ Spawned spawn(const std::vector<std::string>& argv, bool captureOutput = false,
 // process's own peak as well, so the program is started by GNU time, a
 // small process, which reports its child's.
 long peakKiB(const std::vector<std::string>& argv);
+// A command as a timed step, run as a user would from a shell; `prepare`
+// and `cleanup` run around it, untimed.
+Step commandStep(const std::vector<std::string>& argv, const std::function<void()>& prepare = {},
+                 const std::function<void()>& cleanup = {});
 // The median time of a command (one warm-up run first); `prepare` and
 // `cleanup` run around each, untimed.
 double commandMs(int runs, const std::vector<std::string>& argv,
@@ -80,6 +102,10 @@ class Table {
   // `maxRatio` > 0: the yardstick the ratio must stay under.
   void add(std::string figure, double ours, std::string unit, std::string tool, double theirs,
            double maxRatio = 0);
+  // A figure whose yardstick is a bound on its own value (`maxOurs`, in its
+  // unit), printed beside the tool's figure of the same kind.
+  void addBounded(std::string figure, double ours, std::string unit, std::string tool,
+                  double theirs, double maxOurs);
   void note(std::string line) { notes_.push_back(std::move(line)); }
   void print() const;
 
@@ -87,6 +113,7 @@ class Table {
   struct Row {
     std::string figure, unit, tool;
     double ours, theirs, maxRatio;
+    bool bounded = false;  // maxRatio bounds `ours` itself
   };
   std::vector<Row> rows_;
   std::vector<std::string> notes_;

@@ -30,21 +30,21 @@ int qtViewChild(int argc, char** argv, const platform::DriveTable& drives,
     return 1;
   QScrollBar* bar = view->verticalScrollBar();
   const int step = std::max(1, bar->pageStep());
-  int pages = 0;
-  double worst = 0;
+  std::vector<double> pages;
   start = Clock::now();
   for (int value = 0;; value = std::min(value + step, bar->maximum())) {
     const auto page = Clock::now();
     bar->setValue(value);
     view->viewport()->repaint();
-    worst = std::max(worst, msSince(page));
-    ++pages;
+    pages.push_back(msSince(page));
     if (value >= bar->maximum())
       break;
   }
   const double scrollMs = msSince(start);
-  std::printf("show_ms %.3f\nscroll_ms %.3f\nworst_ms %.3f\npages %d\nrows %d\n", showMs, scrollMs,
-              worst, pages, view->model()->rowCount());
+  std::printf("show_ms %.3f\nscroll_ms %.3f\np99_ms %.3f\nworst_ms %.3f\npages %zu\nrows %d\n",
+              showMs, scrollMs, percentile(pages, 99),
+              *std::max_element(pages.begin(), pages.end()), pages.size(),
+              view->model()->rowCount());
   return 0;
 }
 

@@ -9,7 +9,8 @@ namespace bench {
 
 // Starts the headless window in `folder`, shows the real window over it and
 // scrolls the source list from top to bottom, a page at a time. Prints
-// "show_ms", "scroll_ms", "worst_ms" and "pages", one "key value" a line.
+// "show_ms", "scroll_ms", "p99_ms" and "worst_ms" (of the pages) and "pages", one "key value" a
+// line.
 int qtViewChild(int argc, char** argv, const platform::DriveTable& drives,
                 const std::string& folder);
 

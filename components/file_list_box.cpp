@@ -95,14 +95,12 @@ void TFileListBox::ReadFileNames(bool enter) {
     platform::ioCheck(fs_.listEntries(directory_, mask_, fileType_.Filter(), entries,
                                       platform::FileSystem::Listed::Kinds));
     items_.clear();
-    items_.reserve(entries.size());
-    for (auto& e : entries) {
-      if ((e.attributes & platform::kAttrDirectory) != 0) {
-        items_.push_back("[" + e.name + "]");
-      } else {
-        items_.push_back(std::move(e.name));
-      }
-    }
+    std::size_t bytes = 0;
+    for (const auto& e : entries)
+      bytes += e.name.size();
+    items_.reserve(entries.size(), bytes);
+    for (const auto& e : entries)
+      items_.add(e.name, (e.attributes & platform::kAttrDirectory) != 0);
   }
   selected_.assign(items_.size(), 0);
   selectedCount_ = 0;
@@ -161,8 +159,10 @@ void TFileListBox::userKey(ListKey key, int pageRows) {
 }
 
 void TFileListBox::userType(std::string_view typed) {
-  userClick(rowForTyped(typed, itemIndex_, Count(), [this](int i) -> std::string_view {
-    return items_[static_cast<std::size_t>(i)];
+  std::string shown;
+  userClick(rowForTyped(typed, itemIndex_, Count(), [&](int i) -> std::string_view {
+    shown = items_[static_cast<std::size_t>(i)];
+    return shown;
   }));
 }
 
@@ -179,13 +179,9 @@ bool TFileListBox::isConsistent() const {
   if (itemIndex_ < -1 || itemIndex_ >= Count())
     return false;
   // Folders show as "[name]" and sort by their name.
-  auto key = [](std::string_view item) {
-    if (item.size() >= 2 && item.front() == '[' && item.back() == ']')
-      item = item.substr(1, item.size() - 2);
-    return platform::userCollator().key(item);
-  };
+  auto key = [this](std::size_t i) { return platform::userCollator().key(items_.name(i)); };
   for (std::size_t i = 1; i < items_.size(); ++i) {
-    if (key(items_[i]) < key(items_[i - 1]))
+    if (key(i) < key(i - 1))
       return false;
   }
   return true;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "components/control.h"
+#include "components/file_items.h"
 #include "components/list_keys.h"
 #include "platform/filesystem.h"
 
@@ -65,7 +66,9 @@ class TFileListBox : public TControl {
   void Reread() { ReadFileNames(); }
 
   int Count() const { return static_cast<int>(items_.size()); }
-  const std::vector<std::string>& Items() const { return items_; }
+  // The entries as shown: each name as the folder holds it, a folder's in
+  // brackets ("[name]").
+  const FileItems& Items() const { return items_; }
   // The current entry: the focus in a multiple-selection list.
   int ItemIndex() const { return itemIndex_; }
   bool Selected(int index) const {
@@ -107,7 +110,7 @@ class TFileListBox : public TControl {
   std::string directory_;
   std::string mask_ = "*.*";
   TFileType fileType_{ftNormal};
-  std::vector<std::string> items_;
+  FileItems items_;
   std::vector<char> selected_;
   std::ptrdiff_t selectedCount_ = 0;
   int itemIndex_ = -1;

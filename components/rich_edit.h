@@ -22,6 +22,21 @@ inline constexpr std::uint64_t kMaxRichEditFileSize = std::uint64_t{64} << 20;
 
 class TRichEdit;
 
+// How an edit joins the undo history: a run of typed characters, or of
+// characters deleted one key at a time, is undone at once; any other edit
+// (a paste, a cut, a line break, a selection deleted) is a step of its own.
+enum class EditKind { Typing, Deleting, Step };
+
+// The last change of the text, for views that report it (code points). The
+// removed text stays valid until the next change; it is empty when the text
+// was replaced whole by a load.
+struct TextChange {
+  int start = 0;
+  int removed = 0;
+  int inserted = 0;
+  std::string_view removedText;
+};
+
 // The editor's lines as the handlers read them: no empty last line after a
 // final break; a picture inside the text is no character of them.
 class TRichEditLines {
@@ -50,7 +65,7 @@ class TRichEdit : public TControl {
 
   TRichEditLines Lines() const { return TRichEditLines(*this); }
 
-  // Empties the editor at once.
+  // Empties the editor at once, as a step that undo takes back.
   void Clear();
 
   int SelStart() const { return selStart_; }
@@ -61,7 +76,17 @@ class TRichEdit : public TControl {
 
   // An edit made in the view: `length` code points from `start` replaced by
   // `text` (line breaks as in SetText); the caret ends after the new text.
-  void userReplace(int start, int length, std::string_view text);
+  void userReplace(int start, int length, std::string_view text, EditKind kind = EditKind::Step);
+
+  // Undo and redo a step of the edits made since the text was set or loaded.
+  // The history keeps what each step replaced, never a copy of the text: the
+  // text that "Tout effacer" removes moves into it. Undo gives back the
+  // selection the step started from; redo leaves the caret after its text.
+  bool CanUndo() const { return !undo_.empty(); }
+  bool CanRedo() const { return !redo_.empty(); }
+  void Undo();
+  void Redo();
+  const TextChange& LastChange() const { return lastChange_; }
 
   // With no selection, copy and cut do nothing; an empty clipboard makes
   // paste do nothing. Paste replaces the selection.
@@ -73,6 +98,9 @@ class TRichEdit : public TControl {
   // else as plain text (see richtext::decodeText). False, with the
   // content unchanged, when the bytes exceed kMaxRichEditFileSize.
   bool LoadFromBytes(std::string_view bytes);
+  // The same, taking the buffer the bytes were read into as the text's own
+  // where they are UTF-8 already, so that a large file is not held twice.
+  bool LoadFromBuffer(std::string&& bytes);
   // The encoding a save writes: the one the text was read in (Windows-1252
   // for RTF), or UTF-8 once it holds a character that encoding lacks.
   richtext::TextEncoding Encoding() const;
@@ -94,8 +122,28 @@ class TRichEdit : public TControl {
 
  private:
   friend class TRichEditLines;
+
+  // One step of the history: the range [start, start + length) of the text
+  // held `other` before the step (when undoable) or after it (when redoable).
+  struct Step {
+    int start = 0;
+    int length = 0;
+    richtext::Document other;
+    int selStart = 0;  // the selection before the step
+    int selLength = 0;
+    EditKind kind = EditKind::Step;
+  };
+
+  // A new text, with a new history.
+  void replaceDocument(richtext::Document doc, bool caretAtEnd);
+  // Records the edit about to replace `length` code points at `start` with
+  // `inserted` code points: a new step, or the open one grown.
+  void record(int start, int length, int inserted, bool breaks, EditKind kind);
+  // Puts a step's other text in place of its range, keeping the range's text in
+  // the step in turn.
+  void swap(Step& step);
+  void travel(std::vector<Step>& from, std::vector<Step>& to, bool undoing);
   std::string savedLine(int index) const;
-  void replaceDocument(richtext::Document doc);
   void setSelectionQuiet(int start, int length);
   void notifyEdit(int oldLineCount, int oldStart, int oldLength);
 
@@ -104,6 +152,9 @@ class TRichEdit : public TControl {
   bool pictures_ = false;  // the text was read with pictures in it
   int selStart_ = 0;
   int selLength_ = 0;
+  std::vector<Step> undo_;
+  std::vector<Step> redo_;
+  TextChange lastChange_;
 };
 
 }  // namespace vcl

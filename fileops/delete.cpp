@@ -7,7 +7,7 @@ namespace {
 
 // The current entry of a file list, read as the list's items are read: with
 // no current entry the index is out of range.
-const std::string& currentName(const vcl::TFileListBox& list) {
+std::string currentName(const vcl::TFileListBox& list) {
   const int i = list.ItemIndex();
   if (i < 0 || i >= list.Count())
     throw platform::Exception("Index de liste hors limites (" + std::to_string(i) + ")");

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -46,15 +47,6 @@ int execCentred(QDialog& dialog) {
   return dialog.exec();
 }
 
-void messageBox(QWidget* parent, QMessageBox::Icon icon, const std::string& title,
-                const std::string& text) {
-  QMessageBox box(icon, q(title), messageText(text), QMessageBox::NoButton, parent);
-  QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-  box.setDefaultButton(ok);
-  box.setEscapeButton(ok);
-  execCentred(box);
-}
-
 // The width a dialog needs (at least `least`) so that a window manager shows
 // its whole title, within the screen.
 int titledWidth(const QString& title, int least) {
@@ -66,6 +58,29 @@ int titledWidth(const QString& title, int least) {
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     width = std::min(width, screen->availableGeometry().width());
   return width;
+}
+
+// Qt sizes a message box by its text and a guess at the title's room, which
+// the window manager's title font and buttons outgrow: a strut under the text
+// makes the box as wide as its title needs.
+void fitTitle(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (grid == nullptr)
+    return;
+  const QMargins margins = grid->contentsMargins();
+  const int width = titledWidth(box.windowTitle(), 0) - margins.left() - margins.right();
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+void messageBox(QWidget* parent, QMessageBox::Icon icon, const std::string& title,
+                const std::string& text) {
+  QMessageBox box(icon, q(title), messageText(text), QMessageBox::NoButton, parent);
+  fitTitle(box);
+  QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+  box.setDefaultButton(ok);
+  box.setEscapeButton(ok);
+  execCentred(box);
 }
 
 }  // namespace
@@ -116,6 +131,7 @@ bool QtDialogs::confirm(vcl::ConfirmKind kind, const std::string& text) {
   QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Question,
                   warning ? QStringLiteral("Avertissement") : QStringLiteral("Confirmation"),
                   messageText(text), QMessageBox::NoButton, parent_);
+  fitTitle(box);
   QPushButton* yes = box.addButton(QStringLiteral("&Oui"), QMessageBox::YesRole);
   QPushButton* no = box.addButton(QStringLiteral("&Non"), QMessageBox::NoRole);
   box.setDefaultButton(yes);

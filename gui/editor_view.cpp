@@ -6,10 +6,21 @@ namespace gui {
 
 namespace {
 
-bool isFormatted(const vcl::TRichEdit& model) {
+// Paragraphs longer than this are not laid out whole by the rich view.
+constexpr std::size_t kLongParagraphBytes = 256 * 1024;
+
+// Formatted text is shown by the rich view, unless one of its paragraphs is
+// so long that laying it out whole would stall the window: the plain view
+// then shows it in pieces, with the weight, slant, underline and colour of
+// its runs (fonts and sizes aside).
+bool wantsRichView(const vcl::TRichEdit& model) {
   const auto& runs = model.Runs();
-  return runs.size() > 1 ||
-         (runs.size() == 1 && runs.front().format != vcl::richtext::CharFormat{});
+  const bool formatted =
+      runs.size() > 1 || (runs.size() == 1 && runs.front().format != vcl::richtext::CharFormat{});
+  if (!formatted)
+    return false;
+  const auto& doc = model.Document();
+  return doc.line(doc.longestLine()).size() <= kLongParagraphBytes;
 }
 
 }  // namespace
@@ -30,7 +41,7 @@ EditorView::EditorView(vcl::TRichEdit& model,
   addWidget(plain_);
   addWidget(rich_);
   setCurrentWidget(rich_);
-  showIn(isFormatted(model_));
+  showIn(wantsRichView(model_));
 }
 
 EditorView::~EditorView() {
@@ -40,7 +51,8 @@ EditorView::~EditorView() {
 void EditorView::showIn(bool rich) {
   if ((currentWidget() == rich_) == rich)
     return;
-  const bool focused = currentWidget()->hasFocus();
+  // The window's focus, whether or not the window is active.
+  const bool focused = window()->focusWidget() == currentWidget();
   if (rich) {
     rich_->showModel();
     setCurrentWidget(rich_);
@@ -49,6 +61,8 @@ void EditorView::showIn(bool rich) {
     plain_->showModel();
     setCurrentWidget(plain_);
   }
+  // The focus given to the editor goes to the view that shows the text.
+  setFocusProxy(currentWidget());
   if (focused)
     currentWidget()->setFocus();
 }
@@ -58,7 +72,7 @@ void EditorView::changed(vcl::TComponent& component, vcl::Property property) {
   // even when it leaves no formatting.
   const bool shown = currentWidget() == rich_;
   if (property == vcl::Property::Text && !(shown && rich_->editing()) &&
-      isFormatted(model_) != shown) {
+      wantsRichView(model_) != shown) {
     showIn(!shown);
     return;
   }

@@ -1,6 +1,7 @@
 // The editor of the viewer panel: formatted text in the rich view, any other
-// text in the plain view, which reads its lines from the model and so shows
-// texts of any length at once. One of them shows the model at a time.
+// text (and formatted text with a paragraph too long for the rich view) in
+// the plain view, which reads its lines from the model and so shows texts of
+// any length at once. One of them shows the model at a time.
 #pragma once
 
 #include <QStackedWidget>

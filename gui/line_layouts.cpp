@@ -58,6 +58,21 @@ std::size_t cutAt(std::string_view text, std::size_t end) {
   return end;
 }
 
+// The look of a run that keeps the line's height: weight, slant, underline
+// and colour, not the font's family or size.
+QTextCharFormat lookOf(const vcl::richtext::CharFormat& f) {
+  QTextCharFormat out;
+  if (f.bold)
+    out.setFontWeight(QFont::Bold);
+  if (f.italic)
+    out.setFontItalic(true);
+  if (f.underline)
+    out.setFontUnderline(true);
+  if (f.color != 0)
+    out.setForeground(QColor::fromRgb(f.color));
+  return out;
+}
+
 std::uint64_t keyOf(int line, int index) {
   return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(line)) << 32) |
          static_cast<std::uint32_t>(index);
@@ -182,6 +197,7 @@ std::unique_ptr<QTextLayout> LineLayouts::makeLayout(int line, const Line& l, in
   option.setTextDirection(l.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
   layout->setTextOption(option);
   layout->setCacheEnabled(true);
+  layout->setFormats(formatsOf(line, p));
   if (line == preeditLine_ && !preedit_.isEmpty() && preeditUnit_ >= p.unit &&
       preeditUnit_ <= p.unit + p.units)
     layout->setPreeditArea(preeditUnit_ - p.unit, preedit_);
@@ -192,6 +208,39 @@ std::unique_ptr<QTextLayout> LineLayouts::makeLayout(int line, const Line& l, in
   textLine.setPosition(QPointF(0, 0));
   layout->endLayout();
   return layout;
+}
+
+// The runs of formatting over a piece, in its UTF-16 units: one walk over the
+// piece's characters, whatever the number of runs.
+QList<QTextLayout::FormatRange> LineLayouts::formatsOf(int line, const Piece& p) const {
+  QList<QTextLayout::FormatRange> out;
+  const auto& runs = doc_.runs();
+  if (runs.size() <= 1 && (runs.empty() || lookOf(runs.front().format) == QTextCharFormat()))
+    return out;
+  int point = doc_.pointAtUtf16(doc_.utf16Offset(doc_.lineStartPoint(line)) + p.unit);
+  auto run = std::upper_bound(runs.begin(), runs.end(), point,
+                              [](int at, const vcl::richtext::Run& r) { return at < r.start; });
+  if (run != runs.begin())
+    --run;
+  const std::string_view text = doc_.line(line).substr(p.byte, p.bytes);
+  int unit = 0;
+  int runUnit = 0;
+  for (std::size_t b = 0; b <= text.size(); ++b) {
+    if (b < text.size() && isContinuation(text[b]))
+      continue;
+    if (run != runs.end() && (b == text.size() || point >= run->start + run->length)) {
+      const QTextCharFormat look = lookOf(run->format);
+      if (unit > runUnit && look != QTextCharFormat())
+        out.append({runUnit, unit - runUnit, look});
+      runUnit = unit;
+      ++run;
+    }
+    if (b < text.size()) {
+      unit += static_cast<unsigned char>(text[b]) >= 0xF0 ? 2 : 1;
+      ++point;
+    }
+  }
+  return out;
 }
 
 const QTextLayout& LineLayouts::layout(int line, int index) {

@@ -4,7 +4,8 @@
 // of it, not its length. A piece never shown has a width estimated from its
 // length; one shown keeps its measured width until its own text changes, so
 // that what is on screen stays in place while the rest of the line is
-// measured as it comes into view.
+// measured as it comes into view. Runs of formatting show in the weight,
+// slant, underline and colour they give (one height for every line).
 #pragma once
 
 #include <QFont>
@@ -80,6 +81,7 @@ class LineLayouts {
   const std::vector<qreal>& distances(Line& l);
   void dropLayouts(int line);
   std::unique_ptr<QTextLayout> makeLayout(int line, const Line& l, int index) const;
+  QList<QTextLayout::FormatRange> formatsOf(int line, const Piece& p) const;
 
   const vcl::richtext::Document& doc_;
   QPaintDevice* device_;

@@ -39,9 +39,7 @@ RowSource fileRows(const vcl::TFileListBox& list) {
     return QString::fromStdString(list.Items()[static_cast<std::size_t>(i)]);
   };
   rows.glyph = [&list](int i) {
-    const std::string& name = list.Items()[static_cast<std::size_t>(i)];
-    const bool folder = name.size() > 1 && name.front() == '[' && name.back() == ']';
-    return folder ? folderGlyph(false) : fileGlyph();
+    return list.Items().folder(static_cast<std::size_t>(i)) ? folderGlyph(false) : fileGlyph();
   };
   rows.selected = [&list](int i) { return list.Selected(i); };
   rows.current = [&list] { return list.ItemIndex(); };
@@ -209,10 +207,27 @@ ComponentListView::ComponentListView(ComponentListModel* model, int rowHeight, L
   setIconSize(QSize(16, 16));
   setFocusPolicy(Qt::StrongFocus);
   setContextMenuPolicy(Qt::DefaultContextMenu);
+  // The view's current index follows the component's: assistive technology
+  // hears of the row the user moved to.
   connect(model, &ComponentListModel::currentMoved, this, [this](int row) {
-    if (row >= 0 && row < this->model()->rowCount())
-      scrollTo(this->model()->index(row, 0));
+    if (row >= 0 && row < this->model()->rowCount()) {
+      const QModelIndex index = this->model()->index(row, 0);
+      scrollTo(index);
+      if (index != currentIndex())
+        setCurrentIndex(index);
+    }
   });
+}
+
+QVariant ComponentListView::inputMethodQuery(Qt::InputMethodQuery query) const {
+  if (query != Qt::ImCursorRectangle)
+    return QListView::inputMethodQuery(query);
+  const int row = static_cast<const ComponentListModel*>(model())->focusedRow();
+  const QRect box = row >= 0 ? visualRect(model()->index(row, 0)) : QRect();
+  const QRect shown = box.intersected(viewport()->rect());
+  // A row scrolled out of sight: the top of the list.
+  const QRect at = shown.isEmpty() ? QRect(0, 0, viewport()->width(), rowHeight_) : shown;
+  return at.translated(viewport()->pos());
 }
 
 void ComponentListView::mousePressEvent(QMouseEvent* event) {

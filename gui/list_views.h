@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
 #include <functional>
 
 #include "components/control.h"
@@ -54,6 +55,8 @@ class ComponentListModel : public QAbstractListModel, public vcl::ComponentObser
   void rowsRemoved(vcl::TComponent& component, int first, int count) override;
   void rowsReset(vcl::TComponent& component) override;
   void changed(vcl::TComponent& component, vcl::Property property) override;
+  // The row that shows the focus, -1 when there is none.
+  int focusedRow() const { return rows_ > 0 ? std::clamp(source_.current(), 0, rows_ - 1) : -1; }
 
  signals:
   void currentMoved(int row);
@@ -115,6 +118,8 @@ class ComponentListView : public QListView {
   void contextMenuEvent(QContextMenuEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  // The focused row's box: where the menu key and Shift+F10 open the menu.
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
  private:
   int pageRows() const;

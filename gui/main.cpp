@@ -11,6 +11,7 @@
 #include "app/form.h"
 #include "gui/adapters.h"
 #include "gui/dialogs.h"
+#include "gui/first_paint.h"
 #include "gui/glyphs.h"
 #include "gui/main_window.h"
 #include "gui/pictures.h"
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
   dialogs.setParent(&window);
   poster.setRunner([&window](const std::function<void()>& task) { window.dispatch(task); });
   form.StartUp();
+  gui::markFirstPaint({window.widgetFor(form.file1), window.widgetFor(form.file2)});
   window.showCentred();
   return QApplication::exec();
 }

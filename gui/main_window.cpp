@@ -1,18 +1,25 @@
 #include "gui/main_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyle>
 #include <QWindow>
+#include <QWindowStateChangeEvent>
 
 #include <algorithm>
 
+#include "components/group_box.h"
 #include "components/label.h"
+#include "components/panel.h"
 #include "components/progress_bar.h"
+#include "gui/accessible_names.h"
 #include "gui/glyphs.h"
 #include "gui/menus.h"
 #include "gui/style.h"
@@ -26,6 +33,36 @@ namespace {
 QString q(const std::string& s) {
   return QString::fromStdString(s);
 }
+
+// Eats user input while it lives: inside a long command, what reaches the
+// window then is aimed at what the command is changing.
+class InputDrop : public QObject {
+ public:
+  InputDrop() { QCoreApplication::instance()->installEventFilter(this); }
+  ~InputDrop() override { QCoreApplication::instance()->removeEventFilter(this); }
+  InputDrop(const InputDrop&) = delete;
+  InputDrop& operator=(const InputDrop&) = delete;
+
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::ShortcutOverride:
+        event->accept();  // no shortcut either
+        return true;
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::KeyPress:
+      case QEvent::Shortcut:
+      case QEvent::Wheel:
+      case QEvent::ContextMenu:
+      case QEvent::TouchBegin:
+      case QEvent::TabletPress:
+        return true;
+      default:
+        // Releases and moves go on: a button pressed before stays in step.
+        return false;
+    }
+  }
+};
 
 // The width a button needs to show its whole caption (and icon).
 int captionWidth(const QPushButton& button) {
@@ -44,13 +81,15 @@ int captionWidth(const QPushButton& button) {
 class MainWindow::Binding : public vcl::ComponentObserver {
  public:
   Binding(vcl::TControl& control, QWidget* widget, std::function<void(vcl::Property)> onProperty,
-          std::function<void()> onRows)
+          std::function<void()> onRows, const PanelCover& cover)
       : control_(control),
         widget_(widget),
         onProperty_(std::move(onProperty)),
-        onRows_(std::move(onRows)) {
+        onRows_(std::move(onRows)),
+        cover_(cover) {
     place();
     widget_->setVisible(control_.Visible());
+    nameForAssistiveTechnology(control_, *widget_);
     control_.addObserver(this);
   }
   ~Binding() override { control_.removeObserver(this); }
@@ -61,11 +100,13 @@ class MainWindow::Binding : public vcl::ComponentObserver {
         property == P::Height) {
       place();
     } else if (property == P::Visible) {
-      widget_->setVisible(control_.Visible());
+      widget_->setVisible(control_.Visible() && !cover_.covers(widget_));
     } else if (onProperty_) {
       onProperty_(property);
       if (property == P::Caption || property == P::AutoSize)
         place();
+      if (property == P::Caption)
+        nameForAssistiveTechnology(control_, *widget_);
     }
   }
   void rowsReset(vcl::TComponent&) override {
@@ -104,6 +145,7 @@ class MainWindow::Binding : public vcl::ComponentObserver {
   QWidget* widget_;
   std::function<void(vcl::Property)> onProperty_;
   std::function<void()> onRows_;
+  const PanelCover& cover_;
 };
 
 MainWindow::MainWindow(vcl::TForm& form, QWidget* parent) : QWidget(parent), form_(form) {
@@ -121,8 +163,8 @@ MainWindow::MainWindow(vcl::TForm& form, QWidget* parent) : QWidget(parent), for
   };
   kit.bind = [this](vcl::TControl& control, QWidget* widget,
                     std::function<void(vcl::Property)> onProperty, std::function<void()> onRows) {
-    bindings_.push_back(
-        std::make_unique<Binding>(control, widget, std::move(onProperty), std::move(onRows)));
+    bindings_.push_back(std::make_unique<Binding>(control, widget, std::move(onProperty),
+                                                  std::move(onRows), cover_));
   };
   kit.afterEvents = [this](std::function<void()> resync) { resyncs_.push_back(std::move(resync)); };
   kit.progressed = [this](QProgressBar* widget, const vcl::TProgressBar& bar) {
@@ -137,12 +179,19 @@ MainWindow::MainWindow(vcl::TForm& form, QWidget* parent) : QWidget(parent), for
     widget->setObjectName(q(control->Name()));
     widgets_[control] = widget;
   }
+  // The viewer panel: the form's panel, which covers the others when shown.
+  for (const vcl::TControl* control : form_.Controls()) {
+    if (panel_ == nullptr)
+      panel_ = dynamic_cast<const vcl::TPanel*>(control);
+  }
   form_.addObserver(this);
   form_.OnClose = [this](vcl::TObject*) {
     if (!closing_)
       close();
   };
   applyFormSize();
+  auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
+  connect(menuKey, &QShortcut::activated, this, &MainWindow::openMenuOfFocus);
   // Long work below the window beats now and then: the window paints.
   formerBusy_ = platform::setBusyHandler([this] { keepPainting(); });
 }
@@ -176,6 +225,10 @@ void MainWindow::endCommand() {
   for (auto [widget, bar] : staleBars_)
     widget->setValue(bar->Position());
   staleBars_.clear();
+  if (pumped_) {
+    pumped_ = false;
+    dropQueuedInput();
+  }
   if (busyCursor_) {
     QGuiApplication::restoreOverrideCursor();
     busyCursor_ = false;
@@ -199,11 +252,28 @@ void MainWindow::keepPainting() {
   // Input and timers stay queued; window-system events such as exposures and
   // the widgets' pending updates are handled, so the window is drawn again.
   pumping_ = true;
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
-                                  QEventLoop::ExcludeSocketNotifiers |
-                                  QEventLoop::X11ExcludeTimers);
+  pumped_ = true;
+  {
+    // Input the window system queues stays there; input posted in the
+    // process is eaten as it comes.
+    const InputDrop drop;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                    QEventLoop::ExcludeSocketNotifiers |
+                                    QEventLoop::X11ExcludeTimers);
+  }
   pumping_ = false;
   lastPaint_ = platform::steadyNow();
+}
+
+void MainWindow::dropQueuedInput() {
+  // What else came meanwhile (a close request, a new size) waits its turn.
+  pumping_ = true;
+  {
+    const InputDrop drop;
+    QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers |
+                                    QEventLoop::X11ExcludeTimers);
+  }
+  pumping_ = false;
 }
 
 void MainWindow::progressed(QProgressBar* widget, const vcl::TProgressBar& bar) {
@@ -228,6 +298,31 @@ void MainWindow::progressed(QProgressBar* widget, const vcl::TProgressBar& bar) 
 void MainWindow::afterEvent() {
   for (const auto& resync : resyncs_)
     resync();
+  if (panel_ != nullptr)
+    cover_.update(widgetFor(*panel_), panel_->Visible(), belowPanel());
+}
+
+std::vector<PanelCover::Below> MainWindow::belowPanel() const {
+  std::vector<PanelCover::Below> below;
+  for (const vcl::TControl* control : form_.Controls()) {
+    if (control == panel_)
+      break;
+    if (QWidget* widget = widgetFor(*control)) {
+      below.push_back({control, widget, dynamic_cast<const vcl::TGroupBox*>(control) != nullptr});
+    }
+  }
+  return below;
+}
+
+void MainWindow::openMenuOfFocus() {
+  QWidget* focus = focusWidget();
+  if (focus == nullptr)
+    return;
+  // Where the menu key opens it: the focused row or the caret.
+  const QRect at = focus->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+  const QPoint pos = at.isValid() ? at.center() : focus->rect().center();
+  QContextMenuEvent event(QContextMenuEvent::Keyboard, pos, focus->mapToGlobal(pos));
+  QCoreApplication::sendEvent(focus, &event);
 }
 
 void MainWindow::openMenuOf(const vcl::TControl& control, const QPoint& globalPos) {
@@ -242,6 +337,12 @@ void MainWindow::openMenuOf(const vcl::TControl& control, const QPoint& globalPo
 }
 
 void MainWindow::applyFormSize() {
+  // Maximised, the window keeps the size the window manager gives it, which
+  // the layout reads; its own height cap holds for the model only, so that
+  // restoring brings back the former size and place.
+  if (maximised())
+    return;
+  normalOuter_ = QSize(form_.Width(), form_.Height());
   const QSize client(std::max(0, form_.ClientWidth()), std::max(0, form_.ClientHeight()));
   if (size() != client)
     resize(client);
@@ -252,8 +353,15 @@ void MainWindow::changed(vcl::TComponent&, vcl::Property property) {
   if (property == P::Width || property == P::Height || property == P::Frame) {
     applyFormSize();
   } else if (property == P::Caption) {
-    setWindowTitle(q(form_.Caption()));
+    setWindowTitle(title());
   }
+}
+
+QString MainWindow::title() const {
+  QString caption = q(form_.Caption());
+  if (closePending_)
+    caption += QStringLiteral(" (fermeture à la fin de la commande)");
+  return caption;
 }
 
 void MainWindow::showCentred() {
@@ -285,10 +393,21 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 bool MainWindow::event(QEvent* event) {
   const bool handled = QWidget::event(event);
   switch (event->type()) {
+    case QEvent::WindowStateChange: {
+      const auto old = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+      if ((old & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0 && !maximised()) {
+        // Restored: the model takes back the size it had, which the window
+        // manager restores, before the maximised window's frame reaches it.
+        const QSize normal = normalOuter_;
+        dispatch([this, normal] { form_.userResize(normal.width(), normal.height()); });
+        break;
+      }
+      adoptFrame();
+      break;
+    }
     case QEvent::Show:
     case QEvent::Move:
     case QEvent::WindowActivate:
-    case QEvent::WindowStateChange:
       adoptFrame();
       break;
     default:
@@ -307,8 +426,14 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+bool MainWindow::maximised() const {
+  return (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0;
+}
+
 void MainWindow::adoptFrame() {
-  if (!isVisible())
+  // A maximised window's frame is the window manager's (often without side
+  // borders): the model keeps the frame of the window it restores to.
+  if (!isVisible() || maximised())
     return;
   if (QWindow* handle = windowHandle(); handle != nullptr && !watchingHandle_) {
     handle->installEventFilter(this);
@@ -337,9 +462,14 @@ void MainWindow::adoptFrame() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   if (pumping_) {
-    // Asked to close in the middle of a command: once it has ended.
+    // Asked to close in the middle of a command: once it has ended, and the
+    // title says so meanwhile.
     event->ignore();
-    waiting_.push_back([this] { close(); });
+    if (!closePending_) {
+      closePending_ = true;
+      setWindowTitle(title());
+      waiting_.push_back([this] { close(); });
+    }
     return;
   }
   closing_ = true;

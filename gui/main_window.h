@@ -12,13 +12,15 @@
 #include <vector>
 
 #include "components/form.h"
+#include "gui/panel_cover.h"
 #include "platform/clock.h"
 
 class QProgressBar;
 
 namespace vcl {
+class TPanel;
 class TProgressBar;
-}
+}  // namespace vcl
 
 namespace gui {
 
@@ -42,11 +44,17 @@ class MainWindow : public QWidget, public vcl::ComponentObserver {
   // Inside a long command: paints what waits to be painted (never handling
   // input) at most every kPaintIntervalMs, and shows the busy cursor. Reached
   // from the progress bar's changes and from the lower layers' busy beats
-  // (platform/busy.h). Paced, as the bar is, by the clock of platform/clock.h.
+  // (platform/busy.h). Mouse and key input that came meanwhile is dropped
+  // when the command ends: it was aimed at lists that have changed since. A
+  // request to close is kept, said in the title, and acted on then. Paced, as
+  // the bar is, by the clock of platform/clock.h.
   void keepPainting();
   static constexpr int kPaintIntervalMs = 100;
   // Opens the menu that `control` carries, if any, at a screen position.
   void openMenuOf(const vcl::TControl& control, const QPoint& globalPos);
+  // Shift+F10, as the menu key: the focused control's menu at its focused
+  // row or caret.
+  void openMenuOfFocus();
 
   void changed(vcl::TComponent& component, vcl::Property property) override;
 
@@ -59,6 +67,7 @@ class MainWindow : public QWidget, public vcl::ComponentObserver {
  private:
   class Binding;
   void applyFormSize();
+  bool maximised() const;
   // Moves the window's outer size to the middle of the screen.
   void centre();
   // Gives the model the frame the window system draws, when it draws one.
@@ -67,6 +76,11 @@ class MainWindow : public QWidget, public vcl::ComponentObserver {
   // A progress bar's new position: drawn at most once a frame during a command.
   void progressed(QProgressBar* widget, const vcl::TProgressBar& bar);
   void endCommand();
+  // Handles what the window system queued meanwhile, dropping user input.
+  void dropQueuedInput();
+  // What lies under the viewer panel, in stacking order.
+  std::vector<PanelCover::Below> belowPanel() const;
+  QString title() const;
 
   vcl::TForm& form_;
   std::map<const vcl::TComponent*, QWidget*> widgets_;
@@ -80,6 +94,11 @@ class MainWindow : public QWidget, public vcl::ComponentObserver {
   int depth_ = 0;          // dispatches under way
   bool pumping_ = false;   // painting inside a command
   bool busyCursor_ = false;
+  bool pumped_ = false;                 // the command has painted: it was long, input waits
+  bool closePending_ = false;           // asked to close during a command
+  QSize normalOuter_;                   // the model's size when last not maximised
+  const vcl::TPanel* panel_ = nullptr;  // the viewer panel, if the form has one
+  PanelCover cover_;
   platform::SteadyTime lastPaint_{}, lastBar_{};
   std::vector<std::function<void()>> waiting_;  // events that came while painting
   std::vector<std::pair<QProgressBar*, const vcl::TProgressBar*>> staleBars_;

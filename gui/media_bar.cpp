@@ -25,6 +25,7 @@ MediaBar::MediaBar(vcl::TMediaPlayer& player,
     b->setIcon(QIcon(glyph));
     b->setIconSize(glyph.size());
     b->setToolTip(QString::fromUtf8(kTips[i]));
+    b->setAccessibleName(b->toolTip());
     b->setFocusPolicy(Qt::NoFocus);
     connect(b, &QToolButton::clicked, this,
             [this, dispatch, type] { dispatch([this, type] { player_.userButton(type); }); });

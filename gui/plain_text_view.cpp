@@ -15,6 +15,8 @@
 #include <climits>
 #include <cmath>
 
+#include "gui/edit_keys.h"
+#include "gui/plain_text_accessible.h"
 #include "gui/shown_text.h"
 
 namespace gui {
@@ -68,6 +70,7 @@ PlainTextView::PlainTextView(vcl::TRichEdit& model,
   viewport()->setCursor(Qt::IBeamCursor);
   viewport()->setBackgroundRole(QPalette::Base);
   viewport()->setAutoFillBackground(true);
+  installPlainTextAccessibility();
   showModel();
   model_.addObserver(this);
 }
@@ -79,11 +82,24 @@ PlainTextView::~PlainTextView() {
 void PlainTextView::changed(vcl::TComponent&, vcl::Property property) {
   if (property == vcl::Property::Text) {
     textChanged();
+    announceEdit(*this, model_.LastChange());
+    announceCaret();
   } else if (property == vcl::Property::Selection && !applying_) {
     takeModelSelection();
     ensureCaretVisible();
     viewport()->update();
+    announceCaret();
   }
+}
+
+void PlainTextView::announceCaret() {
+  if (caret_ == announcedCaret_ && anchor_ == announcedAnchor_)
+    return;
+  const bool selectionChanged = caret_ != anchor_ || announcedCaret_ != announcedAnchor_;
+  announcedCaret_ = caret_;
+  announcedAnchor_ = anchor_;
+  const auto& doc = model_.Document();
+  gui::announceCaret(*this, doc.utf16Offset(caret_), doc.utf16Offset(anchor_), selectionChanged);
 }
 
 void PlainTextView::showModel() {
@@ -375,9 +391,10 @@ void PlainTextView::moveCaret(int point, bool keepAnchor) {
   ensureCaretVisible();
   restartBlink();
   viewport()->update();
+  announceCaret();
 }
 
-void PlainTextView::replace(int from, int count, const QString& text) {
+void PlainTextView::replace(int from, int count, const QString& text, vcl::EditKind kind) {
   const std::string utf8 = text.toStdString();
   const auto& doc = model_.Document();
   if (doc.lineOfPoint(from) == doc.lineOfPoint(from + count) &&
@@ -387,13 +404,79 @@ void PlainTextView::replace(int from, int count, const QString& text) {
                  static_cast<int>(text.size())};
   }
   applying_ = true;
-  dispatch_([this, from, count, utf8] { model_.userReplace(from, count, utf8); });
+  dispatch_([this, from, count, utf8, kind] { model_.userReplace(from, count, utf8, kind); });
   applying_ = false;
   restartBlink();
 }
 
-void PlainTextView::replaceSelection(const QString& text) {
-  replace(std::min(caret_, anchor_), std::abs(caret_ - anchor_), text);
+void PlainTextView::replaceSelection(const QString& text, vcl::EditKind kind) {
+  replace(std::min(caret_, anchor_), std::abs(caret_ - anchor_), text, kind);
+}
+
+void PlainTextView::history(bool undo) {
+  dispatch_([this, undo] {
+    if (undo)
+      model_.Undo();
+    else
+      model_.Redo();
+  });
+  restartBlink();
+}
+
+void PlainTextView::offerSelection() {
+  QClipboard* clipboard = QApplication::clipboard();
+  if (caret_ != anchor_ && clipboard->supportsSelection())
+    clipboard->setText(selectedText(), QClipboard::Selection);
+}
+
+void PlainTextView::pasteSelectionAt(const QPoint& viewportPos) {
+  QClipboard* clipboard = QApplication::clipboard();
+  if (!clipboard->supportsSelection())
+    return;
+  const QString text = clipboard->text(QClipboard::Selection);
+  goalX_ = -1;
+  const int at = pointAt(viewportPos);
+  if (text.isEmpty()) {
+    moveCaret(at, false);
+    return;
+  }
+  replace(at, 0, text);
+}
+
+void PlainTextView::select(int anchor, int caret) {
+  const int length = model_.TextLength();
+  anchor_ = std::clamp(anchor, 0, length);
+  goalX_ = -1;
+  moveCaret(caret, true);
+}
+
+void PlainTextView::replaceText(int from, int count, const QString& text) {
+  replace(from, count, text);
+}
+
+QRect PlainTextView::characterRect(int point) const {
+  const Place at = placeOf(point);
+  const Place next = placeOf(point + 1);
+  const qreal x = caretX(at);
+  // A line's break, or the text's end, is as wide as a space.
+  const qreal width = next.line == at.line && point < model_.TextLength()
+                          ? std::abs(caretX(next) - x)
+                          : fontMetrics().horizontalAdvance(QLatin1Char(' '));
+  return QRectF(x, lineTop(at.line), std::max<qreal>(1, width), lineHeight())
+      .toRect()
+      .translated(viewport()->pos());
+}
+
+int PlainTextView::characterAt(const QPoint& pos) const {
+  return pointAt(pos - viewport()->pos());
+}
+
+void PlainTextView::showCharacter(int point) {
+  const int caret = caret_;
+  caret_ = std::clamp(point, 0, model_.TextLength());
+  ensureCaretVisible();
+  caret_ = caret;
+  viewport()->update();
 }
 
 QString PlainTextView::selectedText() const {
@@ -421,6 +504,7 @@ void PlainTextView::paste() {
 void PlainTextView::selectAll() {
   anchor_ = 0;
   moveCaret(model_.TextLength(), true);
+  offerSelection();
 }
 
 // The point next to the caret: a character (a cluster forward, as Qt's
@@ -501,6 +585,8 @@ bool PlainTextView::moveKey(QKeyEvent* event) {
       break;
   }
   moveCaret(to, shift);
+  if (shift)
+    offerSelection();
   if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down ||
       event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown) {
     goalX_ = goalX_ < 0 ? goal : goalX_;
@@ -522,21 +608,29 @@ bool PlainTextView::editKey(QKeyEvent* event) {
       } else if (caret_ > 0) {
         // A word with Ctrl; otherwise one code point, as Qt's editor does.
         const int from = ctrl ? besideCaret(false, true) : caret_ - 1;
-        replace(from, caret_ - from, {});
+        replace(from, caret_ - from, {}, vcl::EditKind::Deleting);
       }
       return true;
     case Qt::Key_Delete:
       if (selected) {
         replaceSelection({});
       } else if (caret_ < model_.TextLength()) {
-        replace(caret_, besideCaret(true, ctrl) - caret_, {});
+        replace(caret_, besideCaret(true, ctrl) - caret_, {}, vcl::EditKind::Deleting);
       }
       return true;
+    case Qt::Key_Tab:
+      // Tab moves the focus; Ctrl+Tab types a tab, as in the platform's edit
+      // control.
+      if (ctrl) {
+        replaceSelection(QStringLiteral("\t"), vcl::EditKind::Typing);
+        return true;
+      }
+      return false;
     default:
       break;
   }
   if (isTyped(event->text()) && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-    replaceSelection(event->text());
+    replaceSelection(event->text(), vcl::EditKind::Typing);
     return true;
   }
   return false;
@@ -551,8 +645,8 @@ void PlainTextView::keyPressEvent(QKeyEvent* event) {
     paste();
   } else if (event == QKeySequence::SelectAll) {
     selectAll();
-  } else if (event == QKeySequence::Undo || event == QKeySequence::Redo) {
-    // The editor keeps no history.
+  } else if (const HistoryKey h = historyKey(*event); h != HistoryKey::None) {
+    history(h == HistoryKey::Undo);
   } else if (!moveKey(event) && !editKey(event)) {
     QAbstractScrollArea::keyPressEvent(event);
     return;
@@ -566,16 +660,9 @@ bool PlainTextView::event(QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
     if (key == QKeySequence::Copy || key == QKeySequence::Cut || key == QKeySequence::Paste ||
-        key == QKeySequence::SelectAll || isNavigation(key->key()) ||
-        (plain && isTyped(key->text()))) {
+        key == QKeySequence::SelectAll || historyKey(*key) != HistoryKey::None ||
+        isNavigation(key->key()) || (plain && key->key() != Qt::Key_Tab && isTyped(key->text()))) {
       event->accept();
-      return true;
-    }
-  } else if (event->type() == QEvent::KeyPress) {
-    // The tab key types a tab here, as in Qt's editor, instead of moving focus.
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ControlModifier)) {
-      keyPressEvent(key);
       return true;
     }
   }
@@ -583,6 +670,10 @@ bool PlainTextView::event(QEvent* event) {
 }
 
 void PlainTextView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::MiddleButton) {
+    pasteSelectionAt(event->position().toPoint());
+    return;
+  }
   if (event->button() != Qt::LeftButton)
     return;
   goalX_ = -1;
@@ -596,8 +687,10 @@ void PlainTextView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void PlainTextView::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton)
+  if (event->button() == Qt::LeftButton && dragging_) {
     dragging_ = false;
+    offerSelection();
+  }
 }
 
 void PlainTextView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -619,6 +712,7 @@ void PlainTextView::mouseDoubleClickEvent(QMouseEvent* event) {
   const auto end = static_cast<int>(words.toNextBoundary());
   anchor_ = pointOf({at.line, piece.unit + std::max(0, start)});
   moveCaret(pointOf({at.line, end < 0 ? piece.unit + piece.units : piece.unit + end}), true);
+  offerSelection();
 }
 
 void PlainTextView::contextMenuEvent(QContextMenuEvent* event) {
@@ -640,7 +734,7 @@ void PlainTextView::inputMethodEvent(QInputMethodEvent* event) {
               from;
     }
     preedit_.clear();
-    replace(from, count, event->commitString());
+    replace(from, count, event->commitString(), vcl::EditKind::Typing);
   }
   preedit_ = event->preeditString();
   preeditCursor_ = static_cast<int>(preedit_.size());

@@ -42,6 +42,16 @@ class PlainTextView : public QAbstractScrollArea, public vcl::ComponentObserver 
   // Characters laid out and kept now (see LineLayouts::laidOutUnits).
   std::size_t laidOutUnits() const { return lines_.laidOutUnits(); }
 
+  // What assistive technology reads and does (plain_text_accessible.*),
+  // in code points of the model's text.
+  const vcl::TRichEdit& model() const { return model_; }
+  void select(int anchor, int caret);
+  void replaceText(int from, int count, const QString& text);
+  // A character's box in the view's coordinates; the character at a point.
+  QRect characterRect(int point) const;
+  int characterAt(const QPoint& pos) const;
+  void showCharacter(int point);
+
  protected:
   bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
@@ -94,8 +104,14 @@ class PlainTextView : public QAbstractScrollArea, public vcl::ComponentObserver 
   int besideCaret(bool forward, bool word) const;
   int verticalMove(int lines);
   void moveCaret(int point, bool keepAnchor);
-  void replace(int from, int count, const QString& text);
-  void replaceSelection(const QString& text);
+  void replace(int from, int count, const QString& text, vcl::EditKind kind = vcl::EditKind::Step);
+  void replaceSelection(const QString& text, vcl::EditKind kind = vcl::EditKind::Step);
+  void history(bool undo);
+  // Where the platform keeps a primary selection, the selected text goes there.
+  void offerSelection();
+  void pasteSelectionAt(const QPoint& viewportPos);
+  // Tells assistive technology where the caret and selection went.
+  void announceCaret();
   void textChanged();
   void takeModelSelection();
   void measureWidest();
@@ -119,6 +135,8 @@ class PlainTextView : public QAbstractScrollArea, public vcl::ComponentObserver 
   QBasicTimer blink_;
   QString preedit_;  // an input method's text being composed at the caret
   int preeditCursor_ = 0;
+  int announcedCaret_ = -1;  // as assistive technology was last told
+  int announcedAnchor_ = -1;
   // Laid out on demand, also while answering what is where: a cache.
   mutable LineLayouts lines_;
   Edit edit_;

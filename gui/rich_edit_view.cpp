@@ -13,6 +13,7 @@
 
 #include <climits>
 
+#include "gui/edit_keys.h"
 #include "gui/shown_text.h"
 
 namespace gui {
@@ -192,7 +193,9 @@ RichEditView::RichEditView(vcl::TRichEdit& model,
   setLineWrapMode(QPlainTextEdit::NoWrap);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // The model keeps the history; Tab moves the focus, Ctrl+Tab types a tab.
   setUndoRedoEnabled(false);
+  setTabChangesFocus(true);
   showModelText();
   model_.addObserver(this);
   // The editor's own menu never shows: a right click opens the window's.
@@ -308,7 +311,7 @@ void RichEditView::editedByUser(int position, int removed, int added) {
   const int end = doc.pointAtUtf16(position + static_cast<int>(before.size() - suffix));
   const std::string text = after.mid(prefix, after.size() - prefix - suffix).toStdString();
   applying_ = true;
-  dispatch_([&] { model_.userReplace(start, end - start, text); });
+  dispatch_([&] { model_.userReplace(start, end - start, text, kind_); });
   if (!text.empty())
     showModelFormat(position + static_cast<int>(prefix),
                     static_cast<int>(after.size() - prefix - suffix));
@@ -352,6 +355,40 @@ bool RichEditView::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   return QPlainTextEdit::eventFilter(watched, event);
+}
+
+void RichEditView::keyPressEvent(QKeyEvent* event) {
+  if (const HistoryKey key = historyKey(*event); key != HistoryKey::None) {
+    dispatch_([this, key] {
+      if (key == HistoryKey::Undo)
+        model_.Undo();
+      else
+        model_.Redo();
+    });
+    event->accept();
+    return;
+  }
+  const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+  const bool selected = textCursor().hasSelection();
+  if (event->key() == Qt::Key_Tab && (event->modifiers() & Qt::ControlModifier)) {
+    kind_ = vcl::EditKind::Typing;
+    textCursor().insertText(QStringLiteral("\t"));
+    kind_ = vcl::EditKind::Step;
+    event->accept();
+    return;
+  }
+  if ((event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) && !selected)
+    kind_ = vcl::EditKind::Deleting;
+  else if (plain && !event->text().isEmpty() && event->text().at(0).isPrint())
+    kind_ = vcl::EditKind::Typing;
+  QPlainTextEdit::keyPressEvent(event);
+  kind_ = vcl::EditKind::Step;
+}
+
+void RichEditView::inputMethodEvent(QInputMethodEvent* event) {
+  kind_ = vcl::EditKind::Typing;
+  QPlainTextEdit::inputMethodEvent(event);
+  kind_ = vcl::EditKind::Step;
 }
 
 void RichEditView::contextMenuEvent(QContextMenuEvent* event) {

@@ -72,6 +72,8 @@ class RichEditView : public QPlainTextEdit, public vcl::ComponentObserver {
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
 
  private:
   void showModelText();
@@ -85,6 +87,8 @@ class RichEditView : public QPlainTextEdit, public vcl::ComponentObserver {
   std::function<void(const QPoint&)> popupMenu_;
   bool applying_ = false;  // the view is being brought in line with the model
   PictureObjects pictures_;
+  // How the edit the view is making joins the model's history.
+  vcl::EditKind kind_ = vcl::EditKind::Step;
 };
 
 }  // namespace gui

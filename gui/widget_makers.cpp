@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyleOptionFocusRect>
 
 #include <algorithm>
 
@@ -24,6 +25,7 @@
 #include "components/media_player.h"
 #include "components/progress_bar.h"
 #include "components/rich_edit.h"
+#include "gui/accessible_names.h"
 #include "gui/editor_view.h"
 #include "gui/glyphs.h"
 #include "gui/list_views.h"
@@ -51,21 +53,39 @@ Qt::Alignment alignmentOf(const vcl::TLabel& label) {
 }
 
 // Draws the picture's pixels where the model keeps them: a picture may take
-// hundreds of megabytes, and the view adds no copy of it.
+// hundreds of megabytes, and the view adds no copy of it. It takes the focus
+// as the editor does, so that the Tab key reaches it and assistive technology
+// reads it as a picture; a dotted frame shows the focus.
 class PictureView : public QWidget {
  public:
-  PictureView(const vcl::TImage& image, QWidget* parent) : QWidget(parent), image_(image) {}
+  PictureView(const vcl::TImage& image, QWidget* parent) : QWidget(parent), image_(image) {
+    setFocusPolicy(Qt::StrongFocus);
+    giveAccessibleRole(*this, QAccessible::Graphic);
+  }
 
  protected:
   void paintEvent(QPaintEvent* event) override {
-    const vcl::Picture& picture = image_.GetPicture();
-    if (picture.empty())
-      return;
-    const QImage pixels(reinterpret_cast<const uchar*>(picture.pixels.data()), picture.width,
-                        picture.height, qsizetype{picture.width} * 4, QImage::Format_ARGB32);
-    const QRect shown = event->rect() & pixels.rect();
     QPainter painter(this);
-    painter.drawImage(shown.topLeft(), pixels, shown);
+    const vcl::Picture& picture = image_.GetPicture();
+    if (!picture.empty()) {
+      const QImage pixels(reinterpret_cast<const uchar*>(picture.pixels.data()), picture.width,
+                          picture.height, qsizetype{picture.width} * 4, QImage::Format_ARGB32);
+      const QRect shown = event->rect() & pixels.rect();
+      painter.drawImage(shown.topLeft(), pixels, shown);
+    }
+    if (hasFocus()) {
+      QStyleOptionFocusRect option;
+      option.initFrom(this);
+      style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    }
+  }
+  void focusInEvent(QFocusEvent* event) override {
+    QWidget::focusInEvent(event);
+    update();
+  }
+  void focusOutEvent(QFocusEvent* event) override {
+    QWidget::focusOutEvent(event);
+    update();
   }
 
  private:

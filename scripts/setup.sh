@@ -26,12 +26,14 @@ virtual_display=(xvfb xdotool imagemagick)
 # the X and GL video outputs tried on a virtual display, access lists on saved
 # files, the file layer against the Win32 API under Wine, the window under a
 # window manager: openbox, xprop, the length of functions read through
-# clang's Python binding) and the benchmark (Vim: the editor's yardstick; GNU
-# time: a tool's peak memory).
+# clang's Python binding, the window read as a screen reader reads it: the
+# accessibility bus in a D-Bus session, pyatspi) and the benchmark (Vim: the
+# editor's yardstick; GNU time: a tool's peak memory).
 tests=(
   libgtest-dev clang-14 libclang-rt-14-dev clang-format gstreamer1.0-tools
   dpkg-dev file lintian desktop-file-utils appstream gstreamer1.0-x gstreamer1.0-gl acl
   g++-mingw-w64-x86-64-posix wine64 openbox x11-utils vim time python3-clang-14
+  at-spi2-core python3-pyatspi dbus
 )
 # The real sound and video outputs of a desktop.
 desktop=(gstreamer1.0-alsa gstreamer1.0-pulseaudio gstreamer1.0-x gstreamer1.0-gl)

@@ -21,10 +21,15 @@ constexpr PlayerRow kPlayerRows[] = {
 // Takes a whole file into the editor; false when it cannot be read or taken in
 // (the editor is unchanged then).
 bool loadText(platform::FileSystem& fs, const std::string& path, vcl::TRichEdit& edit) {
+  // Room for the largest file the editor takes and the room it keeps for
+  // typing, reserved but untouched (so not resident until read into): the
+  // read never moves the bytes to a larger buffer, and the editor keeps this
+  // one as its text.
   std::string bytes;
+  bytes.reserve(vcl::kMaxRichEditFileSize + vcl::kMaxRichEditFileSize / 32 + 64);
   if (fs.readFile(path, bytes, vcl::kMaxRichEditFileSize) != platform::kOk)
     return false;
-  return edit.LoadFromBytes(bytes);
+  return edit.LoadFromBuffer(std::move(bytes));
 }
 
 }  // namespace

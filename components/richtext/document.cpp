@@ -137,6 +137,15 @@ int Document::pointAtUtf16(int units) const {
 }
 
 void Document::replace(int start, int count, std::string_view utf8) {
+  replaceText(start, count, utf8, nullptr);
+}
+
+void Document::replace(int start, int count, const Document& piece) {
+  replaceText(start, count, piece.text_, &piece.runs_);
+}
+
+void Document::replaceText(int start, int count, std::string_view utf8,
+                           const std::vector<Run>* pieceRuns) {
   start = std::clamp(start, 0, length_);
   count = std::clamp(count, 0, length_ - start);
   if (count == 0 && utf8.empty())
@@ -155,7 +164,7 @@ void Document::replace(int start, int count, std::string_view utf8) {
   }
   added.byte = utf8.size();
 
-  replaceRuns(start, count, added.point);
+  replaceRuns(start, count, added.point, pieceRuns);
   if (lineIndexValid_)
     replaceLineStarts(from.byte, to.byte, utf8);
   text_.replace(from.byte, to.byte - from.byte, utf8);
@@ -169,7 +178,7 @@ void Document::replace(int start, int count, std::string_view utf8) {
   }
 }
 
-void Document::replaceRuns(int start, int count, int inserted) {
+void Document::replaceRuns(int start, int count, int inserted, const std::vector<Run>* pieceRuns) {
   const int end = start + count;
   auto runAt = [&](int point) {
     return static_cast<std::size_t>(
@@ -200,6 +209,14 @@ void Document::replaceRuns(int start, int count, int inserted) {
       window.push_back(Run{at, length, f});
     }
   };
+  auto addInserted = [&] {
+    if (pieceRuns == nullptr) {
+      add(inserted, format);
+      return;
+    }
+    for (const Run& run : *pieceRuns)
+      add(run.length, run.format);
+  };
   bool insertedDone = false;
   for (std::size_t i = first; i < last; ++i) {
     const Run& run = runs_[i];
@@ -207,14 +224,14 @@ void Document::replaceRuns(int start, int count, int inserted) {
     if (run.start < start)
       add(std::min(runEnd, start) - run.start, run.format);
     if (runEnd > start && !insertedDone) {
-      add(inserted, format);
+      addInserted();
       insertedDone = true;
     }
     if (runEnd > end)
       add(runEnd - std::max(run.start, end), run.format);
   }
   if (!insertedDone)
-    add(inserted, format);
+    addInserted();
 
   const int shift = inserted - count;
   for (std::size_t i = last; i < runs_.size(); ++i)
@@ -280,6 +297,26 @@ std::string Document::slice(int start, int count) const {
   const std::size_t b0 = markAtPoint(start).byte;
   const std::size_t len = byteOffsetOf(std::string_view(text_).substr(b0), count);
   return text_.substr(b0, len);
+}
+
+Document Document::excerpt(int start, int count) const {
+  start = std::clamp(start, 0, length_);
+  count = std::clamp(count, 0, length_ - start);
+  Document out;
+  out.text_ = slice(start, count);
+  out.length_ = count;
+  const int end = start + count;
+  auto run = std::upper_bound(runs_.begin(), runs_.end(), start,
+                              [](int p, const Run& r) { return p < r.start; });
+  if (run != runs_.begin())
+    run = std::prev(run);
+  for (; run != runs_.end() && run->start < end; ++run) {
+    const int from = std::max(run->start, start);
+    const int to = std::min(run->start + run->length, end);
+    if (to > from)
+      out.runs_.push_back(Run{from - start, to - from, run->format});
+  }
+  return out;
 }
 
 void Document::buildLineIndex() const {

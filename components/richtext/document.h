@@ -63,7 +63,11 @@ class Document {
   // The work is that of the replaced and inserted text, the runs it touches
   // and a shift of the positions after it, never a pass over the whole text.
   void replace(int start, int count, std::string_view utf8);
+  // The same with a formatted text, which keeps its own runs.
+  void replace(int start, int count, const Document& piece);
   std::string slice(int start, int count) const;
+  // `count` code points from `start` with their formatting.
+  Document excerpt(int start, int count) const;
 
   // Lines: no empty last line after a final break.
   int lineCount() const;
@@ -97,7 +101,10 @@ class Document {
   };
 
   void addRun(int length, const CharFormat& format);
-  void replaceRuns(int start, int count, int inserted);
+  // The runs of `inserted` code points put in place of `count` at `start`:
+  // those of `pieceRuns` when given, else one in the neighbour's format.
+  void replaceRuns(int start, int count, int inserted, const std::vector<Run>* pieceRuns = nullptr);
+  void replaceText(int start, int count, std::string_view utf8, const std::vector<Run>* pieceRuns);
   void replaceLineStarts(std::size_t b0, std::size_t b1, std::string_view utf8);
   void replaceMarks(std::size_t b0, std::size_t b1, const Mark& shift);
   void buildLineIndex() const;

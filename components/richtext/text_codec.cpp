@@ -1,6 +1,7 @@
 #include "components/richtext/text_codec.h"
 
 #include <array>
+#include <cstring>
 
 namespace vcl::richtext {
 
@@ -299,6 +300,42 @@ std::string normalizeLineBreaks(std::string_view text) {
   }
   out.append(text.substr(from));
   return out;
+}
+
+void normalizeLineBreaksInPlace(std::string& text) {
+  std::size_t cr = text.find('\r');
+  if (cr == std::string::npos)
+    return;
+  std::size_t out = cr;
+  while (cr != std::string::npos) {
+    text[out++] = '\n';
+    std::size_t from = cr + 1;
+    if (from < text.size() && text[from] == '\n')
+      ++from;
+    cr = text.find('\r', from);
+    const std::size_t run = (cr == std::string::npos ? text.size() : cr) - from;
+    std::memmove(text.data() + out, text.data() + from, run);
+    out += run;
+  }
+  text.resize(out);
+}
+
+DecodedText decodeTextInPlace(std::string&& bytes) {
+  DecodedText result;
+  const std::string_view view = bytes;
+  const bool marked = view.substr(0, 3) == kUtf8Mark && isValidUtf8(view.substr(3));
+  if (!marked &&
+      (view.substr(0, 2) == byteOrderMark(TextEncoding::Utf16LE) ||
+       view.substr(0, 2) == byteOrderMark(TextEncoding::Utf16BE) || !isValidUtf8(view))) {
+    return decodeText(view);
+  }
+  if (marked) {
+    result.encoding = TextEncoding::Utf8Bom;
+    bytes.erase(0, 3);
+  }
+  normalizeLineBreaksInPlace(bytes);
+  result.text = std::move(bytes);
+  return result;
 }
 
 DecodedText decodeText(std::string_view bytes) {

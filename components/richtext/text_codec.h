@@ -44,12 +44,17 @@ std::size_t byteOffsetOf(std::string_view utf8, int index);
 
 // CR LF, a lone CR and a lone LF each become one '\n'.
 std::string normalizeLineBreaks(std::string_view text);
+// The same within the text's own buffer, which only shrinks.
+void normalizeLineBreaksInPlace(std::string& text);
 
 struct DecodedText {
   std::string text;  // UTF-8, '\n' breaks
   TextEncoding encoding = TextEncoding::Utf8;
 };
 DecodedText decodeText(std::string_view bytes);
+// The same, reusing the bytes' buffer when they are UTF-8 already (the
+// common case): a large file is then held once, not twice.
+DecodedText decodeTextInPlace(std::string&& bytes);
 
 // The encoding a text is saved in: the one it was read in, or UTF-8 when the
 // text holds a character that encoding lacks, so that none is ever lost.

@@ -88,6 +88,28 @@ TEST_F(Folders, FileListClickComesFirstAndChangeOnlyWhenTheCurrentEntryMoves) {
   EXPECT_FALSE(list.Selected(2));
 }
 
+// Entries are kept packed (a name arena and offsets): each still reads as the
+// list shows it, and a file whose name has brackets is no folder.
+TEST_F(Folders, FileListShowsFoldersInBracketsAndTellsThemFromLookalikes) {
+  tree_.create({"c/mixed/Zoé/", "c/mixed/[x]", "c/mixed/été.txt", "c/mixed/a"});
+  vcl::TFileListBox list("file1", nullptr, 0, 0, 177, 100, *fs_);
+  list.SetDirectory("C:\\mixed");
+  list.SetFileType({vcl::ftDirectory, vcl::ftNormal, vcl::ftArchive});
+  list.HandleNeeded();
+  ASSERT_EQ(list.Items(), (std::vector<std::string>{"[x]", "a", "été.txt", "[Zoé]"}));
+  const bool folders[] = {false, false, false, true};
+  const char* names[] = {"[x]", "a", "été.txt", "Zoé"};
+  for (std::size_t i = 0; i < std::size(folders); ++i) {
+    EXPECT_EQ(list.Items().folder(i), folders[i]) << i;
+    EXPECT_EQ(list.Items().name(i), names[i]) << i;
+  }
+  EXPECT_TRUE(list.isConsistent());
+  // A folder with nothing to show leaves nothing behind.
+  list.SetMask("*.none");
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_TRUE(list.Items().empty());
+}
+
 TEST_F(Folders, SingleSelectionListHasNoCurrentEntryAfterReading) {
   vcl::TFileListBox list("file2", nullptr, 0, 0, 177, 100, *fs_);
   int changes = 0;

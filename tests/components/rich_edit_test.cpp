@@ -89,11 +89,18 @@ void PrintTo(const RoundTripCase& c, std::ostream* os) {
 class RichEditRoundTripTest : public RichEditTest,
                               public testing::WithParamInterface<RoundTripCase> {};
 
+// From the bytes, and from the buffer the show command read them into.
 TEST_P(RichEditRoundTripTest, LoadThenSaveGivesTheSameBytes) {
   ASSERT_TRUE(edit.LoadFromBytes(GetParam().bytes));
   EXPECT_EQ(edit.Encoding(), GetParam().encoding);
   EXPECT_EQ(edit.EncodeLines(), GetParam().bytes);
   EXPECT_TRUE(edit.isConsistent());
+  TRichEdit fromBuffer("RichEdit1", nullptr, 0, 0, 100, 100);
+  ASSERT_TRUE(fromBuffer.LoadFromBuffer(std::string(GetParam().bytes)));
+  EXPECT_EQ(fromBuffer.Text(), edit.Text());
+  EXPECT_EQ(fromBuffer.Encoding(), GetParam().encoding);
+  EXPECT_EQ(fromBuffer.EncodeLines(), GetParam().bytes);
+  EXPECT_TRUE(fromBuffer.isConsistent());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "tests/gui/qt_helpers.h"
@@ -190,6 +191,62 @@ TEST_P(MessageBoxTest, TitledWithOneOkButton) {
 INSTANTIATE_TEST_SUITE_P(Boxes, MessageBoxTest,
                          testing::Values(BoxCase{"Information", false, QMessageBox::NoIcon},
                                          BoxCase{"Error", true, QMessageBox::Critical}));
+
+// Every box is as wide as its title needs in the window manager's title bar,
+// whatever its text: the short notices under the program's title, the two
+// confirmations, the input dialog. Measured apart from the code: the title
+// in bold beside its icon, three buttons and their padding, each as wide as
+// the title bar is high (run under openbox, and at QT_SCALE_FACTOR=2 too).
+struct WidthCase {
+  const char* name;
+  std::function<void(gui::QtDialogs&)> open;
+  QString title;
+};
+class BoxWidthTest : public testing::TestWithParam<WidthCase> {};
+
+TEST_P(BoxWidthTest, IsAsWideAsItsTitleNeeds) {
+  const WidthCase& c = GetParam();
+  QString title;
+  int width = 0, titleBar = 0;
+  answerNextModal([&](QWidget& w) {
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+    title = w.windowTitle();
+    width = w.width();
+    titleBar = w.geometry().top() - w.frameGeometry().top();
+    QTest::keyClick(&w, Qt::Key_Escape);
+  });
+  gui::QtDialogs dialogs;
+  c.open(dialogs);
+  EXPECT_EQ(title, c.title);
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(c.title) + 5 * titleBar)
+      << "title " << c.title.toStdString() << " in a title bar " << titleBar << " high";
+}
+
+const QString kAppTitle = QStringLiteral("Gestionnaire de fichiers");
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, BoxWidthTest,
+    testing::Values(
+        WidthCase{"IoError",
+                  [](auto& d) { d.error("Gestionnaire de fichiers", "Erreur E/S 183."); },
+                  kAppTitle},
+        WidthCase{"EditionImpossible",
+                  [](auto& d) {
+                    d.information("Gestionnaire de fichiers", "Edition impossible de\ra.txt");
+                  },
+                  kAppTitle},
+        WidthCase{"NothingToSave",
+                  [](auto& d) { d.information("Gestionnaire de fichiers", "Rien à enregistrer"); },
+                  kAppTitle},
+        WidthCase{"SaveQuestion",
+                  [](auto& d) { d.confirm(vcl::ConfirmKind::Confirmation, "Ecraser\ra.txt"); },
+                  QStringLiteral("Confirmation")},
+        WidthCase{"Warning", [](auto& d) { d.confirm(vcl::ConfirmKind::Warning, "Effacer\ra"); },
+                  QStringLiteral("Avertissement")},
+        WidthCase{"Input", [](auto& d) { d.inputQuery("Nouveau répertoire", "Nom :", ""); },
+                  QStringLiteral("Nouveau répertoire")}));
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 // real window a text edited there is what "Enregistrer" writes.
 #include "gui/plain_text_view.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -15,6 +16,7 @@
 
 #include <iterator>
 
+#include "components/richtext/rtf_reader.h"
 #include "components/richtext/text_codec.h"
 #include "gui/editor_view.h"
 #include "tests/gui/window_fixture.h"
@@ -134,8 +136,14 @@ TEST_F(PlainTextViewTest, KeysClipboardAndInputMethodsEditTheModel) {
          key(v, Qt::Key_V, Qt::ControlModifier);
        },
        "a\nbx!\n\tfin", 3, 0},
-      {"undo is not kept", 0, 0, [](auto& v) { key(v, Qt::Key_Z, Qt::ControlModifier); },
-       "a\nbx!\n\tfin", 0, 0},
+      {"undo takes the paste back, with its selection; redo does it again", 0, 0,
+       [&](auto& v) {
+         key(v, Qt::Key_Z, Qt::ControlModifier);
+         EXPECT_EQ(model_.Text(), "Éx!\n\tfin");
+         EXPECT_EQ(v.selectedText(), QStringLiteral("É"));
+         key(v, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+       },
+       "a\nbx!\n\tfin", 3, 0},
       {"an input method composes then commits an accented letter", 1, 1,
        [](auto& v) { compose(v, QStringLiteral("e"), QStringLiteral("ê")); }, "aê\nbx!\n\tfin", 2,
        0},
@@ -189,6 +197,91 @@ TEST_F(PlainTextViewTest, MouseClicksAndDragsSelect) {
   QApplication::sendEvent(port, &menu);
   EXPECT_EQ(menus_, std::vector<QPoint>{port->mapToGlobal(at(0, "p"))});
   EXPECT_EQ(view_.selectedText(), QStringLiteral("seconde"));
+}
+
+// The selection goes to the X11 primary selection; a middle click pastes it
+// at the pointer (where the platform has a primary selection: under X).
+TEST_F(PlainTextViewTest, SelectionGoesToThePrimarySelectionAndAMiddleClickPastesIt) {
+  QClipboard* clipboard = QApplication::clipboard();
+  if (!clipboard->supportsSelection())
+    GTEST_SKIP() << "no primary selection on " << QGuiApplication::platformName().toStdString();
+  model_.SetText("un deux\ntrois");
+  QWidget* port = view_.viewport();
+  const int height = view_.fontMetrics().lineSpacing();
+  const QPoint deux(4 + view_.fontMetrics().horizontalAdvance(QStringLiteral("un d")),
+                    4 + height / 2);
+  QTest::mouseDClick(port, Qt::LeftButton, {}, deux);
+  QTRY_COMPARE(clipboard->text(QClipboard::Selection), QStringLiteral("deux"));
+  const QPoint trois(4 + view_.fontMetrics().horizontalAdvance(QStringLiteral("tr")),
+                     4 + height + height / 2);
+  QTest::mouseClick(port, Qt::MiddleButton, {}, trois);
+  EXPECT_EQ(model_.Text(), "un deux\ntrdeuxois");
+  key(view_, Qt::Key_Home, Qt::ShiftModifier);
+  QTRY_COMPARE(clipboard->text(QClipboard::Selection), QStringLiteral("trdeux"));
+  // One step: Ctrl+Z takes the paste back.
+  key(view_, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(model_.Text(), "un deux\ntrois");
+}
+
+// What a screen reader reads through Qt's accessibility: the text in UTF-16
+// offsets, lines, words and characters around an offset, the caret and the
+// selection (set from there too), and edits made from there. (The events of
+// typing are heard through AT-SPI: accessibility.py.)
+TEST_F(PlainTextViewTest, AssistiveTechnologyReadsAndEditsTheText) {
+  // Lines "Été 1", "" and "\tfin😀 x": the emoji is two UTF-16 units.
+  model_.SetText("Été 1\n\n\tfin😀 x");
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&view_);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->role(), QAccessible::EditableText);
+  EXPECT_TRUE(a->state().multiLine && a->state().editable);
+  QAccessibleTextInterface* text = a->textInterface();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->characterCount(), 15);
+  EXPECT_EQ(text->text(0, 15), QStringLiteral("Été 1\n\n\tfin😀 x"));
+  struct Boundary {
+    int offset;
+    QAccessible::TextBoundaryType type;
+    int at;  // -1 before, 0 at, 1 after the offset
+    QString text;
+    int start, end;
+  };
+  const Boundary cases[] = {
+      {9, QAccessible::LineBoundary, 0, QStringLiteral("\tfin😀 x"), 7, 15},
+      {1, QAccessible::LineBoundary, 0, QStringLiteral("Été 1\n"), 0, 6},
+      {1, QAccessible::LineBoundary, 1, QStringLiteral("\n"), 6, 7},
+      {8, QAccessible::ParagraphBoundary, -1, QStringLiteral("\n"), 6, 7},
+      {9, QAccessible::WordBoundary, 0, QStringLiteral("fin"), 8, 11},
+      {9, QAccessible::WordBoundary, 1, QStringLiteral("😀"), 11, 13},
+      {11, QAccessible::CharBoundary, 0, QStringLiteral("😀"), 11, 13},
+      {13, QAccessible::CharBoundary, -1, QStringLiteral("😀"), 11, 13},
+      {4, QAccessible::NoBoundary, 0, QStringLiteral("Été 1\n\n\tfin😀 x"), 0, 15},
+  };
+  for (const Boundary& c : cases) {
+    SCOPED_TRACE(c.offset);
+    int start = 0, end = 0;
+    const QString got = c.at < 0   ? text->textBeforeOffset(c.offset, c.type, &start, &end)
+                        : c.at > 0 ? text->textAfterOffset(c.offset, c.type, &start, &end)
+                                   : text->textAtOffset(c.offset, c.type, &start, &end);
+    EXPECT_EQ(got, c.text);
+    EXPECT_EQ(std::pair(start, end), std::pair(c.start, c.end));
+  }
+  EXPECT_EQ(text->cursorPosition(), 15);
+
+  // Selected from the reader: the model selects in code points.
+  text->setSelection(0, 11, 13);
+  EXPECT_EQ(model_.SelStart(), 11);
+  EXPECT_EQ(model_.SelLength(), 1);
+  int from = 0, to = 0;
+  text->selection(0, &from, &to);
+  EXPECT_EQ(std::pair(from, to), std::pair(11, 13));
+  const QRect box = text->characterRect(11);
+  EXPECT_EQ(text->offsetAtPoint(box.center()), 11);
+  // An edit from the reader reaches the model as the user's would.
+  a->editableTextInterface()->replaceText(11, 13, QStringLiteral("!"));
+  a->editableTextInterface()->insertText(0, QStringLiteral("« "));
+  EXPECT_EQ(model_.Text(), "« Été 1\n\n\tfin! x");
+  key(view_, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(model_.Text(), "Été 1\n\n\tfin! x");
 }
 
 TEST_F(PlainTextViewTest, BigTextsShowAtOnceAndScrollToTheCaret) {
@@ -256,6 +349,52 @@ TEST_F(PlainTextViewTest, ALongLineCostsWhatIsShownOfIt) {
   key(view_, Qt::Key_End);
   EXPECT_EQ(model_.SelStart(), length);
   EXPECT_LT(view_.laidOutUnits(), kShown);
+}
+
+// Runs of formatting over a piece, in its UTF-16 units (an emoji counts
+// two), with a line's height kept: weight, slant, underline and colour only.
+TEST(LineLayoutsTest, RunsShowOverThePiecesTheyCover) {
+  const vcl::richtext::Document doc =
+      vcl::richtext::readRtf(
+          R"({\rtf1{\colortbl;\red255\green0\blue0;}\'e9{\b gras}\u-10179?\u-8704?{\i\fs40 pen}{\cf1 x}})")
+          .document;
+  QWidget device;
+  gui::LineLayouts lines(doc, &device);
+  lines.setLook(QFont(), 80);
+  const QList<QTextLayout::FormatRange> formats = lines.layout(0, 0).formats();
+  ASSERT_EQ(formats.size(), 3);
+  EXPECT_EQ(formats[0].start, 1);
+  EXPECT_EQ(formats[0].length, 4);
+  EXPECT_EQ(formats[0].format.fontWeight(), QFont::Bold);
+  EXPECT_EQ(formats[1].start, 7);
+  EXPECT_EQ(formats[1].length, 3);
+  EXPECT_TRUE(formats[1].format.fontItalic());
+  EXPECT_FALSE(formats[1].format.hasProperty(QTextFormat::FontPointSize));
+  EXPECT_EQ(formats[2].start, 10);
+  EXPECT_EQ(formats[2].format.foreground().color(), QColor(255, 0, 0));
+}
+
+// A formatted paragraph too long for the rich view shows in the plain view,
+// in pieces, its runs kept through typing.
+TEST_F(WindowTest, AVeryLongFormattedParagraphShowsInPieces) {
+  std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 ";
+  for (int i = 0; i < 40'000; ++i)
+    rtf += "{\\b gras} maigre ";
+  dir_.createFile("c/docs/alpha.txt", rtf + "}");  // the first file listed
+  clickRow(form_->file1, 0);
+  QTest::mouseClick(widget<QPushButton>(form_->BitBtn2), Qt::LeftButton);
+  auto* editor = widget<gui::EditorView>(form_->RichEdit1);
+  ASSERT_EQ(form_->RichEdit1.Runs().size(), 80'000u);
+  ASSERT_EQ(editor->currentWidget(), editor->plainView());
+  gui::PlainTextView* view = editor->plainView();
+  view->setFocus();
+  form_->RichEdit1.SetSelection(300'000, 0);
+  QTest::keyClicks(view, "x");
+  QTest::qWait(1);
+  EXPECT_LT(view->laidOutUnits(), 64u * 1024);
+  EXPECT_EQ(form_->RichEdit1.Text().substr(0, 12), "gras maigre ");
+  EXPECT_EQ(form_->RichEdit1.Runs().size(), 80'000u);
+  EXPECT_TRUE(form_->RichEdit1.isConsistent());
 }
 
 // Right-to-left lines stand against the right edge, the view unscrolled, and

@@ -176,9 +176,10 @@ TEST_F(RichEditViewTest, EditsAcrossRunsLeaveTheModelAsTheViewShowsIt) {
       {"paste an emoji at the end of a bold run", 7, 7, [](auto& v) { paste(v, "😀"); },
        "a1\n2\n3h😀i"},
       {"cut across runs", 5, 9, [](auto& v) { v.cut(); }, "a1\n2\ni"},
-      {"undo asked for", 0, 0, [](auto& v) { key(v, Qt::Key_Z, Qt::ControlModifier); }, "a1\n2\ni"},
+      {"undo takes the cut back with its runs", 0, 0,
+       [](auto& v) { key(v, Qt::Key_Z, Qt::ControlModifier); }, "a1\n2\n3h😀i"},
       {"shift-return", 1, 1, [](auto& v) { key(v, Qt::Key_Return, Qt::ShiftModifier); },
-       "a\n1\n2\ni"},
+       "a\n1\n2\n3h😀i"},
       {"select all and type", 0, 0,
        [](auto& v) {
          v.selectAll();

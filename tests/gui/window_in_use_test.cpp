@@ -1,6 +1,7 @@
-// The window as a user meets it: painted during a long command while input
-// waits, the keys of every list, captions in their boxes with the real font,
-// titles exactly the captions, and its outer size and place from the start.
+// The window as a user meets it: painted during a long command, input that
+// came meanwhile dropped and a close request kept, the keys of every list, captions in their boxes
+// with the real font, titles exactly the captions, and its outer size and place from the start.
+#include <QCloseEvent>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QHelpEvent>
@@ -91,13 +92,18 @@ class LongCommandTest : public WindowTest {
   platform::ManualClock clock_;
 };
 
+// A copy into a folder that holds only témoin.txt: once the copy has re-read
+// it, its first row is pièce-0000.txt.
 class LongCopyTest : public LongCommandTest {
  protected:
   static constexpr int kFiles = 300;
   LongCopyTest() {
-    dir_.createDir("c/dest");
-    for (int i = 0; i < kFiles; ++i)
-      dir_.createFile("c/many/f" + std::to_string(i) + ".dat", "data");
+    dir_.createFile("c/dest/témoin.txt", "garde");
+    for (int i = 0; i < kFiles; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "pièce-%04d.txt", i);
+      dir_.createFile(std::string("c/many/") + name, "data");
+    }
     window_->dispatch([this] {
       form_->dir1.SetDirectory("C:\\many");
       form_->dir2.SetDirectory("C:\\dest");
@@ -106,21 +112,26 @@ class LongCopyTest : public LongCommandTest {
   }
 };
 
-// A click on row `row` of a list, sent as a user's click while a command
-// runs: a real click waiting on the display under X, else a posted one.
-void clickLater(QListView* list, int row) {
+// A click (or a double click) on row `row` of a list, sent as a user's while a
+// command runs: real clicks waiting on the display under X, else posted ones.
+void clickLater(QListView* list, int row, int clicks = 1) {
   QWidget* rows = list->viewport();
   const QPoint at = list->visualRect(list->model()->index(row, 0)).center();
   const QPoint global = rows->mapToGlobal(at);
   if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-    QProcess::execute(QStringLiteral("xdotool"),
-                      {QStringLiteral("mousemove"), QString::number(global.x()),
-                       QString::number(global.y()), QStringLiteral("click"), QStringLiteral("1")});
+    QProcess::execute(
+        QStringLiteral("xdotool"),
+        {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
+         QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(clicks),
+         QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("1")});
     return;
   }
-  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-    QCoreApplication::postEvent(
-        rows, new QMouseEvent(type, at, global, Qt::LeftButton, Qt::LeftButton, {}));
+  for (int i = 0; i < clicks; ++i) {
+    const QEvent::Type press = i == 0 ? QEvent::MouseButtonPress : QEvent::MouseButtonDblClick;
+    for (QEvent::Type type : {press, QEvent::MouseButtonRelease}) {
+      QCoreApplication::postEvent(
+          rows, new QMouseEvent(type, at, global, Qt::LeftButton, Qt::LeftButton, {}));
+    }
   }
 }
 
@@ -148,10 +159,13 @@ bool busyCursorShown() {
 }
 
 // The copy starts from the source list's menu; as it begins, part of the
-// window wants painting again (as under a menu just closed) and a click on
-// the first source row is already waiting.
-TEST_F(LongCopyTest, PaintsDuringTheCopyAndRunsInputThatCameMeanwhileAfterIt) {
+// window wants painting again (as under a menu just closed), a click on the
+// first source row and a double click on témoin.txt are already waiting.
+// Replayed after the copy, the click would put its file in the emptied basket
+// and the double click would ask to delete pièce-0000.txt: both are dropped.
+TEST_F(LongCopyTest, PaintsDuringTheCopyAndDropsInputThatCameMeanwhile) {
   ASSERT_EQ(form_->file1.Count(), kFiles);
+  ASSERT_EQ(form_->file2.Count(), 1);
   auto* files = widget<QListView>(form_->file1);
   QWidget* bar = window_->widgetFor(form_->ProgressBar1);
   bool started = false;
@@ -167,6 +181,7 @@ TEST_F(LongCopyTest, PaintsDuringTheCopyAndRunsInputThatCameMeanwhileAfterIt) {
     start = platform::steadyNow();
     window_->update();
     clickLater(files, 0);
+    clickLater(widget<QListView>(form_->file2), 0, 2);
   };
   form_->ProgressBar1.addObserver(&watch);
   PaintWatch onWindow(window_.get(), [&] {
@@ -181,20 +196,45 @@ TEST_F(LongCopyTest, PaintsDuringTheCopyAndRunsInputThatCameMeanwhileAfterIt) {
   const std::int64_t ms = msSince(start);
   form_->ProgressBar1.removeObserver(&watch);
 
-  EXPECT_EQ(dir_.names("c/dest").size(), std::size_t{kFiles});
   ASSERT_GT(ms, 2 * gui::MainWindow::kPaintIntervalMs) << "the copy was too short to tell";
   EXPECT_GT(windowPaints, 0) << "no paint reached the window during " << ms << " ms";
   EXPECT_TRUE(busy);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-  // The click ran once the copy had emptied the basket: its entry is the only one.
-  QTRY_COMPARE_WITH_TIMEOUT(form_->ListBox1.Count(), 1, 5000);
-  EXPECT_EQ(form_->ListBox1.Item(0), "c:\\many\\f0.dat");
-  EXPECT_EQ(form_->file1.ItemIndex(), 0);
+  // What came during the copy was dropped at its end: nothing was asked (the
+  // dialogs answer nothing unasked), deleted or added to the basket.
+  QCoreApplication::processEvents();
+  EXPECT_EQ(dir_.names("c/dest").size(), std::size_t{kFiles} + 1);
+  EXPECT_EQ(dir_.read("c/dest/témoin.txt"), "garde");
+  EXPECT_EQ(form_->ListBox1.Count(), 0);
+  // Input after the command is the user's again.
+  clickRow(form_->file1, 1);
+  EXPECT_EQ(form_->ListBox1.Count(), 1);
   // At most one paint of the bar a frame (one more for the first).
   const double rate = window_->screen()->refreshRate() > 1 ? window_->screen()->refreshRate() : 60;
   EXPECT_LE(barPaints, static_cast<int>(static_cast<double>(ms) * rate / 1000) + 2)
       << barPaints << " paints in " << ms << " ms";
   EXPECT_GT(barPaints, 0);
+}
+
+// Asked to close in the middle of the copy, the window says so in its title,
+// lets the copy end, then closes.
+TEST_F(LongCopyTest, ACloseRequestWaitsForTheCommandAndTheTitleSaysSo) {
+  bool asked = false;
+  std::string titleDuring;
+  PositionWatch watch;
+  watch.moved = [&] {
+    if (!asked)
+      QCoreApplication::postEvent(window_.get(), new QCloseEvent);
+    asked = true;
+    titleDuring = window_->windowTitle().toStdString();
+  };
+  form_->ProgressBar1.addObserver(&watch);
+  window_->dispatch([this] { form_->Copier1.Click(); });
+  form_->ProgressBar1.removeObserver(&watch);
+  EXPECT_EQ(titleDuring, "Gestionnaire de fichiers Vorel (fermeture à la fin de la commande)");
+  EXPECT_EQ(dir_.names("c/dest").size(), std::size_t{kFiles} + 1);
+  EXPECT_TRUE(form_->Closed());
+  EXPECT_FALSE(window_->isVisible());
 }
 
 // Long commands whose bar never moves: their work below the window beats now
@@ -208,8 +248,7 @@ class LongWorkTest : public LongCommandTest {
     std::int64_t ms = 0;
     int paints = 0;
     bool busyCursor = false;
-    bool clickRan = false;       // the click put its file in the basket
-    bool clickRanAfter = false;  // and only after the command
+    bool clickRan = false;  // the click put its file in the basket
   };
   Seen duringCommand(const std::function<void()>& command) {
     Seen seen;
@@ -235,18 +274,16 @@ class LongWorkTest : public LongCommandTest {
       std::function<void()> added;
       void rowsInserted(vcl::TComponent&, int, int) override { added(); }
     } basket;
-    basket.added = [&] {
-      seen.clickRan = true;
-      seen.clickRanAfter = done;
-    };
+    basket.added = [&] { seen.clickRan = true; };
     form_->ListBox1.addObserver(&basket);
     window_->dispatch([&] {
       command();
       seen.ms = started ? msSince(start) : 0;
       done = true;
     });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return seen.clickRan; }, 5000));
-    EXPECT_TRUE(seen.clickRanAfter);
+    // The click came during the command: dropped at its end.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(seen.clickRan);
     form_->ListBox1.removeObserver(&basket);
     platform::setBusyHandler(std::move(window));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
@@ -271,9 +308,7 @@ TEST_F(LongWorkTest, PaintsDuringTheCopyOfOneLargeFile) {
   ASSERT_GT(seen.ms, 2 * gui::MainWindow::kPaintIntervalMs) << "the copy was too short to tell";
   EXPECT_GT(seen.paints, 0) << "no paint reached the window during " << seen.ms << " ms";
   EXPECT_TRUE(seen.busyCursor);
-  // The copy emptied the basket; then the click put its file in.
-  ASSERT_EQ(form_->ListBox1.Count(), 1);
-  EXPECT_EQ(form_->ListBox1.Item(0), "c:\\large\\grand.bin");
+  EXPECT_EQ(form_->ListBox1.Count(), 0);  // the copy emptied it; the click was dropped
 }
 
 // Files deleted one by one on a file system slowed to 2 ms a call: no bar, no

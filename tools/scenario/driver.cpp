@@ -536,7 +536,7 @@ Driver::NamedList Driver::namedList(const std::string& name) {
     if (files->Name() != name)
       continue;
     return {.control = files,
-            .items = files->Items(),
+            .items = files->Items().toVector(),
             .click = [files](int i) { files->userClick(i); },
             .ctrlClick = [files](int i) { files->userCtrlClick(i); },
             .dblclick = [files] { files->userDblClick(); },
