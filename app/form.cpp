@@ -47,6 +47,7 @@ TForm1::TForm1(vcl::Application& application, platform::FileSystem& fs, media::B
       mpmp3("mpmp3", this, 275, 68, 253, 30) {
   SetCaption("Gestionnaire de fichiers Vorel");
 
+  backend_ = backend;
   applyDesign(backend);
   SetControls({&Label1,       &Label2,  &Label4, &GroupBox1,       &Label3,    &Label6,
                &file1,        &drive1,  &dir1,   &FilterComboBox1, &GroupBox2, &Label5,
@@ -82,10 +83,14 @@ void TForm1::applyDesign(media::Backend* backend) {
     player->SetUiPoster(app_.Poster());
     // A lettered path opens the file the platform layer finds under it.
     player->SetPathResolver([&fs = fs_](const std::string& path) {
+      // The lower-cased name the show command gives stands for the picked
+      // file; a name as the disk spells it is taken first.
+      const std::string full = fs.fullPath(path);
       std::string posix;
-      // The lower-cased name the show command gives stands for the picked file.
-      return fs.resolve(fs.fullPath(path), posix, platform::Names::Typed) == platform::kOk ? posix
-                                                                                           : path;
+      if (fs.resolve(platform::Path::onDisk(full), posix) == platform::kOk ||
+          fs.resolve(platform::Path::typed(full), posix) == platform::kOk)
+        return posix;
+      return path;
     });
   }
   mpw.SetDeviceType(vcl::dtWaveAudio);

@@ -52,6 +52,10 @@ class TForm1 : public vcl::TForm {
   // which the visible controls receive their system windows in design order
   // and the change handlers run, and the first layout.
   void StartUp();
+  // Before the window is made: when the lists cannot show the process's
+  // current folder (it cannot be named, or read), shows the platform's error
+  // and makes the nearest folder above it that they can show the current one.
+  static void SettleStartFolder(vcl::Application& application, platform::FileSystem& fs);
 
   platform::FileSystem& Fs() { return fs_; }
 
@@ -181,7 +185,7 @@ class TForm1 : public vcl::TForm {
   // While the restrictive move runs, what its copy step read of each source,
   // by on-disk path: its delete step deletes a source only while it is still
   // that file, so that a file changed since its copy is not lost.
-  std::map<std::string, platform::FileStamp> MovedSources;
+  std::map<std::string, platform::CopyRecord> MovedSources;
 
   // --- Handlers ------------------------------------------------------------
   // app/
@@ -239,6 +243,12 @@ class TForm1 : public vcl::TForm {
   void MusiqueCD1Click(vcl::TObject* Sender);
 
  private:
+  // Says once, at the first sound played, that no sound output could be
+  // made (viewer/players.cpp).
+  void tellSilentSound();
+  media::Backend* backend_ = nullptr;
+  bool silenceTold_ = false;
+
   void applyDesign(media::Backend* backend);
   void buildMenus();
   void wireEvents();

@@ -1,12 +1,35 @@
 // The start-up of the window, from the title to the first layout.
 #include "app/form.h"
 
+namespace {
+
+constexpr const char* kApplicationTitle = "Gestionnaire de fichiers";
+
+}  // namespace
+
+void TForm1::SettleStartFolder(vcl::Application& application, platform::FileSystem& fs) {
+  std::string folder = fs.currentDirectory();
+  platform::ErrorCode code = fs.canList(platform::Path::onDisk(folder));
+  if (code == platform::kOk)
+    return;
+  application.SetTitle(kApplicationTitle);
+  application.Dispatch([code] { platform::ioCheck(code); });
+  while (code != platform::kOk) {
+    const std::string above = fs.fullPath(folder + "\\..");
+    if (above == folder)
+      return;  // not even the root: the lists say so themselves
+    folder = above;
+    code = fs.canList(platform::Path::onDisk(folder));
+  }
+  fs.setCurrentDirectory(platform::Path::onDisk(folder));
+}
+
 void TForm1::StartUp() {
   // The source's lists, the destination's (the same folder at first) and both
   // directory lists read the start-up folder once.
   platform::FileSystem::SharedReads once(fs_);
   // 1. The application's name.
-  app_.SetTitle("Gestionnaire de fichiers");
+  app_.SetTitle(kApplicationTitle);
   // 2. The design was built by the constructor.
   // 3. Links of the design: the directory label receives the display form of
   // the start-up folder here.

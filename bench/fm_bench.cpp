@@ -342,7 +342,7 @@ void Bench::resolution(int n) {
                  std::string posix;
                  for (const auto& entry : entries)
                    found +=
-                       fs->resolve(entry, posix, platform::Names::Typed) == platform::kOk ? 1 : 0;
+                       fs->resolve(platform::Path::typed(entry), posix) == platform::kOk ? 1 : 0;
                },
                [&] { fs.reset(); }},
               bench::commandStep({"ls", "-l", fx_.posix("C", folder)})});

@@ -29,10 +29,14 @@ char TDirectoryListBox::Drive() const {
   return directory_.empty() ? '\0' : platform::lowerAZ(directory_[0]);
 }
 
-void TDirectoryListBox::SetDirectory(const std::string& directory, platform::Names names) {
-  if (directory.empty())
+void TDirectoryListBox::SetDirectory(const std::string& directory) {
+  SetDirectory(platform::Path::onDisk(directory));
+}
+
+void TDirectoryListBox::SetDirectory(const platform::Path& directory) {
+  if (directory.text().empty())
     return;
-  const std::string full = fs_.fullPath(directory);
+  const std::string full = fs_.fullPath(directory.text());
   if (full == directory_)
     return;
   if (!full.empty() && platform::lowerAZ(full[0]) != Drive() && driveCombo_ != nullptr) {
@@ -47,14 +51,17 @@ void TDirectoryListBox::SetDirectory(const std::string& directory, platform::Nam
     }
     inSetDirectory_ = false;
   }
-  platform::ioCheck(fs_.setCurrentDirectory(full, names));
+  platform::ioCheck(fs_.setCurrentDirectory(directory.origin() == platform::Path::Origin::Typed
+                                                ? platform::Path::typed(full)
+                                                : platform::Path::onDisk(full)));
   // This list and the file list it drives read the folder once.
   platform::FileSystem::SharedReads once(fs_);
   // A folder that can be entered but not read is not shown: the lists, the
   // labels and the process stay on the former folder.
   std::vector<std::string> subfolders;
-  if (const platform::ErrorCode code = fs_.listSubdirectories(fs_.currentDirectory(), subfolders)) {
-    fs_.setCurrentDirectory(directory_);
+  if (const platform::ErrorCode code =
+          fs_.listSubdirectories(platform::Path::onDisk(fs_.currentDirectory()), subfolders)) {
+    fs_.setCurrentDirectory(platform::Path::onDisk(directory_));
     platform::ioCheck(code);
   }
   const std::string former = std::move(directory_);
@@ -66,7 +73,7 @@ void TDirectoryListBox::SetDirectory(const std::string& directory, platform::Nam
   } catch (...) {
     // The file list (or a handler) could not follow: everything goes back.
     directory_ = former;
-    fs_.setCurrentDirectory(directory_);
+    fs_.setCurrentDirectory(platform::Path::onDisk(directory_));
     notifyProperty(Property::Directory);
     BuildList();
     try {
@@ -132,7 +139,8 @@ void TDirectoryListBox::BuildList(const std::vector<std::string>* subfolders) {
   itemIndex_ = currentRow_ = Count() - 1;
   root_ = platform::lowerAZ(items_.front());
   std::vector<std::string> read;
-  if (subfolders == nullptr && fs_.listSubdirectories(directory_, read) == platform::kOk)
+  if (subfolders == nullptr &&
+      fs_.listSubdirectories(platform::Path::onDisk(directory_), read) == platform::kOk)
     subfolders = &read;
   if (subfolders != nullptr) {
     for (const auto& name : *subfolders)
@@ -151,7 +159,7 @@ void TDirectoryListBox::Change() {
 }
 
 void TDirectoryListBox::Reread() {
-  platform::ioCheck(fs_.setCurrentDirectory(directory_));
+  platform::ioCheck(fs_.setCurrentDirectory(platform::Path::onDisk(directory_)));
   platform::FileSystem::SharedReads once(fs_);
   BuildList();
   if (fileList_ != nullptr)

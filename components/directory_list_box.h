@@ -32,7 +32,10 @@ class TDirectoryListBox : public TControl {
   // included, leaves everything as it was), the items are rebuilt and the
   // change runs: the file list, the label, OnChange. `names`: where the path
   // comes from (a typed one may name a folder in another letter case).
-  void SetDirectory(const std::string& directory, platform::Names names = platform::Names::OnDisk);
+  // A folder from the disk (a listed entry, a remembered folder) ...
+  void SetDirectory(const std::string& directory);
+  // ... or one the user typed, matched as typed names are.
+  void SetDirectory(const platform::Path& directory);
   // Lower-case letter of the directory's drive.
   char Drive() const;
   // Nothing for the present drive; else moves to that drive's current folder.

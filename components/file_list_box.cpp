@@ -45,7 +45,7 @@ TFileListBox::TFileListBox(std::string name, TControl* parent, int left, int top
 void TFileListBox::SetDirectory(const std::string& directory) {
   if (fs_.fullPath(directory) == directory_)
     return;
-  platform::ioCheck(fs_.setCurrentDirectory(directory));
+  platform::ioCheck(fs_.setCurrentDirectory(platform::Path::onDisk(directory)));
   const std::string former = std::move(directory_);
   directory_ = fs_.currentDirectory();
   notifyProperty(Property::Directory);
@@ -53,7 +53,7 @@ void TFileListBox::SetDirectory(const std::string& directory) {
     ReadFileNames(false);
   } catch (...) {
     directory_ = former;
-    fs_.setCurrentDirectory(former);
+    fs_.setCurrentDirectory(platform::Path::onDisk(former));
     notifyProperty(Property::Directory);
     throw;
   }
@@ -74,7 +74,7 @@ void TFileListBox::SetFileType(const TFileType& fileType) {
 void TFileListBox::ApplyFilePath(const std::string& path) {
   const std::string full = fs_.fullPath(path);
   std::string posix;
-  platform::ioCheck(fs_.resolve(full, posix));
+  platform::ioCheck(fs_.resolve(platform::Path::onDisk(full), posix));
   if (dirList_ != nullptr) {
     dirList_->SetDirectory(full);
   } else {
@@ -87,13 +87,13 @@ void TFileListBox::ReadFileNames(bool enter) {
   if (!HandleAllocated())
     return;
   if (enter)
-    platform::ioCheck(fs_.setCurrentDirectory(directory_));
+    platform::ioCheck(fs_.setCurrentDirectory(platform::Path::onDisk(directory_)));
   {
     // Gone before the change handlers run, which may read other lists of 100,000 entries.
     std::vector<platform::FileEntry> entries;
     // The list shows names, and folders in brackets: no more is read than the filter needs.
-    platform::ioCheck(fs_.listEntries(directory_, mask_, fileType_.Filter(), entries,
-                                      platform::FileSystem::Listed::Kinds));
+    platform::ioCheck(fs_.listEntries(platform::Path::onDisk(directory_), mask_, fileType_.Filter(),
+                                      entries, platform::FileSystem::Listed::Kinds));
     items_.clear();
     std::size_t bytes = 0;
     for (const auto& e : entries)

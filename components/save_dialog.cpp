@@ -10,8 +10,8 @@ std::string enterFolderOf(platform::FileSystem& fs, const std::string& proposed)
   const std::size_t slash = proposed.rfind('\\');
   if (slash != std::string::npos) {
     const std::string folder = fs.fullPath(proposed.substr(0, slash + 1));
-    if (fs.directoryExists(folder, platform::Names::Typed))
-      fs.setCurrentDirectory(folder, platform::Names::Typed);
+    if (fs.directoryExists(platform::Path::typed(folder)))
+      fs.setCurrentDirectory(platform::Path::typed(folder));
   }
   return former;
 }
@@ -47,15 +47,15 @@ TSaveForm::TSaveForm(platform::FileSystem& fs, TextWidthPort& textWidth,
 }
 
 TSaveForm::~TSaveForm() {
-  fs_.setCurrentDirectory(formerFolder_);
+  fs_.setCurrentDirectory(platform::Path::onDisk(formerFolder_));
 }
 
 std::string TSaveForm::userAccept() {
   if (name_.empty())
     return {};
   const std::string full = fs_.fullPath(name_);
-  if (fs_.directoryExists(full, platform::Names::Typed)) {
-    Folders.SetDirectory(full, platform::Names::Typed);
+  if (fs_.directoryExists(platform::Path::typed(full))) {
+    Folders.SetDirectory(platform::Path::typed(full));
     name_.clear();
     return {};
   }

@@ -43,13 +43,15 @@ std::vector<int> placeBasketInDestination(TForm1& form, const PlaceFile& place) 
 }
 
 std::vector<int> copyBasketToDestination(TForm1& form,
-                                         std::map<std::string, platform::FileStamp>* copied) {
-  platform::FileStamp stamp;
+                                         std::map<std::string, platform::CopyRecord>* copied) {
+  platform::CopyRecord record;
   return placeBasketInDestination(form, [&](const std::string& source, const std::string& target) {
-    const platform::ErrorCode code = form.Fs().copyFile(source, target, true, platform::Known::File,
-                                                        copied != nullptr ? &stamp : nullptr);
+    const platform::ErrorCode code =
+        form.Fs().copyFile(platform::Path::onDisk(source), platform::Path::newName(target),
+                           {.ifExists = platform::IfExists::Fail, .source = platform::Expect::File},
+                           copied != nullptr ? &record : nullptr);
     if (code == platform::kOk && copied != nullptr)
-      (*copied)[source] = stamp;
+      (*copied)[source] = std::move(record);
     return code;
   });
 }

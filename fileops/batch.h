@@ -30,8 +30,9 @@ using PlaceFile =
 std::vector<int> placeBasketInDestination(TForm1& form, const PlaceFile& place);
 
 // Copies every basket file into the destination folder, never overwriting.
-// With `copied`, what each copy read is kept there by the entry's on-disk path.
-std::vector<int> copyBasketToDestination(
-    TForm1& form, std::map<std::string, platform::FileStamp>* copied = nullptr);
+// With `copied`, what each copy read and where it put it is kept there by the
+// entry's on-disk path.
+std::vector<int> copyBasketToDestination(TForm1& form,
+                                         std::map<std::string, platform::CopyRecord>* copied);
 
 }  // namespace fileops

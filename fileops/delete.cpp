@@ -14,6 +14,13 @@ std::string currentName(const vcl::TFileListBox& list) {
   return list.Items()[static_cast<std::size_t>(i)];
 }
 
+// The platform's plain deletion of a listed file or basket entry.
+platform::ErrorCode plainDelete(platform::FileSystem& fs, const std::string& path,
+                                const platform::CopyRecord* onlyIfCopied = nullptr) {
+  return fs.deleteFile(platform::Path::onDisk(path),
+                       {.what = platform::Expect::File, .onlyIfCopied = onlyIfCopied});
+}
+
 }  // namespace
 
 void TForm1::Effacerlesfichiersslectionns1Click(vcl::TObject* /*Sender*/) {
@@ -28,14 +35,15 @@ void TForm1::Effacerlesfichiersslectionns1Click(vcl::TObject* /*Sender*/) {
   ProgressBar1.SetMax(ListBox1.Count());
   if (!app_.Dialogs().confirm(vcl::ConfirmKind::Warning, "Effacer les fichiers sélectionnés"))
     return;
+  const platform::FileSystem::HeldFolders held(fs_);
   // From the end, so that removing each entry keeps the positions to come.
   for (Scratch.Index = ListBox1.Count() - 1; Scratch.Index >= 0; --Scratch.Index) {
     const std::string& path = fileops::entryPath(ListBox1, Scratch.Index);
-    // Within the restrictive move, a source changed since its copy stays,
-    // and so does its entry.
+    // Within the restrictive move, a source changed since its copy, or whose
+    // copy is no longer in place, stays, and so does its entry.
     const auto copied = MovedSources.find(path);
-    const platform::FileStamp* unchanged = copied != MovedSources.end() ? &copied->second : nullptr;
-    if (fs_.deleteFile(path, platform::Known::File, unchanged) != platform::kSharingViolation)
+    if (plainDelete(fs_, path, copied != MovedSources.end() ? &copied->second : nullptr) !=
+        platform::kSharingViolation)
       ListBox1.Delete(Scratch.Index);
     ProgressBar1.SetPosition(Scratch.Index);
   }
@@ -51,10 +59,10 @@ void TForm1::Effacertouslesfichiers1Click(vcl::TObject* /*Sender*/) {
   ProgressBar1.SetMax(file1.Count());
   if (!app_.Dialogs().confirm(vcl::ConfirmKind::Warning, "Effacer tous les fichiers du répertoire"))
     return;
+  const platform::FileSystem::HeldFolders held(fs_);
   for (Scratch.Index = 0; Scratch.Index < file1.Count(); ++Scratch.Index) {
     ProgressBar1.SetPosition(Scratch.Index);
-    fs_.deleteFile(Label1.Caption() + file1.Items()[static_cast<std::size_t>(Scratch.Index)],
-                   platform::Known::File);
+    plainDelete(fs_, Label1.Caption() + file1.Items()[static_cast<std::size_t>(Scratch.Index)]);
   }
   file2refresh1.Click();
 }
@@ -72,10 +80,17 @@ void TForm1::x1Click(vcl::TObject* /*Sender*/) {
   if (ListBox1.Count() == 0)
     fileops::fillBasketAsListed(*this);
   ProgressBar1.SetMax(ListBox1.Count());
+  const platform::FileSystem::HeldFolders held(fs_);
   for (Scratch.Index = ListBox1.Count() - 1; Scratch.Index >= 0; --Scratch.Index) {
     const std::string& path = fileops::entryPath(ListBox1, Scratch.Index);
-    fs_.setFileAttributes(path, platform::kAttrArchive, platform::Known::File);
-    fs_.deleteFile(path, platform::Known::File);
+    const platform::Path file = platform::Path::onDisk(path);
+    std::uint32_t former = 0;
+    const bool reset =
+        fs_.setFileAttributes(file, platform::kAttrArchive, {.what = platform::Expect::File},
+                              &former) == platform::kOk;
+    // A file that stays keeps what it was: its attributes are put back.
+    if (plainDelete(fs_, path) != platform::kOk && reset && former != platform::kAttrArchive)
+      fs_.setFileAttributes(file, former, {.what = platform::Expect::File});
     ProgressBar1.SetPosition(Scratch.Index);
   }
   file2refresh1.Click();
@@ -87,10 +102,10 @@ void TForm1::Effacer1Click(vcl::TObject* /*Sender*/) {
     Effacecedirectory1.Click();
     return;
   }
+  const platform::FileSystem::HeldFolders held(fs_);
   for (Scratch.Index = 0; Scratch.Index < file1.Count(); ++Scratch.Index) {
     if (file1.Selected(Scratch.Index))
-      fs_.deleteFile(Label1.Caption() + file1.Items()[static_cast<std::size_t>(Scratch.Index)],
-                     platform::Known::File);
+      plainDelete(fs_, Label1.Caption() + file1.Items()[static_cast<std::size_t>(Scratch.Index)]);
   }
   file2refresh1.Click();
 }
@@ -100,7 +115,7 @@ void TForm1::file1DblClick(vcl::TObject* /*Sender*/) {
   const std::string path = Label1.Caption() + currentName(file1);
   if (!app_.Dialogs().confirm(vcl::ConfirmKind::Warning, "Effacer :\r" + path))
     return;
-  fs_.deleteFile(path, platform::Known::File);
+  plainDelete(fs_, path);
   file2refresh1.Click();
 }
 
@@ -109,6 +124,6 @@ void TForm1::file2DblClick(vcl::TObject* /*Sender*/) {
   const std::string path = Label2.Caption() + currentName(file2);
   if (!app_.Dialogs().confirm(vcl::ConfirmKind::Warning, "Effacer :\r" + path))
     return;
-  fs_.deleteFile(path, platform::Known::File);
+  plainDelete(fs_, path);
   file2refresh1.Click();
 }

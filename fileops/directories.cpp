@@ -12,10 +12,10 @@ void createDirectoryChain(platform::FileSystem& fs, std::string path) {
     path.pop_back();
   const std::size_t cut = path.find_last_of("\\:");
   const std::string parent = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-  if (path.size() < 3 || fs.directoryExists(path, platform::Names::Typed) || parent == path)
+  if (path.size() < 3 || fs.directoryExists(platform::Path::typed(path)) || parent == path)
     return;
   createDirectoryChain(fs, parent);
-  fs.createDirectory(path, platform::Names::Typed);
+  fs.createDirectory(platform::Path::typed(path));
 }
 
 // The root of the drive a pane path lies on: "C:\".
@@ -64,7 +64,7 @@ void TForm1::MakeDirectory1Click(vcl::TObject* /*Sender*/) {
   const std::string shown = Label1.Caption();
   Label1.SetCaption(Scratch.Name + "\\");
   try {
-    dir1.SetDirectory(Label1.Caption(), platform::Names::Typed);
+    dir1.SetDirectory(platform::Path::typed(Label1.Caption()));
   } catch (...) {
     Label1.SetCaption(shown);
     throw;
@@ -76,8 +76,8 @@ void TForm1::MakeDirectory2Click(vcl::TObject* /*Sender*/) {
   HANDLER(__func__);
   if (!askFolderName(Label2))
     return;
-  platform::ioCheck(fs_.createDirectory(Scratch.Name, platform::Names::Typed));
-  dir2.SetDirectory(Scratch.Name, platform::Names::Typed);
+  platform::ioCheck(fs_.createDirectory(platform::Path::typed(Scratch.Name)));
+  dir2.SetDirectory(platform::Path::typed(Scratch.Name));
   Label2.SetCaption(dir2.Directory() + "\\");
   drive2.SetDirList(&dir2);
 }
@@ -87,7 +87,7 @@ void TForm1::Effacecedirectory1Click(vcl::TObject* /*Sender*/) {
   if (!mayRemoveFolder(file1, Label1))
     return;
   try {
-    platform::ioCheck(fs_.removeDirectory(Label1.Caption()));
+    platform::ioCheck(fs_.removeDirectory(platform::Path::onDisk(Label1.Caption())));
     bothPanesToTheirRoots(*this);
   } catch (const std::exception&) {
     // An empty list does not mean an empty folder: subfolders and filtered
@@ -101,6 +101,6 @@ void TForm1::Effacecedirectory2Click(vcl::TObject* /*Sender*/) {
   HANDLER(__func__);
   if (!mayRemoveFolder(file2, Label2))
     return;
-  platform::ioCheck(fs_.removeDirectory(Label2.Caption()));
+  platform::ioCheck(fs_.removeDirectory(platform::Path::onDisk(Label2.Caption())));
   bothPanesToTheirRoots(*this);
 }

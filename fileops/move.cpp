@@ -11,6 +11,8 @@ void TForm1::Dplacerdans1Click(vcl::TObject* /*Sender*/) {
     return;
   if (ListBox1.Count() == 0)
     return;
+  // Held from the copies to the deletes, the question between included.
+  const platform::FileSystem::HeldFolders held(fs_);
   MovedSources.clear();
   const std::vector<int> failed = fileops::copyBasketToDestination(*this, &MovedSources);
   // A file that was not copied must not be deleted: its entry leaves the
@@ -22,9 +24,9 @@ void TForm1::Dplacerdans1Click(vcl::TObject* /*Sender*/) {
     file2refresh1.Click();
     return;
   }
-  // The stamps serve this delete step only, however it ends.
+  // The records serve this delete step only, however it ends.
   struct Forget {
-    std::map<std::string, platform::FileStamp>& stamps;
+    std::map<std::string, platform::CopyRecord>& stamps;
     ~Forget() { stamps.clear(); }
   } forget{MovedSources};
   Effacerlesfichiersslectionns1.Click();
@@ -41,9 +43,11 @@ void TForm1::Move1Click(vcl::TObject* /*Sender*/) {
       return;
     fileops::fillBasketAsListed(*this);
   }
+  const platform::FileSystem::HeldFolders held(fs_);
   // A file that cannot be moved stays where it is; the others go.
   fileops::placeBasketInDestination(*this, [this](const std::string& from, const std::string& to) {
-    return fs_.moveFile(from, to, platform::Known::File);
+    return fs_.moveFile(platform::Path::onDisk(from), platform::Path::newName(to),
+                        {.source = platform::Expect::File});
   });
   file2refresh1.Click();
 }

@@ -16,8 +16,8 @@ void TForm1::Rename1Click(vcl::TObject* /*Sender*/) {
   if (!app_.Dialogs().confirm(vcl::ConfirmKind::Warning,
                               "Renommer \r" + oldPath() + "\ren\r" + Scratch.Name))
     return;
-  if (fs_.moveFile(oldPath(), Scratch.Name, platform::Known::File, platform::Names::Typed) !=
-      platform::kOk)
+  if (fs_.moveFile(platform::Path::onDisk(oldPath()), platform::Path::typed(Scratch.Name),
+                   {.source = platform::Expect::File}) != platform::kOk)
     app_.ShowMessage("Erreur de renommage de fichier");
   file2refresh1.Click();
   ListBox1.Clear();

@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string_view>
+#include <vector>
 
 namespace media {
 namespace {
@@ -44,45 +46,41 @@ bool sinkWorks(const char* factory) {
   return ok;
 }
 
-std::string firstWorking(std::initializer_list<const char*> candidates) {
-  for (const char* name : candidates) {
-    if (sinkWorks(name))
+std::string firstWorking(const std::vector<std::string>& candidates) {
+  for (const std::string& name : candidates) {
+    if (sinkWorks(name.c_str()))
       return name;
   }
   return "fakesink";
 }
 
-struct Outputs {
-  std::string audio;
-  std::string video;
-};
-
 // Probed once per process, best first: opening a display or a sound server
 // again for every player would only repeat the same answer.
-const Outputs& probedOutputs() {
-  static const Outputs outputs = [] {
-    Outputs o;
-    o.audio = firstWorking({"pulsesink", "alsasink"});
+const std::string& probedVideo() {
+  static const std::string video = [] {
+    std::string v;
     // Without a display the window sinks are not even tried: some of them
     // abort instead of failing.
     if (envSet("WAYLAND_DISPLAY"))
-      o.video = firstWorking({"waylandsink"});
-    if ((o.video.empty() || o.video == "fakesink") && envSet("DISPLAY"))
-      o.video = firstWorking({"xvimagesink", "ximagesink", "glimagesink"});
-    if (o.video.empty())
-      o.video = "fakesink";
-    return o;
+      v = firstWorking({"waylandsink"});
+    if ((v.empty() || v == "fakesink") && envSet("DISPLAY"))
+      v = firstWorking({"xvimagesink", "ximagesink", "glimagesink"});
+    return v.empty() ? std::string("fakesink") : v;
   }();
-  return outputs;
+  return video;
+}
+
+const std::string& probedAudio(const std::vector<std::string>& candidates) {
+  static std::map<std::vector<std::string>, std::string> probed;
+  auto it = probed.find(candidates);
+  if (it == probed.end())
+    it = probed.emplace(candidates, firstWorking(candidates)).first;
+  return it->second;
 }
 
 }  // namespace
 
 Backend::Backend(BackendOptions options) {
-#ifdef FM_GST_REGISTRY
-  // A registry per build, so that parallel runs do not rewrite a shared one.
-  setenv("GST_REGISTRY", FM_GST_REGISTRY, 0);
-#endif
   GError* err = nullptr;
   if (!gst_init_check(nullptr, nullptr, &err)) {
     initError_ = "Le système multimédia n'a pas pu démarrer.";
@@ -96,9 +94,9 @@ Backend::Backend(BackendOptions options) {
   if (fake) {
     audioSink_ = videoSink_ = "fakesink";
   } else {
-    const Outputs& outputs = probedOutputs();
-    audioSink_ = outputs.audio;
-    videoSink_ = outputs.video;
+    audioSink_ = probedAudio(options.soundOutputs);
+    videoSink_ = probedVideo();
+    soundSilent_ = audioSink_ == "fakesink";
   }
   for (const char* path : kSoundFonts) {
     std::error_code ec;

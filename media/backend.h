@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace media {
 
@@ -11,6 +12,9 @@ struct BackendOptions {
   // Decoded media goes to sinks that discard it, in real time. The variable
   // FM_FAKE_SINKS=1 in the environment forces this too.
   bool fakeSinks = false;
+  // The sound outputs tried in turn, best first: the user's sound server,
+  // then a card through ALSA.
+  std::vector<std::string> soundOutputs = {"pulsesink", "alsasink"};
 };
 
 class Backend {
@@ -28,6 +32,9 @@ class Backend {
   // video window when the machine has one, "fakesink" otherwise.
   const std::string& audioSink() const { return audioSink_; }
   const std::string& videoSink() const { return videoSink_; }
+  // Sound was asked for, but none of the sound outputs could be made: the
+  // devices play into a silent one.
+  bool soundSilent() const { return soundSilent_; }
 
   // The General MIDI soundfont the sequencer plays with ("" when none is installed).
   const std::string& soundFont() const { return soundFont_; }
@@ -41,6 +48,7 @@ class Backend {
   std::string audioSink_;
   std::string videoSink_;
   std::string soundFont_;
+  bool soundSilent_ = false;
 };
 
 }  // namespace media

@@ -218,19 +218,22 @@ int writeDosBlob(int fd, const std::string& blob) {
   return fsetxattr(fd, kDosAttribName, blob.data(), blob.size(), 0) == 0 ? 0 : errno;
 }
 
-int writeDosFlags(System& sys, const std::string& posix, std::uint32_t flags) {
+int writeDosFlags(System& sys, int dir, const char* name, const struct stat& st,
+                  std::uint32_t flags) {
   const std::string text = encodeDosAttrib(flags & kStoredFlags);
+  std::string path = "/proc/self/fd/" + std::to_string(dir);
+  if (std::string_view(name) != ".") {
+    path = joinPosix(path, name);
+  }
   const auto set = [&] {
-    return sys.setxattr(posix.c_str(), kDosAttribName, text.data(), text.size(), 0) == 0 ? 0
-                                                                                         : errno;
+    return sys.setxattr(path.c_str(), kDosAttribName, text.data(), text.size(), 0) == 0 ? 0 : errno;
   };
   int err = set();
-  struct stat st {};
   // User attributes need write permission: lend it for the moment of the change.
-  if (err == EACCES && stat(posix.c_str(), &st) == 0 && st.st_uid == geteuid() &&
-      sys.chmod(posix.c_str(), st.st_mode | S_IWUSR) == 0) {
+  if (err == EACCES && st.st_uid == geteuid() &&
+      sys.fchmodat(dir, name, (st.st_mode & 07777) | S_IWUSR) == 0) {
     err = set();
-    sys.chmod(posix.c_str(), st.st_mode & 07777);
+    sys.fchmodat(dir, name, st.st_mode & 07777);
   }
   return err;
 }

@@ -33,6 +33,15 @@ std::chrono::system_clock::time_point wallNow() {
   return std::chrono::system_clock::now();
 }
 
+timespec wallTimespec() {
+  const auto since = wallNow().time_since_epoch();
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
+  return timespec{
+      static_cast<time_t>(seconds.count()),
+      static_cast<long>(
+          std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count())};
+}
+
 void sleepFor(std::chrono::nanoseconds span) {
   if (Clock* clock = installed.load(std::memory_order_acquire))
     clock->sleepFor(span);

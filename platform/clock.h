@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <ctime>
 
 namespace platform {
 
@@ -28,6 +29,8 @@ SteadyTime steadyNow();
 SteadyTime coarseNow();
 // The wall clock, moved along with steadyNow() by a test's clock.
 std::chrono::system_clock::time_point wallNow();
+// wallNow() as the file times are written, to compare their ages with.
+timespec wallTimespec();
 // Waits `span` on the process's clock: a test's clock moves on at once.
 void sleepFor(std::chrono::nanoseconds span);
 

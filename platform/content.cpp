@@ -9,26 +9,38 @@
 
 namespace platform {
 
-ErrorCode openContent(const std::string& posix, int& fd, struct stat& st, System& system) {
+ErrorCode openContentAt(System& system, int dir, const char* name, int& fd, struct stat& st) {
   fd = -1;
-  if (stat(posix.c_str(), &st) != 0) {
+  if (system.fstatat(dir, name, &st, 0) != 0) {
     return detail::errorFromErrno(errno);
   }
   if (!S_ISREG(st.st_mode)) {
     return kAccessDenied;
   }
-  const int raw = system.open(posix.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+  const int raw = system.openat(dir, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
   if (raw < 0) {
     return detail::errorFromErrno(errno);
   }
-  // No other status flag was asked for: clearing them all clears O_NONBLOCK.
-  if (fstat(raw, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(raw, F_SETFL, 0) != 0) {
+  if (fstat(raw, &st) != 0 || !S_ISREG(st.st_mode)) {
     const int err = errno;
     close(raw);
     return S_ISREG(st.st_mode) ? detail::errorFromErrno(err) : kAccessDenied;
   }
   fd = raw;
   return kOk;
+}
+
+ErrorCode openContent(const std::string& posix, int& fd, struct stat& st, System& system) {
+  return openContentAt(system, AT_FDCWD, posix.c_str(), fd, st);
+}
+
+ssize_t readContent(System& system, int fd, void* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t n = system.read(fd, buffer, size);
+    if (n >= 0 || errno != EINTR) {
+      return n;
+    }
+  }
 }
 
 }  // namespace platform

@@ -18,8 +18,8 @@
 namespace platform::detail {
 
 // The platform code for an errno value. `lastComponent` tells a missing file
-// (2) from a missing folder on the way (3); `copying` turns "exists" into 80.
-ErrorCode errorFromErrno(int err, bool lastComponent = true, bool copying = false);
+// (2) from a missing folder on the way (3).
+ErrorCode errorFromErrno(int err, bool lastComponent = true);
 
 // --- user.DOSATTRIB ----------------------------------------------------------
 inline constexpr const char* kDosAttribName = "user.DOSATTRIB";
@@ -54,7 +54,9 @@ std::optional<std::string> readDosBlob(int fd);
 std::optional<std::string> readDosBlob(const std::string& posix);
 // 0 on success, else errno (ENOTSUP when the file system keeps no user attributes).
 int writeDosBlob(int fd, const std::string& blob);
-int writeDosFlags(System& sys, const std::string& posix, std::uint32_t flags);
+// The flags of the entry `name` in the held folder `dir`, whose status is `st`.
+int writeDosFlags(System& sys, int dir, const char* name, const struct stat& st,
+                  std::uint32_t flags);
 
 // --- Names and paths ---------------------------------------------------------
 inline constexpr std::size_t kMaxComponent = 255;

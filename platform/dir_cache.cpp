@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "platform/clock.h"
 #include "platform/text.h"
 
 namespace platform::detail {
@@ -61,10 +62,10 @@ bool DirCache::find(const std::string& dir, std::string_view name, std::string& 
     folders_.erase(dir);
     return false;
   }
-  return find(dir, st, name, onDisk);
+  return find(dir, -1, st, name, onDisk);
 }
 
-bool DirCache::find(const std::string& dir, const struct stat& st, std::string_view name,
+bool DirCache::find(const std::string& dir, int dirFd, const struct stat& st, std::string_view name,
                     std::string& onDisk) {
   auto it = folders_.find(dir);
   bool fresh = false;
@@ -74,7 +75,7 @@ bool DirCache::find(const std::string& dir, const struct stat& st, std::string_v
       folders_.clear();
     }
     Folder folder;
-    if (!scan(dir, st, folder)) {
+    if (!scan(dir, dirFd, st, folder)) {
       folders_.erase(dir);
       return false;
     }
@@ -85,7 +86,7 @@ bool DirCache::find(const std::string& dir, const struct stat& st, std::string_v
   auto hit = it->second.names.find(key);
   if (hit == it->second.names.end() && !fresh && it->second.racy) {
     Folder folder;
-    if (!scan(dir, st, folder)) {
+    if (!scan(dir, dirFd, st, folder)) {
       return false;
     }
     it->second = std::move(folder);
@@ -98,21 +99,22 @@ bool DirCache::find(const std::string& dir, const struct stat& st, std::string_v
   return true;
 }
 
-bool DirCache::scan(const std::string& dir, const struct stat& st, Folder& folder) {
+bool DirCache::scan(const std::string& dir, int dirFd, const struct stat& st, Folder& folder) {
   folder.dev = st.st_dev;
   folder.ino = st.st_ino;
   folder.mtime = st.st_mtim;
   folder.ctime = st.st_ctim;
   // A change made later within the same clock tick would keep the folder's
   // times: such a young folder is read again when a name is not found.
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
+  const timespec now = wallTimespec();
   const auto age = [&](const timespec& t) {
     return (now.tv_sec - t.tv_sec) * 1000000000LL + (now.tv_nsec - t.tv_nsec);
   };
   folder.racy = std::min(age(st.st_mtim), age(st.st_ctim)) < 50000000LL;
 
-  const int fd = system_.open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  const int fd = dirFd >= 0
+                     ? system_.openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0)
+                     : system_.openat(AT_FDCWD, dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd < 0) {
     return false;
   }
@@ -156,8 +158,8 @@ void DirCache::invalidate(std::string_view dir) {
   }
 }
 
-bool DirCache::added(const std::string& dir, const struct stat& before, const std::string& name,
-                     struct stat& now) {
+bool DirCache::added(std::string_view dir, const struct stat& before, std::string_view name,
+                     const struct stat& now) {
   auto it = folders_.find(dir);
   if (it == folders_.end()) {
     return false;
@@ -165,7 +167,7 @@ bool DirCache::added(const std::string& dir, const struct stat& before, const st
   Folder& folder = it->second;
   if (folder.dev != before.st_dev || folder.ino != before.st_ino ||
       !sameTime(folder.mtime, before.st_mtim) || !sameTime(folder.ctime, before.st_ctim) ||
-      stat(dir.c_str(), &now) != 0 || now.st_ino != before.st_ino) {
+      now.st_ino != before.st_ino || now.st_dev != before.st_dev) {
     folders_.erase(it);
     return false;
   }

@@ -25,8 +25,9 @@ class DirCache {
   // The on-disk name in `dir` equal to `name` but for letter case; the first
   // in byte order when several are. False when there is none.
   bool find(const std::string& dir, std::string_view name, std::string& onDisk);
-  // The same when the caller has just read the folder's status.
-  bool find(const std::string& dir, const struct stat& dirSt, std::string_view name,
+  // The same for a folder held open as `dirFd`, whose status the caller has
+  // just read.
+  bool find(const std::string& dir, int dirFd, const struct stat& dirSt, std::string_view name,
             std::string& onDisk);
   // True when the folder, as of `dirSt`, is known without reading anything
   // to hold no name equal to `name` but for letter case.
@@ -35,10 +36,10 @@ class DirCache {
   // We created `name` in `dir`, whose status was `before` when the name was
   // looked up: a folder cached as of that status learns the name and the new
   // status instead of being read again, so that filling a folder with n files
-  // reads it once, not n times. Any other cached state is dropped. True when
-  // the folder learned the name; `now` is then its status as read after.
-  bool added(const std::string& dir, const struct stat& before, const std::string& name,
-             struct stat& now);
+  // reads it once, not n times. Any other cached state is dropped. `now` is
+  // its status as read after the change. True when the folder learned the name.
+  bool added(std::string_view dir, const struct stat& before, std::string_view name,
+             const struct stat& now);
   void clear() { folders_.clear(); }
   // How many times a folder was read; for the tests and the benchmark.
   std::size_t scans() const { return scans_; }
@@ -55,7 +56,8 @@ class DirCache {
     // byte order (the one a lookup finds).
     std::unordered_map<std::string, std::string> names;
   };
-  bool scan(const std::string& dir, const struct stat& st, Folder& folder);
+  // Reads the folder open as `dirFd` (-1: by its path).
+  bool scan(const std::string& dir, int dirFd, const struct stat& st, Folder& folder);
   static void learn(Folder& folder, std::string_view name);
   System& system_;
   // Folders by path, found from a view of one as well.

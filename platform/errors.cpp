@@ -45,7 +45,7 @@ std::string errorBoxText(const std::string& message) {
 
 namespace detail {
 
-ErrorCode errorFromErrno(int err, bool lastComponent, bool copying) {
+ErrorCode errorFromErrno(int err, bool lastComponent) {
   switch (err) {
     case 0:
       return kOk;
@@ -62,13 +62,14 @@ ErrorCode errorFromErrno(int err, bool lastComponent, bool copying) {
     case EBUSY:
     case ETXTBSY:
     case EINVAL:
+    case EAGAIN:  // a regular file whose read would wait: never waited for
       return kAccessDenied;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
       return kDiskFull;
     case EEXIST:
-      return copying ? kFileExists : kAlreadyExists;
+      return kAlreadyExists;
     case ENOTEMPTY:
       return kDirNotEmpty;
     case ENAMETOOLONG:

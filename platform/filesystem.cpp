@@ -1,14 +1,17 @@
-// The public calls: each forwards to the layer's own implementation and,
-// when a tracer is set, reports one line "CALL ARGUMENTS = RESULT".
+// The public calls: each forwards to the room that does it and, when a
+// tracer is set, reports one line "CALL ARGUMENTS = RESULT".
 #include "platform/filesystem.h"
 
-#include <unistd.h>
+#include <sys/stat.h>
 
-#include <climits>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/busy.h"
-#include "platform/fs_impl.h"
+#include "platform/content.h"
+#include "platform/fd.h"
+#include "platform/rooms.h"
 #include "platform/text.h"
 
 namespace platform {
@@ -18,32 +21,75 @@ std::string code(ErrorCode c) {
   return std::to_string(c);
 }
 
-}  // namespace
+// The regular file found as `at`, open to be read, and its status.
+ErrorCode openToRead(System& sys, const detail::Entry& at, detail::Fd& in, struct stat& st) {
+  if (S_ISDIR(at.st.st_mode)) {
+    return kAccessDenied;
+  }
+  int fd = -1;
+  const ErrorCode opened = openContentAt(sys, at.folder->fd(), at.at(), fd, st);
+  in.reset(fd);
+  return opened;
+}
 
-FileSystem::Impl::Impl(DriveTable table, System& system)
-    : drives(std::move(table)), sys(*this, system), cache(sys) {
-  char buf[PATH_MAX];
-  if (getcwd(buf, sizeof buf) != nullptr) {
-    cwd = toWindows(buf);
-  }
-  if (cwd.empty()) {
-    for (const Drive& d : drives.drives()) {
-      if (d.ready) {
-        cwd = std::string(1, d.letter) + ":\\";
-        break;
-      }
+// Reads from `in` until `bytes` holds `limit` bytes or the file ends; false
+// with errno set on failure. With `beyond`, a file holding more than `limit`
+// is told so.
+bool readUpTo(System& sys, int in, std::size_t limit, std::string& bytes, bool* beyond) {
+  std::vector<char> buf(std::min<std::size_t>(1 << 16, limit + 1));
+  for (;;) {
+    const std::size_t room = limit + (beyond != nullptr ? 1 : 0) - bytes.size();
+    if (room == 0) {
+      return true;
     }
-  }
-  if (!cwd.empty()) {
-    driveFolders[cwd[0]] = cwd;
+    const ssize_t n = readContent(sys, in, buf.data(), std::min(buf.size(), room));
+    if (n < 0) {
+      return false;
+    }
+    if (n == 0) {
+      return true;
+    }
+    bytes.append(buf.data(), static_cast<std::size_t>(n));
+    if (beyond != nullptr && bytes.size() > limit) {
+      *beyond = true;
+      return true;
+    }
   }
 }
 
-void FileSystem::Impl::trace(const char* call, std::initializer_list<std::string_view> args,
-                             const std::string& result) const {
+// Reads a whole regular file of at most `maxBytes`, found as `at`.
+ErrorCode readWhole(System& sys, const detail::Entry& at, std::string& bytes,
+                    std::size_t maxBytes) {
+  detail::Fd in;
+  struct stat st {};
+  if (const ErrorCode code = openToRead(sys, at, in, st)) {
+    return code;
+  }
+  // Too large is known from the size, before anything is read.
+  bytes.clear();
+  if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+    return kIoError;
+  }
+  bytes.reserve(static_cast<std::size_t>(st.st_size));
+  bool beyond = false;
+  if (!readUpTo(sys, in.get(), maxBytes, bytes, &beyond)) {
+    bytes.clear();
+    return detail::errorFromErrno(errno);
+  }
+  if (beyond) {  // grown past the limit while read
+    bytes.clear();
+    return kIoError;
+  }
+  return kOk;
+}
+
+}  // namespace
+
+void Trace::operator()(const char* call, std::initializer_list<std::string_view> args,
+                       const std::string& result) const {
   // Every public call ends here: a long run of them keeps the window alive.
   stillBusy();
-  if (!tracer) {
+  if (!sink) {
     return;
   }
   std::string line = call;
@@ -53,27 +99,27 @@ void FileSystem::Impl::trace(const char* call, std::initializer_list<std::string
   }
   line += " = ";
   line += result;
-  tracer(line);
+  sink(line);
 }
 
 FileSystem::FileSystem(DriveTable drives, System& system)
-    : impl_(std::make_unique<Impl>(std::move(drives), system)) {}
+    : rooms_(std::make_unique<Rooms>(std::move(drives), system)) {}
 FileSystem::~FileSystem() = default;
 
 DriveTable& FileSystem::drives() {
-  return impl_->drives;
+  return rooms_->resolver.drives;
 }
 const DriveTable& FileSystem::drives() const {
-  return impl_->drives;
+  return rooms_->resolver.drives;
 }
 
 std::string FileSystem::fullPath(std::string_view path) const {
-  return impl_->fullPath(path);
+  return rooms_->resolver.fullPath(path);
 }
 
-ErrorCode FileSystem::resolve(std::string_view path, std::string& posix, Names names) {
-  Impl::Located at;
-  if (const ErrorCode c = impl_->locateExisting(path, at, kFileNotFound, Impl::lookupFor(names))) {
+ErrorCode FileSystem::resolve(const Path& path, std::string& posix) {
+  detail::Entry at;
+  if (const ErrorCode c = rooms_->resolver.findExisting(path, at, kFileNotFound)) {
     return c;
   }
   posix = at.posix;
@@ -81,110 +127,147 @@ ErrorCode FileSystem::resolve(std::string_view path, std::string& posix, Names n
 }
 
 std::string FileSystem::toWindows(std::string_view posixPath) const {
-  return impl_->toWindows(posixPath);
+  return rooms_->resolver.toWindows(posixPath);
 }
 
-ErrorCode FileSystem::setCurrentDirectory(std::string_view path, Names names) {
-  const ErrorCode c = impl_->setCurrentDirectory(path, names);
-  impl_->trace("SetCurrentDirectory", {path}, code(c));
+ErrorCode FileSystem::setCurrentDirectory(const Path& path) {
+  const ErrorCode c = rooms_->resolver.enter(path);
+  rooms_->trace("SetCurrentDirectory", {path.text()}, code(c));
   return c;
 }
 
 std::string FileSystem::currentDirectory() const {
-  return impl_->cwd;
+  return rooms_->resolver.cwd;
 }
 
 std::string FileSystem::driveCurrentFolder(char letter) const {
   const char upper = upperAZ(letter);
-  const auto it = impl_->driveFolders.find(upper);
-  return it != impl_->driveFolders.end() ? it->second : std::string(1, upper) + ":\\";
+  const auto& folders = rooms_->resolver.driveFolders;
+  const auto it = folders.find(upper);
+  return it != folders.end() ? it->second : std::string(1, upper) + ":\\";
 }
 
-ErrorCode FileSystem::getFileAttributes(std::string_view path, std::uint32_t& attributes) {
-  const ErrorCode c = impl_->getAttributes(path, attributes);
-  impl_->trace("GetFileAttributes", {path},
-               c == kOk ? std::to_string(attributes) : "error " + code(c));
+ErrorCode FileSystem::getFileAttributes(const Path& path, std::uint32_t& attributes) {
+  const ErrorCode c = rooms_->changer.getAttributes(path, attributes);
+  rooms_->trace("GetFileAttributes", {path.text()},
+                c == kOk ? std::to_string(attributes) : "error " + code(c));
   return c;
 }
 
-ErrorCode FileSystem::setFileAttributes(std::string_view path, std::uint32_t attributes,
-                                        Known what) {
-  const ErrorCode c = impl_->setAttributes(path, attributes, what);
-  impl_->trace("SetFileAttributes", {path, std::to_string(attributes)}, code(c));
+ErrorCode FileSystem::setFileAttributes(const Path& path, std::uint32_t attributes,
+                                        const AttributesRequest& request, std::uint32_t* former) {
+  const ErrorCode c = rooms_->changer.setAttributes(path, attributes, request, former);
+  rooms_->trace("SetFileAttributes", {path.text(), std::to_string(attributes)}, code(c));
   return c;
 }
 
-bool FileSystem::directoryExists(std::string_view path, Names names) {
-  Impl::Located at;
-  return impl_->locate(path, at, Impl::lookupFor(names)) == kOk && at.exists &&
+bool FileSystem::directoryExists(const Path& path) {
+  detail::Entry at;
+  return rooms_->resolver.find(path, at, detail::Resolver::For::Reaching) == kOk && at.exists &&
          S_ISDIR(at.st.st_mode);
 }
 
-ErrorCode FileSystem::copyFile(std::string_view from, std::string_view to, bool failIfExists,
-                               Known source, FileStamp* copied) {
-  const ErrorCode c = impl_->copyFile(from, to, failIfExists, source, copied);
-  impl_->trace("CopyFile", {from, to, failIfExists ? "1" : "0"}, code(c));
+ErrorCode FileSystem::copyFile(const Path& from, const Path& to, const CopyRequest& request,
+                               CopyRecord* record) {
+  const ErrorCode c = rooms_->changer.copyFile(from, to, request, record);
+  const bool failIfExists = static_cast<IfExists>(request.ifExists) == IfExists::Fail;
+  rooms_->trace("CopyFile", {from.text(), to.text(), failIfExists ? "1" : "0"}, code(c));
   return c;
 }
 
-ErrorCode FileSystem::moveFile(std::string_view from, std::string_view to, Known source,
-                               Names toNames) {
-  const ErrorCode c = impl_->moveFile(from, to, source, toNames);
-  impl_->trace("MoveFile", {from, to}, code(c));
+ErrorCode FileSystem::moveFile(const Path& from, const Path& to, const MoveRequest& request) {
+  const ErrorCode c = rooms_->changer.moveFile(from, to, request);
+  rooms_->trace("MoveFile", {from.text(), to.text()}, code(c));
   return c;
 }
 
-ErrorCode FileSystem::deleteFile(std::string_view path, Known what, const FileStamp* unchanged) {
-  const ErrorCode c = impl_->deleteFile(path, what, unchanged);
-  impl_->trace("DeleteFile", {path}, code(c));
+ErrorCode FileSystem::deleteFile(const Path& path, const DeleteRequest& request) {
+  const ErrorCode c = rooms_->changer.deleteFile(path, request);
+  rooms_->trace("DeleteFile", {path.text()}, code(c));
   return c;
 }
 
-ErrorCode FileSystem::createDirectory(std::string_view path, Names names) {
-  const ErrorCode c = impl_->createDirectory(path, names);
-  impl_->trace("CreateDirectory", {path}, code(c));
+ErrorCode FileSystem::createDirectory(const Path& path) {
+  const ErrorCode c = rooms_->changer.createDirectory(path);
+  rooms_->trace("CreateDirectory", {path.text()}, code(c));
   return c;
 }
 
-ErrorCode FileSystem::removeDirectory(std::string_view path) {
-  const ErrorCode c = impl_->removeDirectory(path);
-  impl_->trace("RemoveDirectory", {path}, code(c));
+ErrorCode FileSystem::removeDirectory(const Path& path) {
+  const ErrorCode c = rooms_->changer.removeDirectory(path);
+  rooms_->trace("RemoveDirectory", {path.text()}, code(c));
   return c;
 }
 
-ErrorCode FileSystem::listEntries(std::string_view directory, std::string_view mask,
-                                  AttrFilter filter, std::vector<FileEntry>& out, Listed listed) {
-  const ErrorCode c = impl_->listEntries(directory, mask, filter, out, listed);
-  impl_->trace("FindFiles", {directory, mask}, code(c));
+FileSystem::HeldFolders::HeldFolders(FileSystem& fs) : fs_(fs) {
+  fs_.rooms_->resolver.beginHolding();
+}
+
+FileSystem::HeldFolders::~HeldFolders() {
+  fs_.rooms_->resolver.endHolding();
+}
+
+ErrorCode FileSystem::listEntries(const Path& directory, std::string_view mask, AttrFilter filter,
+                                  std::vector<FileEntry>& out, Listed listed) {
+  const ErrorCode c = rooms_->lister.listEntries(directory, mask, filter, out, listed);
+  rooms_->trace("FindFiles", {directory.text(), mask}, code(c));
   return c;
 }
 
-ErrorCode FileSystem::listSubdirectories(std::string_view directory,
-                                         std::vector<std::string>& out) {
-  const ErrorCode c = impl_->listSubdirectories(directory, out);
-  impl_->trace("FindDirs", {directory}, code(c));
+ErrorCode FileSystem::listSubdirectories(const Path& directory, std::vector<std::string>& out) {
+  const ErrorCode c = rooms_->lister.listSubdirectories(directory, out);
+  rooms_->trace("FindDirs", {directory.text()}, code(c));
   return c;
 }
 
-ErrorCode FileSystem::readFile(std::string_view path, std::string& bytes, std::size_t maxBytes) {
-  const ErrorCode c = impl_->readFile(path, bytes, maxBytes);
-  impl_->trace("ReadFile", {path}, code(c));
+ErrorCode FileSystem::canList(const Path& directory) {
+  return rooms_->lister.canList(directory);
+}
+
+FileSystem::SharedReads::SharedReads(FileSystem& fs) : fs_(fs) {
+  fs_.rooms_->lister.beginSharing();
+}
+
+FileSystem::SharedReads::~SharedReads() {
+  fs_.rooms_->lister.endSharing();
+}
+
+ErrorCode FileSystem::readFile(const Path& path, std::string& bytes, std::size_t maxBytes) {
+  detail::Entry at;
+  ErrorCode c = rooms_->resolver.findExisting(path, at, kFileNotFound);
+  if (c == kOk) {
+    c = readWhole(rooms_->keeper, at, bytes, maxBytes);
+  }
+  rooms_->trace("ReadFile", {path.text()}, code(c));
   return c;
 }
 
-ErrorCode FileSystem::openWriter(std::string_view path, std::unique_ptr<Writer>& writer,
-                                 Names names) {
-  const ErrorCode c = impl_->openWriter(path, writer, names);
-  impl_->trace("OpenWrite", {path}, code(c));
-  return c;
+ErrorCode FileSystem::readFileHead(const Path& path, std::size_t count, std::string& head,
+                                   std::uint64_t& size) {
+  detail::Entry at;
+  detail::Fd in;
+  struct stat st {};
+  head.clear();
+  if (const ErrorCode code = rooms_->resolver.findExisting(path, at, kFileNotFound)) {
+    return code;
+  }
+  if (const ErrorCode code = openToRead(rooms_->keeper, at, in, st)) {
+    return code;
+  }
+  size = static_cast<std::uint64_t>(st.st_size);
+  if (!readUpTo(rooms_->keeper, in.get(), count, head, nullptr)) {
+    head.clear();
+    return detail::errorFromErrno(errno);
+  }
+  return kOk;
 }
 
 void FileSystem::setTracer(std::function<void(const std::string&)> tracer) {
-  impl_->tracer = std::move(tracer);
+  rooms_->trace.sink = std::move(tracer);
 }
 
 std::size_t FileSystem::folderScans() const {
-  return impl_->cache.scans();
+  return rooms_->resolver.cache.scans();
 }
 
 }  // namespace platform

@@ -48,35 +48,115 @@ struct FileEntry {
   std::uint32_t attributes = 0;
 };
 
-// Where the names of a path come from. A name read from the disk (a listed
-// entry, the folder a pane shows, a kept path) is used exactly as the disk
-// spells it: when that entry is gone the call fails as for a missing one and
-// never takes another entry equal but for letter case; any byte the file
-// system allows is legal in it. A name the user typed is matched as spelled,
-// else without regard to letter case, and one the platform forbids
-// (<>:"|?* or a control character) is refused with kInvalidName unless the
-// disk holds it as spelled.
-enum class Names { OnDisk, Typed };
+// A lettered path and where its names come from, which decides how they
+// are matched on disk. Callers say what they hold; there is no default.
+class Path {
+ public:
+  enum class Origin {
+    // Read from the disk: a listed entry, the folder a pane shows, a basket
+    // entry's kept path, the file the viewer loaded. Used exactly as the disk
+    // spells it: when that entry is gone the call fails as for a missing one
+    // and never takes another entry equal but for letter case; any byte the
+    // file system allows is legal in it.
+    Disk,
+    // A new entry the program names in a folder from the disk (the
+    // destination path and a listed file's name): as spelled, but a last
+    // name present in another letter case is that entry.
+    NewName,
+    // Typed by the user: each name loses its trailing dots and spaces, and is
+    // matched as spelled, else without regard to letter case; one the
+    // platform forbids (<>:"|?* or a control character) is refused with
+    // kInvalidName unless the disk holds it as spelled.
+    Typed,
+  };
+  static Path onDisk(std::string_view lettered) { return {lettered, Origin::Disk}; }
+  static Path newName(std::string_view lettered) { return {lettered, Origin::NewName}; }
+  static Path typed(std::string_view lettered) { return {lettered, Origin::Typed}; }
+  // As given (the trace shows it so).
+  const std::string& text() const { return text_; }
+  Origin origin() const { return origin_; }
 
-// What a command knows of the entry a path names.
-enum class Known {
-  Anything,  // a name the user typed, or the layer's own use
+ private:
+  Path(std::string_view text, Origin origin) : text_(text), origin_(origin) {}
+  std::string text_;
+  Origin origin_;
+};
+
+// A field of a request that every caller must set: it has no default.
+template <class T>
+class Required {
+ public:
+  Required(T value) : value_(value) {}   // NOLINT(google-explicit-constructor): set by name
+  operator T() const { return value_; }  // NOLINT(google-explicit-constructor)
+
+ private:
+  T value_;
+};
+
+// What a name from the disk must still lead to.
+enum class Expect {
+  AnyEntry,  // whatever the call can act on (a name the user typed, the layer's own use)
   // A listed file or a basket entry: should a folder stand under that name
   // now, the call fails as for a missing file (kFileNotFound) and leaves it.
   File,
 };
 
-// A file as a copy read it: which file, its size and its modification time.
+// What a copy does with an entry already under the new name.
+enum class IfExists {
+  Fail,     // kFileExists, whatever letter case it has
+  Replace,  // a complete copy takes its place (never a read-only, hidden or folder target)
+};
+
+// A file as a read of it found it: which file, its size, and its
+// modification and change times (the change time cannot be set back).
 struct FileStamp {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   std::int64_t size = 0;
   std::int64_t mtimeSec = 0;
   std::int64_t mtimeNsec = 0;
+  std::int64_t ctimeSec = 0;
+  std::int64_t ctimeNsec = 0;
   bool operator==(const FileStamp&) const = default;
 };
 
+// What a copy read and where it put it, so that its source can later be
+// removed only while it is still the file that was copied and the copy is
+// still in place.
+struct CopyRecord {
+  FileStamp source;     // the source as the copy read it
+  bool steady = false;  // the source did not change while it was read
+  FileStamp copy;       // the copy as put in place (device, inode, size)
+  // The file system's own handles of both files, where it gives them: they
+  // tell a file from a new one that took over its freed inode number.
+  std::string sourceHandle;
+  std::string copyHandle;
+  std::string folder;  // the POSIX folder holding the copy
+  std::uint64_t folderDevice = 0;
+  std::uint64_t folderInode = 0;
+  std::string name;  // the copy's name in that folder
+};
+
+struct CopyRequest {
+  Required<IfExists> ifExists;
+  Required<Expect> source;
+};
+struct MoveRequest {
+  Required<Expect> source;
+};
+struct DeleteRequest {
+  Required<Expect> what;
+  // Set: only while the entry is still the file that copy read, unchanged,
+  // and its copy is still in place; else kSharingViolation and the file stays.
+  Required<const CopyRecord*> onlyIfCopied;
+};
+struct AttributesRequest {
+  Required<Expect> what;
+};
+
 class FileSystem {
+  struct Rooms;
+
  public:
   // Files are reached through `system` (a test's may fail chosen calls).
   explicit FileSystem(DriveTable drives, System& system = System::host());
@@ -92,22 +172,27 @@ class FileSystem {
   // current directory), "." and ".." folded, '/' taken as '\'. A root keeps
   // its backslash ("C:\"), other folders have none.
   std::string fullPath(std::string_view path) const;
-  // Resolves an existing path (see Names). Unknown letter: kPathNotFound; a
+  // Resolves an existing path (see Path). Unknown letter: kPathNotFound; a
   // drive that is not ready: kNotReady; missing last part kFileNotFound,
   // earlier kPathNotFound.
   //
   // Every call that takes a path checks it the same way, before touching
   // anything: an empty path kPathNotFound; an empty name kInvalidName; a name
-  // over 255 bytes or a path over 4,096 bytes kFilenameTooLong. Paths are
-  // names from the disk unless a call says otherwise.
-  ErrorCode resolve(std::string_view path, std::string& posix, Names names = Names::OnDisk);
+  // over 255 bytes or a path over 4,096 bytes kFilenameTooLong.
+  //
+  // A folder a list has read is remembered as the one it showed: while a
+  // call works in a folder of that path that is no longer that folder (swapped
+  // for another, or for a link to another), it fails as for a vanished folder
+  // (kPathNotFound) and touches nothing there.
+  ErrorCode resolve(const Path& path, std::string& posix);
   // The lettered path of an absolute POSIX path ("" when on no ready drive).
   std::string toWindows(std::string_view posixPath) const;
 
   // --- Current directory -------------------------------------------------
   // The process's real current directory; also remembered as its drive's
-  // current folder.
-  ErrorCode setCurrentDirectory(std::string_view path, Names names = Names::OnDisk);
+  // current folder. The one the process started in is named even when it is
+  // too long for the calls (they then fail with kFilenameTooLong).
+  ErrorCode setCurrentDirectory(const Path& path);
   std::string currentDirectory() const;
   // The folder last visited on that drive, else its root ("L:\").
   std::string driveCurrentFolder(char letter) const;
@@ -116,42 +201,70 @@ class FileSystem {
   // A symbolic link has attributes of its own: a folder when it leads to one,
   // never read-only, hidden by a leading dot, archive; setting them changes
   // nothing, on it or through it (it can keep none). A pipe, a socket or a
-  // device keeps read-only only.
-  ErrorCode getFileAttributes(std::string_view path, std::uint32_t& attributes);
-  ErrorCode setFileAttributes(std::string_view path, std::uint32_t attributes,
-                              Known what = Known::Anything);
-  bool directoryExists(std::string_view path, Names names = Names::OnDisk);
+  // device keeps read-only only. `former`, when given, receives what the
+  // entry had, as this call takes it back (its stored flags and read-only),
+  // so that a caller can put it back.
+  ErrorCode getFileAttributes(const Path& path, std::uint32_t& attributes);
+  ErrorCode setFileAttributes(const Path& path, std::uint32_t attributes,
+                              const AttributesRequest& request, std::uint32_t* former = nullptr);
+  bool directoryExists(const Path& path);
 
   // --- Operations ---------------------------------------------------------
   // Creating a name that exists in another letter case (Unicode simple case
-  // folding) counts as existing. Sources are always names from the disk.
-  // copyFile: fail-if-exists fails with kFileExists; overwriting a read-only,
-  // hidden or folder target (or the file onto itself) kAccessDenied; content,
-  // mode, modification time and DOS attributes are kept.
+  // folding) counts as existing.
+  //
+  // copyFile: kFileExists for a taken name unless replacing; replacing a
+  // read-only, hidden or folder target (or the file itself) kAccessDenied.
+  // Content, mode, modification time and DOS attributes are kept; the
+  // set-user-ID and set-group-ID bits only while the copy has the source's
+  // owner and group. The copy reads to the end of the file and appears whole
+  // or not at all: it is made unnamed and linked in once complete. `record`,
+  // when given, receives what the copy read and where it put it.
+  //
   // moveFile: never replaces (kAlreadyExists), except a new letter case of the
-  // same name; across volumes a file is copied completely and only then its
-  // source deleted; a folder cannot leave its volume (kNotSameDevice).
-  // deleteFile: a folder or a read-only file kAccessDenied; with `unchanged`,
-  // only while the entry still leads to that file as stamped, else
-  // kSharingViolation and the file stays.
-  // Content is read only from a regular file (links followed): a pipe, a
-  // socket or a device as a source to copy, or to move to another volume,
-  // kAccessDenied at once, without waiting; a dangling link or a loop
-  // kFileNotFound. Moving, renaming and deleting act on the entry itself, a
-  // link included (across volumes a link is made anew, with its target).
-  // A copy can stamp what it read (`copied`).
+  // same name; another name of the same file (a hard link) is an existing
+  // name; a new name ending in '\' kNotADirectory. Across volumes a file is
+  // copied completely, with what a move keeps where the user may (owner and
+  // group, mode, times, extended attributes and access lists; set-user-ID and
+  // set-group-ID are dropped where the owner cannot be kept), and its source
+  // removed only while it is still the file that was copied, unchanged, and
+  // its copy is in place (else kSharingViolation, and no copy stays); a
+  // folder cannot leave its volume (kNotSameDevice).
+  //
+  // deleteFile: a folder or a read-only file kAccessDenied.
+  //
+  // Content is read only from a regular file (links followed), and never
+  // waited for: a pipe, a socket or a device as a source to copy, or to move
+  // to another volume, kAccessDenied at once, and so is a file whose read
+  // would wait; a dangling link or a loop kFileNotFound. Moving, renaming and
+  // deleting act on the entry itself, a link included (across volumes a link
+  // is made anew, with its target).
   // createDirectory: an existing name kAlreadyExists, a drive root kAccessDenied.
   // removeDirectory: not empty kDirNotEmpty, a drive root or a read-only folder
   // kAccessDenied, a file kNotADirectory.
   // No failure leaves a partial file or touches the source.
-  ErrorCode copyFile(std::string_view from, std::string_view to, bool failIfExists,
-                     Known source = Known::Anything, FileStamp* copied = nullptr);
-  ErrorCode moveFile(std::string_view from, std::string_view to, Known source = Known::Anything,
-                     Names toNames = Names::OnDisk);
-  ErrorCode deleteFile(std::string_view path, Known what = Known::Anything,
-                       const FileStamp* unchanged = nullptr);
-  ErrorCode createDirectory(std::string_view path, Names names = Names::OnDisk);
-  ErrorCode removeDirectory(std::string_view path);
+  ErrorCode copyFile(const Path& from, const Path& to, const CopyRequest& request,
+                     CopyRecord* record = nullptr);
+  ErrorCode moveFile(const Path& from, const Path& to, const MoveRequest& request);
+  ErrorCode deleteFile(const Path& path, const DeleteRequest& request);
+  ErrorCode createDirectory(const Path& path);
+  ErrorCode removeDirectory(const Path& path);
+
+  // While one of these lives, each folder the calls work in is opened once
+  // and held: later calls in that folder work in it through what is held,
+  // with no lookup of its path, and nothing another program swaps in under
+  // that path meanwhile is reached. Meant for one command (a copy, a move, a
+  // delete of many files), however it nests.
+  class HeldFolders {
+   public:
+    explicit HeldFolders(FileSystem& fs);
+    ~HeldFolders();
+    HeldFolders(const HeldFolders&) = delete;
+    HeldFolders& operator=(const HeldFolders&) = delete;
+
+   private:
+    FileSystem& fs_;
+  };
 
   // --- Listing ------------------------------------------------------------
   // What a listing gives of each entry.
@@ -163,10 +276,15 @@ class FileSystem {
   };
   // Files and folders of `directory` that match `mask` and pass `filter`, in
   // alphabetical order (platform/collation.h). Names holding '\' are left out.
-  ErrorCode listEntries(std::string_view directory, std::string_view mask, AttrFilter filter,
-                        std::vector<FileEntry>& out, Listed listed = Listed::Attributes);
+  ErrorCode listEntries(const Path& directory, std::string_view mask, AttrFilter filter,
+                        std::vector<FileEntry>& out, Listed listed);
   // Subfolders that are neither hidden nor system, in alphabetical order.
-  ErrorCode listSubdirectories(std::string_view directory, std::vector<std::string>& out);
+  ErrorCode listSubdirectories(const Path& directory, std::vector<std::string>& out);
+  // Whether the lists can read `directory`, without reading it: the code a
+  // listing would meet in opening it (kFilenameTooLong for a path the layer
+  // cannot name, kAccessDenied for a folder that may be entered but not
+  // read); untraced.
+  ErrorCode canList(const Path& directory);
 
   // While one of these lives, the lists read each folder once and share that
   // read (names, status and stored flags, in order), for as long as the
@@ -187,10 +305,15 @@ class FileSystem {
   };
 
   // --- Whole-file reading and safe writing --------------------------------
-  // Reads at most maxBytes (kAccessDenied-like codes on failure; a larger file
-  // gives kIoError so callers can refuse it). Only a regular file is read, as
-  // a copy reads it.
-  ErrorCode readFile(std::string_view path, std::string& bytes, std::size_t maxBytes);
+  // Reads a regular file, as a copy reads it, of at most maxBytes: a larger
+  // one gives kIoError from its size, before anything is read, so callers
+  // can refuse it.
+  ErrorCode readFile(const Path& path, std::string& bytes, std::size_t maxBytes);
+  // The first `count` bytes of a regular file (fewer when it is shorter) and
+  // its size, opened as readFile opens it; untraced. For a reader that
+  // checks a header against the size before reading the whole file.
+  ErrorCode readFileHead(const Path& path, std::size_t count, std::string& head,
+                         std::uint64_t& size);
 
   // Writes a file's new content and changes nothing else of it: through a
   // symbolic link the target is written; hard links, owner, group, mode and
@@ -209,6 +332,7 @@ class FileSystem {
 
    private:
     friend class FileSystem;
+    friend struct FileSystem::Rooms;
     struct State;
     explicit Writer(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;
@@ -217,8 +341,7 @@ class FileSystem {
   // that is not a regular file (a folder, a pipe, a device). A writer must not
   // outlive its FileSystem. A name from the disk that is gone is written anew
   // under that name; a typed one replaces its case variant.
-  ErrorCode openWriter(std::string_view path, std::unique_ptr<Writer>& writer,
-                       Names names = Names::OnDisk);
+  ErrorCode openWriter(const Path& path, std::unique_ptr<Writer>& writer);
 
   // --- Tracing ------------------------------------------------------------
   // Every public call reports one line "CALL ARGUMENTS = RESULT" when set:
@@ -235,8 +358,7 @@ class FileSystem {
   std::size_t folderScans() const;
 
  private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+  std::unique_ptr<Rooms> rooms_;
 };
 
 }  // namespace platform

@@ -1,11 +1,11 @@
-// Lettered paths and their POSIX counterparts, and the case-insensitive
-// resolution of typed and new names through the folder-name cache.
+// Lettered paths and their POSIX counterparts, and the checks of names.
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/fs_impl.h"
+#include "platform/detail.h"
+#include "platform/resolver.h"
 #include "platform/text.h"
 
 namespace platform {
@@ -91,7 +91,9 @@ bool plainFromRoot(std::string_view p) {
 
 }  // namespace
 
-std::string FileSystem::Impl::fullPath(std::string_view path) const {
+namespace detail {
+
+std::string Resolver::fullPath(std::string_view path) const {
   if (path.empty()) {
     return {};
   }
@@ -152,12 +154,12 @@ std::string FileSystem::Impl::fullPath(std::string_view path) const {
   return out;
 }
 
-std::string FileSystem::Impl::lettered(char letter, const std::string& posix) const {
+std::string Resolver::lettered(char letter, std::string_view posix) const {
   const Drive* d = drives.find(letter);
   if (d == nullptr) {
     return {};
   }
-  std::string rest = posix.substr(std::min(posix.size(), d->root.size()));
+  std::string rest(posix.substr(std::min(posix.size(), d->root.size())));
   std::replace(rest.begin(), rest.end(), '/', '\\');
   while (!rest.empty() && rest.front() == '\\') {
     rest.erase(rest.begin());
@@ -168,18 +170,31 @@ std::string FileSystem::Impl::lettered(char letter, const std::string& posix) co
   return std::string(1, d->letter) + ":\\" + rest;
 }
 
-std::string FileSystem::Impl::toWindows(std::string_view posixPath) const {
+std::string Resolver::toWindows(std::string_view posixPath) const {
   const Drive* d = drives.driveOf(posixPath);
-  return d == nullptr ? std::string() : lettered(d->letter, std::string(posixPath));
+  return d == nullptr ? std::string() : lettered(d->letter, posixPath);
 }
 
-ErrorCode FileSystem::Impl::parse(std::string_view path, Located& out, const Drive*& drive,
-                                  std::vector<std::string_view>& parts) const {
-  out = Located{};
-  if (path.empty()) {
+namespace {
+
+// A typed name loses its trailing dots and spaces, as the platform's own
+// calls drop them; "." and ".." are folded away before.
+std::string_view trimmedTyped(std::string_view name) {
+  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) {
+    name.remove_suffix(1);
+  }
+  return name;
+}
+
+}  // namespace
+
+ErrorCode Resolver::parse(const Path& path, Entry& out, const Drive*& drive,
+                          std::vector<std::string_view>& parts) const {
+  out = Entry{};
+  if (path.text().empty()) {
     return kPathNotFound;
   }
-  out.full = fullPath(path);
+  out.full = fullPath(path.text());
   if (out.full.size() < 3 || !isLetter(out.full[0]) || out.full[1] != ':') {
     return kInvalidName;
   }
@@ -192,176 +207,24 @@ ErrorCode FileSystem::Impl::parse(std::string_view path, Located& out, const Dri
     return kNotReady;
   }
   parts = splitBackslash(std::string_view(out.full).substr(3));
+  // The last name is the user's own (folders on the way, most often the
+  // pane's path spelled as on disk, are matched as spelled first); one made
+  // only of dots and spaces names the folder that holds it.
+  if (path.origin() == Path::Origin::Typed && !parts.empty()) {
+    parts.back() = trimmedTyped(parts.back());
+    if (parts.back().empty()) {
+      parts.pop_back();
+    }
+  }
   std::size_t length = drive->root.size();
   for (std::string_view part : parts) {
-    if (const ErrorCode code = detail::checkDiskName(part)) {
+    if (const ErrorCode code = checkDiskName(part)) {
       return code;
     }
     length += 1 + part.size();
   }
-  return length >= detail::kMaxPath ? kFilenameTooLong : kOk;
+  return length >= kMaxPath ? kFilenameTooLong : kOk;
 }
 
-bool FileSystem::Impl::exactPosix(std::string_view path, std::string& posix) const {
-  Located at;
-  const Drive* drive = nullptr;
-  std::vector<std::string_view> parts;
-  if (parse(path, at, drive, parts) != kOk || parts.empty()) {
-    return false;
-  }
-  posix = drive->root;
-  for (std::string_view part : parts) {
-    posix = detail::joinPosix(posix, part);
-  }
-  return true;
-}
-
-bool FileSystem::Impl::exactEntry(const Drive& drive, const std::vector<std::string_view>& parts,
-                                  Located& out) {
-  std::string parent = drive.root;
-  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-    parent = detail::joinPosix(parent, parts[i]);
-  }
-  std::string posix = detail::joinPosix(parent, parts.back());
-  if (!statEntry(posix, out)) {
-    out.isLink = false;
-    return false;
-  }
-  out.parent = std::move(parent);
-  out.given = std::string(parts.back());
-  out.name = out.given;
-  out.posix = std::move(posix);
-  out.exists = true;
-  return true;
-}
-
-ErrorCode FileSystem::Impl::locateExisting(std::string_view path, Located& out, ErrorCode missing,
-                                           Lookup lookup) {
-  if (const ErrorCode code = locate(path, out, lookup)) {
-    return code;
-  }
-  return out.exists ? kOk : missing;
-}
-
-ErrorCode FileSystem::Impl::locateFolder(const Drive& drive,
-                                         const std::vector<std::string_view>& parts, bool typed,
-                                         std::string& dir, struct stat& dirSt) {
-  // As spelled; a typed path may name one in another case.
-  dir = drive.root;
-  std::string exact = drive.root;
-  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-    exact = detail::joinPosix(exact, parts[i]);
-  }
-  struct stat st {};
-  if (sys.settledStatus(exact, st) || (stat(exact.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
-    dir = exact;
-    dirSt = st;
-    return kOk;
-  }
-  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-    std::string next = detail::joinPosix(dir, parts[i]);
-    if (stat(next.c_str(), &st) != 0) {
-      if (errno != ENOENT) {
-        return detail::errorFromErrno(errno, false);
-      }
-      if (typed && detail::checkName(parts[i]) != kOk) {
-        return kInvalidName;
-      }
-      std::string onDisk;
-      if (!typed || !cache.find(dir, parts[i], onDisk)) {
-        return kPathNotFound;
-      }
-      next = detail::joinPosix(dir, onDisk);
-      if (stat(next.c_str(), &st) != 0) {
-        return kPathNotFound;
-      }
-    }
-    if (!S_ISDIR(st.st_mode)) {
-      return kPathNotFound;
-    }
-    dir = std::move(next);
-    dirSt = st;
-  }
-  return kOk;
-}
-
-bool FileSystem::Impl::statEntry(const std::string& p, Located& out) {
-  if (lstat(p.c_str(), &out.st) != 0) {
-    return false;
-  }
-  out.isLink = S_ISLNK(out.st.st_mode);
-  struct stat target {};
-  if (out.isLink && stat(p.c_str(), &target) == 0) {
-    out.st = target;
-  }
-  return true;
-}
-
-ErrorCode FileSystem::Impl::locate(std::string_view path, Located& out, Lookup lookup,
-                                   bool trustNames) {
-  const Drive* drive = nullptr;
-  std::vector<std::string_view> parts;
-  if (const ErrorCode code = parse(path, out, drive, parts)) {
-    return code;
-  }
-
-  if (parts.empty()) {
-    out.isRoot = true;
-    out.posix = drive->root;
-    out.exists = stat(out.posix.c_str(), &out.st) == 0;
-    return out.exists ? kOk : kPathNotFound;
-  }
-
-  // A name from the disk that is there as spelled is found with one call: the
-  // folders on the way are then folders. Any other case takes the walk below,
-  // which tells a missing folder from a missing name.
-  if (lookup == Lookup::Exact && exactEntry(*drive, parts, out)) {
-    return kOk;
-  }
-
-  // A typed name that is not on disk as spelled must be one the platform allows.
-  const bool typed = lookup == Lookup::Typed;
-  auto refusedTyped = [typed](std::string_view name) {
-    return typed && detail::checkName(name) != kOk;
-  };
-
-  // The folders on the way.
-  std::string dir;
-  struct stat dirSt {};
-  if (const ErrorCode code = locateFolder(*drive, parts, typed, dir, dirSt)) {
-    return code;
-  }
-
-  out.parent = dir;
-  out.parentSt = dirSt;
-  out.given = std::string(parts.back());
-  out.name = out.given;
-  out.posix = detail::joinPosix(dir, out.name);
-  if (trustNames && cache.knownMissing(dir, dirSt, out.given)) {
-    return refusedTyped(out.given) ? kInvalidName : kOk;
-  }
-  if (statEntry(out.posix, out)) {
-    out.exists = true;
-    return kOk;
-  }
-  if (errno != ENOENT) {
-    return detail::errorFromErrno(errno, true);
-  }
-  if (refusedTyped(out.given)) {
-    return kInvalidName;
-  }
-  // An entry picked on disk that is gone is missing: another letter case is
-  // another file. Only a new or typed name meets its case variants.
-  std::string onDisk;
-  if (lookup != Lookup::Exact && cache.find(dir, dirSt, out.given, onDisk)) {
-    const std::string p = detail::joinPosix(dir, onDisk);
-    if (statEntry(p, out)) {
-      out.name = onDisk;
-      out.posix = p;
-      out.exists = true;
-    }
-  }
-  return kOk;
-}
-
+}  // namespace detail
 }  // namespace platform

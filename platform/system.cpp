@@ -9,8 +9,9 @@
 
 namespace platform {
 
-int System::open(const char* path, int flags, mode_t mode) {
-  return next_ != nullptr ? next_->open(path, flags, mode) : ::open(path, flags, mode);
+int System::openat(int dir, const char* name, int flags, mode_t mode) {
+  return next_ != nullptr ? next_->openat(dir, name, flags, mode)
+                          : ::openat(dir, name, flags, mode);
 }
 
 ssize_t System::read(int fd, void* buffer, std::size_t size) {
@@ -30,42 +31,68 @@ int System::fsync(int fd) {
   return next_ != nullptr ? next_->fsync(fd) : ::fsync(fd);
 }
 
-int System::mkdir(const char* path, mode_t mode) {
-  return next_ != nullptr ? next_->mkdir(path, mode) : ::mkdir(path, mode);
+int System::fstatat(int dir, const char* name, struct stat* st, int flags) {
+  return next_ != nullptr ? next_->fstatat(dir, name, st, flags) : ::fstatat(dir, name, st, flags);
 }
 
-int System::symlink(const char* target, const char* path) {
-  return next_ != nullptr ? next_->symlink(target, path) : ::symlink(target, path);
+int System::mkdirat(int dir, const char* name, mode_t mode) {
+  return next_ != nullptr ? next_->mkdirat(dir, name, mode) : ::mkdirat(dir, name, mode);
 }
 
-int System::rename(const char* from, const char* to, unsigned flags) {
+int System::symlinkat(const char* target, int dir, const char* name) {
+  return next_ != nullptr ? next_->symlinkat(target, dir, name) : ::symlinkat(target, dir, name);
+}
+
+int System::renameat(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
   if (next_ != nullptr) {
-    return next_->rename(from, to, flags);
+    return next_->renameat(fromDir, from, toDir, to, flags);
   }
-  return flags == 0 ? ::rename(from, to) : ::renameat2(AT_FDCWD, from, AT_FDCWD, to, flags);
+  return flags == 0 ? ::renameat(fromDir, from, toDir, to)
+                    : ::renameat2(fromDir, from, toDir, to, flags);
 }
 
-int System::link(const char* from, const char* to, int flags) {
-  return next_ != nullptr ? next_->link(from, to, flags)
-                          : ::linkat(AT_FDCWD, from, AT_FDCWD, to, flags);
+int System::linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
+  return next_ != nullptr ? next_->linkat(fromDir, from, toDir, to, flags)
+                          : ::linkat(fromDir, from, toDir, to, flags);
 }
 
-int System::unlink(const char* path) {
-  return next_ != nullptr ? next_->unlink(path) : ::unlink(path);
+int System::unlinkat(int dir, const char* name, int flags) {
+  return next_ != nullptr ? next_->unlinkat(dir, name, flags) : ::unlinkat(dir, name, flags);
 }
 
-int System::rmdir(const char* path) {
-  return next_ != nullptr ? next_->rmdir(path) : ::rmdir(path);
+int System::fchmodat(int dir, const char* name, mode_t mode) {
+  return next_ != nullptr ? next_->fchmodat(dir, name, mode) : ::fchmodat(dir, name, mode, 0);
 }
 
-int System::chmod(const char* path, mode_t mode) {
-  return next_ != nullptr ? next_->chmod(path, mode) : ::chmod(path, mode);
+int System::fchmod(int fd, mode_t mode) {
+  return next_ != nullptr ? next_->fchmod(fd, mode) : ::fchmod(fd, mode);
+}
+
+int System::fchown(int fd, uid_t owner, gid_t group) {
+  return next_ != nullptr ? next_->fchown(fd, owner, group) : ::fchown(fd, owner, group);
+}
+
+int System::futimens(int fd, const struct timespec times[2]) {
+  return next_ != nullptr ? next_->futimens(fd, times) : ::futimens(fd, times);
 }
 
 int System::setxattr(const char* path, const char* name, const void* value, std::size_t size,
                      int flags) {
   return next_ != nullptr ? next_->setxattr(path, name, value, size, flags)
-                          : ::setxattr(path, name, value, size, flags);
+                          : ::lsetxattr(path, name, value, size, flags);
+}
+
+int System::fsetxattr(int fd, const char* name, const void* value, std::size_t size, int flags) {
+  return next_ != nullptr ? next_->fsetxattr(fd, name, value, size, flags)
+                          : ::fsetxattr(fd, name, value, size, flags);
+}
+
+int System::fremovexattr(int fd, const char* name) {
+  return next_ != nullptr ? next_->fremovexattr(fd, name) : ::fremovexattr(fd, name);
+}
+
+int System::fchdir(int fd) {
+  return next_ != nullptr ? next_->fchdir(fd) : ::fchdir(fd);
 }
 
 System& System::host() {

@@ -1,12 +1,30 @@
-// The system calls through which the file layer opens, writes, names and
-// removes files. The layer makes every such call through a System, which by
-// default goes straight to the kernel; a test gives the layer one of its own
-// to make a chosen call fail, as a virtual file system would.
+// The system calls through which the file layer changes the disk. The layer
+// makes every such call through a System, which by default goes straight to
+// the kernel; a test gives the layer one of its own to make a chosen call
+// fail, or to act (another program's save, an unmount) just before it, as a
+// live system would.
+//
+// Covered, in the forms relative to a held folder (`dir`, or AT_FDCWD):
+// - every open (to read, to write, to create, to hold or list a folder) and
+//   the reads and writes of content;
+// - every call that adds, renames or removes a name;
+// - every write of what a file is beyond its content: mode, owner, times,
+//   extended attributes; and the change of the process's current folder;
+// - the status read of an entry by name (fstatat), the step at which a
+//   command decides what a name leads to.
+// Not covered: calls that only read what an open descriptor already holds
+// (fstat, readdir, lseek, fgetxattr, flistxattr), a link's text, a file's
+// handle, and the reads of attributes and of folders' status behind a
+// listing. A test reaches their failures through the open or the status
+// read that precedes them, and they change nothing on disk.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
+
+struct timespec;
 
 namespace platform {
 
@@ -20,23 +38,34 @@ class System {
   System(const System&) = delete;
   System& operator=(const System&) = delete;
 
-  // open(2), creating with O_CREAT or O_TMPFILE; a folder to read with O_DIRECTORY.
-  virtual int open(const char* path, int flags, mode_t mode);
+  // openat(2): creating with O_CREAT or O_TMPFILE; a folder with O_DIRECTORY
+  // (with O_PATH to hold it without reading it).
+  virtual int openat(int dir, const char* name, int flags, mode_t mode);
   virtual ssize_t read(int fd, void* buffer, std::size_t size);
   virtual ssize_t write(int fd, const void* data, std::size_t size);
   virtual ssize_t copyFileRange(int in, off_t* inPos, int out, off_t* outPos, std::size_t size);
   virtual int fsync(int fd);
-  virtual int mkdir(const char* path, mode_t mode);
-  virtual int symlink(const char* target, const char* path);
-  // renameat2(2) with `flags` (RENAME_NOREPLACE), or rename(2) without.
-  virtual int rename(const char* from, const char* to, unsigned flags);
-  // linkat(2) with `flags` (AT_SYMLINK_FOLLOW).
-  virtual int link(const char* from, const char* to, int flags);
-  virtual int unlink(const char* path);
-  virtual int rmdir(const char* path);
-  virtual int chmod(const char* path, mode_t mode);
+  // fstatat(2), with AT_SYMLINK_NOFOLLOW for the entry itself.
+  virtual int fstatat(int dir, const char* name, struct stat* st, int flags);
+  virtual int mkdirat(int dir, const char* name, mode_t mode);
+  virtual int symlinkat(const char* target, int dir, const char* name);
+  // renameat2(2) with `flags` (RENAME_NOREPLACE), or renameat(2) without.
+  virtual int renameat(int fromDir, const char* from, int toDir, const char* to, unsigned flags);
+  // linkat(2) with `flags` (AT_SYMLINK_FOLLOW, AT_EMPTY_PATH).
+  virtual int linkat(int fromDir, const char* from, int toDir, const char* to, int flags);
+  // unlinkat(2): a folder with AT_REMOVEDIR.
+  virtual int unlinkat(int dir, const char* name, int flags);
+  virtual int fchmodat(int dir, const char* name, mode_t mode);
+  virtual int fchmod(int fd, mode_t mode);
+  virtual int fchown(int fd, uid_t owner, gid_t group);
+  virtual int futimens(int fd, const struct timespec times[2]);
+  // lsetxattr(2) on a path (a link itself is never given attributes), and
+  // fsetxattr(2) / fremovexattr(2) on an open file.
   virtual int setxattr(const char* path, const char* name, const void* value, std::size_t size,
                        int flags);
+  virtual int fsetxattr(int fd, const char* name, const void* value, std::size_t size, int flags);
+  virtual int fremovexattr(int fd, const char* name);
+  virtual int fchdir(int fd);
 
   // The kernel's own.
   static System& host();

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "platform/fs_impl.h"
+#include "platform/rooms.h"
 
 namespace platform {
 namespace {
@@ -93,29 +93,29 @@ std::map<std::string, std::string> attributesOf(const std::string* path, int fd)
 // Gives the new file `fd` the owner, group, mode and extended attributes
 // (access lists included) of the file at `path`, whose status is `st`. False
 // when any of them cannot be kept: the new file would then lose something.
-bool takeIdentity(int fd, const std::string& path, const struct stat& st) {
+bool takeIdentity(System& sys, int fd, const std::string& path, const struct stat& st) {
   struct stat now {};
   if (fstat(fd, &now) != 0) {
     return false;
   }
   if ((now.st_uid != st.st_uid || now.st_gid != st.st_gid) &&
-      fchown(fd, st.st_uid, st.st_gid) != 0) {
+      sys.fchown(fd, st.st_uid, st.st_gid) != 0) {
     return false;
   }
   const std::map<std::string, std::string> wanted = attributesOf(&path, -1);
   // An access list inherited from the folder's default one would be new.
   for (const auto& [name, value] : attributesOf(nullptr, fd)) {
-    if (wanted.count(name) == 0 && fremovexattr(fd, name.c_str()) != 0) {
+    if (wanted.count(name) == 0 && sys.fremovexattr(fd, name.c_str()) != 0) {
       return false;
     }
   }
   // The mode after the owner (a change of owner clears set-id bits), the
   // access list after the mode (it carries the group bits).
-  if (fchmod(fd, st.st_mode & 07777) != 0) {
+  if (sys.fchmod(fd, st.st_mode & 07777) != 0) {
     return false;
   }
   for (const auto& [name, value] : wanted) {
-    if (fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0) {
+    if (sys.fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0) {
       return false;
     }
   }
@@ -123,20 +123,20 @@ bool takeIdentity(int fd, const std::string& path, const struct stat& st) {
          (now.st_mode & 07777) == (st.st_mode & 07777) && attributesOf(nullptr, fd) == wanted;
 }
 
-// An unnamed file holding a copy of `in`'s `size` bytes: in `folder` when it
+// An unnamed file holding a copy of `in`'s content: in `folder` when it
 // can be made there (same volume, so the copy can share blocks), else in the
 // temporary folder. errno of the last attempt on failure; a process that can
 // open no more files tries no other place.
-int unnamedCopy(System& sys, int in, off_t size, const std::string& folder, int& out) {
+int unnamedCopy(System& sys, int in, const std::string& folder, int& out) {
   const char* tmp = std::getenv("TMPDIR");
   const std::string places[] = {folder, tmp != nullptr && *tmp != '\0' ? tmp : "/tmp", "/tmp"};
   int err = 0;
   for (const std::string& place : places) {
-    int fd = sys.open(place.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    int fd = sys.openat(AT_FDCWD, place.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
       std::string name;
-      if ((err = detail::openTemp(sys, place, name, fd, 0600)) == 0) {
-        sys.unlink(name.c_str());
+      if ((err = detail::openTemp(sys, AT_FDCWD, place, name, fd, 0600)) == 0) {
+        sys.unlinkat(AT_FDCWD, name.c_str(), 0);
       }
     } else if (fd < 0) {
       err = errno;
@@ -147,9 +147,10 @@ int unnamedCopy(System& sys, int in, off_t size, const std::string& folder, int&
       }
       continue;
     }
-    if (lseek(in, 0, SEEK_SET) != 0) {
+    struct stat st {};
+    if (lseek(in, 0, SEEK_SET) != 0 || fstat(in, &st) != 0) {
       err = errno;
-    } else if ((err = detail::copyData(sys, in, fd, size)) == 0) {
+    } else if ((err = detail::copyContent(sys, in, fd, st)) == 0) {
       out = fd;
       return 0;
     }
@@ -161,7 +162,7 @@ int unnamedCopy(System& sys, int in, off_t size, const std::string& folder, int&
 }  // namespace
 
 struct FileSystem::Writer::State {
-  FileSystem::Impl* fs = nullptr;
+  FileSystem::Rooms* fs = nullptr;
   std::string winPath;  // as given, for the trace
   std::string target;   // the file itself, links followed
   std::string temp;     // beside the target: the new content, renamed over it
@@ -183,10 +184,12 @@ struct FileSystem::Writer::State {
       return;
     }
     restored = true;
+    struct stat st {};
     if (ftruncate(fd, 0) == 0 && lseek(fd, 0, SEEK_SET) == 0 && lseek(former, 0, SEEK_SET) == 0 &&
-        detail::copyData(fs->sys, former, fd, formerSize) == 0) {
-      ftruncate(fd, formerSize);
-      fs->sys.fsync(fd);
+        fstat(former, &st) == 0 && detail::copyContent(fs->keeper, former, fd, st) == 0) {
+      if (ftruncate(fd, formerSize) == 0) {
+        fs->keeper.fsync(fd);
+      }
     }
   }
 
@@ -218,7 +221,7 @@ FileSystem::Writer::~Writer() {
     close(s.former);
   }
   if (!s.committed && !s.temp.empty()) {
-    s.fs->sys.unlink(s.temp.c_str());
+    s.fs->keeper.unlinkat(AT_FDCWD, s.temp.c_str(), 0);
   }
 }
 
@@ -226,7 +229,7 @@ ErrorCode FileSystem::Writer::write(std::string_view bytes) {
   State& s = *state_;
   ErrorCode code = s.usable();
   if (code == kOk) {
-    if (const int err = detail::writeAll(s.fs->sys, s.fd, bytes.data(), bytes.size())) {
+    if (const int err = detail::writeAll(s.fs->keeper, s.fd, bytes.data(), bytes.size())) {
       code = detail::errorFromErrno(err);
     }
   }
@@ -241,14 +244,14 @@ ErrorCode FileSystem::Writer::write(std::string_view bytes) {
 ErrorCode FileSystem::Writer::commit() {
   State& s = *state_;
   ErrorCode code = s.usable();
-  if (code == kOk && s.fs->sys.fsync(s.fd) != 0) {
+  if (code == kOk && s.fs->keeper.fsync(s.fd) != 0) {
     code = detail::errorFromErrno(errno);
   }
   if (code == kOk && s.inPlace()) {
     // Writing clears the set-id bits of a file another user owns.
     struct stat st {};
     if (fstat(s.fd, &st) == 0 && (st.st_mode & 07777) != s.mode) {
-      fchmod(s.fd, s.mode);
+      s.fs->keeper.fchmod(s.fd, s.mode);
     }
   }
   if (code == kOk) {
@@ -258,7 +261,8 @@ ErrorCode FileSystem::Writer::commit() {
       code = detail::errorFromErrno(errno);
     }
   }
-  if (code == kOk && !s.inPlace() && s.fs->sys.rename(s.temp.c_str(), s.target.c_str(), 0) != 0) {
+  if (code == kOk && !s.inPlace() &&
+      s.fs->keeper.renameat(AT_FDCWD, s.temp.c_str(), AT_FDCWD, s.target.c_str(), 0) != 0) {
     code = detail::errorFromErrno(errno);
   }
   code = saveCode(code);
@@ -266,7 +270,7 @@ ErrorCode FileSystem::Writer::commit() {
     s.committed = true;
   } else if (s.fd < 0 && s.inPlace()) {
     // Closed, then failed: reopen to put the former content back.
-    s.fd = s.fs->sys.open(s.target.c_str(), O_WRONLY | O_CLOEXEC, 0);
+    s.fd = s.fs->keeper.openat(AT_FDCWD, s.target.c_str(), O_WRONLY | O_CLOEXEC, 0);
     s.fail(code);
   } else {
     s.fail(code);
@@ -276,20 +280,22 @@ ErrorCode FileSystem::Writer::commit() {
 }
 
 ErrorCode FileSystem::Writer::State::openInPlace(const struct stat& st, const std::string& folder) {
-  System& sys = fs->sys;
+  System& sys = fs->keeper;
   State& state = *this;
   state.temp.clear();
-  state.fd = sys.open(state.target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
+  state.fd =
+      sys.openat(AT_FDCWD, state.target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
   if (state.fd < 0) {
     return saveCode(detail::errorFromErrno(errno));
   }
-  const int in = sys.open(state.target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
+  const int in =
+      sys.openat(AT_FDCWD, state.target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
   if (in < 0) {
     const int err = errno;
     close(state.fd);
     return saveCode(detail::errorFromErrno(err));
   }
-  const int err = unnamedCopy(sys, in, st.st_size, folder, state.former);
+  const int err = unnamedCopy(sys, in, folder, state.former);
   close(in);
   if (err != 0 || ftruncate(state.fd, 0) != 0) {
     const ErrorCode code = saveCode(detail::errorFromErrno(err != 0 ? err : errno));
@@ -304,18 +310,19 @@ ErrorCode FileSystem::Writer::State::openInPlace(const struct stat& st, const st
   return kOk;
 }
 
-ErrorCode FileSystem::Impl::openWriter(std::string_view path, std::unique_ptr<Writer>& writer,
-                                       Names names) {
-  Located at;
-  if (const ErrorCode code = locate(path, at, lookupFor(names))) {
+ErrorCode FileSystem::Rooms::startWriting(const Path& path, std::unique_ptr<Writer::State>& state) {
+  Rooms& rooms = *this;
+  detail::Entry at;
+  if (const ErrorCode code = rooms.resolver.find(path, at, detail::Resolver::For::Reaching)) {
     return code;
   }
   if (at.isRoot) {
     return kAccessDenied;
   }
-  auto state = std::make_unique<Writer::State>();
-  state->fs = this;
-  state->winPath = std::string(path);
+  System& sys = rooms.keeper;
+  state = std::make_unique<Writer::State>();
+  state->fs = &rooms;
+  state->winPath = path.text();
   bool throughLink = false;
   if (const int err = finalTarget(at.posix, state->target, throughLink)) {
     return detail::errorFromErrno(err == ELOOP ? ENOENT : err);
@@ -324,7 +331,7 @@ ErrorCode FileSystem::Impl::openWriter(std::string_view path, std::unique_ptr<Wr
   const bool exists = stat(state->target.c_str(), &st) == 0;
   if (exists) {
     // The entry found, not the name as given: that could be a case variant.
-    const std::uint32_t attrs = attributesOf(at);
+    const std::uint32_t attrs = rooms.changer.attributesOf(at);
     if ((attrs & (kAttrDirectory | kAttrReadOnly | kAttrHidden | kAttrSystem)) != 0 ||
         !S_ISREG(st.st_mode)) {
       return kAccessDenied;
@@ -333,23 +340,28 @@ ErrorCode FileSystem::Impl::openWriter(std::string_view path, std::unique_ptr<Wr
   const std::string folder(detail::folderOf(state->target));
   // Beside the file, when a new file can take its place with nothing lost.
   if (!exists || (!throughLink && st.st_nlink == 1)) {
-    const int err = detail::openTemp(sys, folder, state->temp, state->fd, exists ? 0600 : 0666);
-    if (err == 0 && exists && !takeIdentity(state->fd, state->target, st)) {
+    const int err =
+        detail::openTemp(sys, AT_FDCWD, folder, state->temp, state->fd, exists ? 0600 : 0666);
+    if (err == 0 && exists && !takeIdentity(sys, state->fd, state->target, st)) {
       close(state->fd);
-      sys.unlink(state->temp.c_str());
+      sys.unlinkat(AT_FDCWD, state->temp.c_str(), 0);
       state->fd = -1;
       state->temp.clear();
     } else if (err != 0 && (!exists || (err != EACCES && err != EPERM))) {
       return saveCode(detail::errorFromErrno(err, false));
     }
   }
-  if (state->fd < 0) {
-    if (const ErrorCode code = state->openInPlace(st, folder)) {
-      return code;
-    }
+  return state->fd < 0 ? state->openInPlace(st, folder) : kOk;
+}
+
+ErrorCode FileSystem::openWriter(const Path& path, std::unique_ptr<Writer>& writer) {
+  std::unique_ptr<Writer::State> state;
+  const ErrorCode code = rooms_->startWriting(path, state);
+  if (code == kOk) {
+    writer.reset(new Writer(std::move(state)));
   }
-  writer.reset(new Writer(std::move(state)));
-  return kOk;
+  rooms_->trace("OpenWrite", {path.text()}, std::to_string(code));
+  return code;
 }
 
 }  // namespace platform

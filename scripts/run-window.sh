@@ -36,8 +36,13 @@ done
 . "$top/scripts/xvfb.sh"
 work=$(mktemp -d)
 app_pid=""
+# The program ends before its display: a display gone first leaves it
+# reporting a broken X connection.
 cleanup() {
-  if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then kill "$app_pid" 2>/dev/null || true; fi
+  if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then
+    kill "$app_pid" 2>/dev/null || true
+    wait "$app_pid" 2>/dev/null || true
+  fi
   stop_xvfb
   rm -rf "$work"
 }
@@ -51,7 +56,9 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   mkdir -m 700 "$XDG_RUNTIME_DIR"
 fi
 
-"$program" "$folder" &
+# In a session of its own, as Xvfb is: Ctrl+C reaches this script alone,
+# which then stops the program before the display.
+setsid "$program" "$folder" &
 app_pid=$!
 
 # Wait until the window is mapped (or the program has ended), let it paint,

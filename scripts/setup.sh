@@ -9,7 +9,7 @@ set -euo pipefail
 # Building the program.
 build=(
   cmake g++ make pkg-config qt6-base-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
-  libblkid-dev libmount-dev libicu-dev
+  libblkid-dev libmount-dev libicu-dev librsvg2-bin
 )
 # What the program loads at run time: Qt's French texts, the font metric-
 # compatible with the design's, media plugins (libav for the common AVI codecs
@@ -27,16 +27,19 @@ virtual_display=(xvfb xdotool imagemagick)
 # files, the file layer against the Win32 API under Wine, the window under a
 # window manager: openbox, xprop, the length of functions read through
 # clang's Python binding, the window read as a screen reader reads it: the
-# accessibility bus in a D-Bus session, pyatspi) and the benchmark (Vim: the
-# editor's yardstick; GNU time: a tool's peak memory).
+# accessibility bus in a D-Bus session, pyatspi; the clean Debian root the
+# package is installed in: debootstrap) and the benchmark (Vim: the editor's
+# yardstick; GNU time: a tool's peak memory).
 tests=(
   libgtest-dev clang-14 libclang-rt-14-dev clang-format gstreamer1.0-tools
   dpkg-dev file lintian desktop-file-utils appstream gstreamer1.0-x gstreamer1.0-gl acl
   g++-mingw-w64-x86-64-posix wine64 openbox x11-utils vim time python3-clang-14
-  at-spi2-core python3-pyatspi dbus
+  at-spi2-core python3-pyatspi dbus debootstrap
 )
 # The real sound and video outputs of a desktop.
-desktop=(gstreamer1.0-alsa gstreamer1.0-pulseaudio gstreamer1.0-x gstreamer1.0-gl)
+# (The sound server's output is in gstreamer1.0-plugins-good; Debian 12's
+# gstreamer1.0-pulseaudio is an empty package.)
+desktop=(gstreamer1.0-alsa gstreamer1.0-x gstreamer1.0-gl)
 
 packages=("${build[@]}" "${runtime[@]}")
 if [ "${1:-}" = "--desktop" ]; then

@@ -10,7 +10,9 @@ start_xvfb() {
   # Xvfb writes its display number once it accepts clients. Without -noreset
   # it resets whenever its last client leaves, and refuses the connections
   # that arrive meanwhile (one window output tried after another).
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$xvfb_dir/display" 2>"$xvfb_dir/xvfb.log" &
+  # A session of its own: Ctrl+C in a terminal does not end it before the
+  # programs that draw on it.
+  setsid Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$xvfb_dir/display" 2>"$xvfb_dir/xvfb.log" &
   xvfb_pid=$!
   while [ ! -s "$xvfb_dir/display" ]; do
     if ! kill -0 "$xvfb_pid" 2>/dev/null; then

@@ -16,14 +16,14 @@ std::string saveName(const TForm1& form) {
 // the editor's save encoding (after its byte-order mark, if any), with the I/O
 // check after every step. A failure part-way leaves the former content (see
 // FileSystem::Writer); the save file is released whatever happens.
-void writeLines(TForm1& form, const std::string& path, platform::Names names) {
+void writeLines(TForm1& form, const platform::Path& path) {
   TTextFile& file = form.SaveFile;
   struct Release {
     TTextFile& file;
     ~Release() { file.writer.reset(); }
   } release{file};
-  file.name = path;
-  platform::ioCheck(form.Fs().openWriter(path, file.writer, names));
+  file.name = path.text();
+  platform::ioCheck(form.Fs().openWriter(path, file.writer));
   const vcl::TRichEditLines lines = form.RichEdit1.Lines();
   const vcl::richtext::TextEncoding encoding = form.RichEdit1.Encoding();
   if (const std::string_view mark = vcl::richtext::byteOrderMark(encoding); !mark.empty())
@@ -68,13 +68,10 @@ void TForm1::Enregistrer2Click(vcl::TObject* /*Sender*/) {
     return;
   // The file the show command loaded, when the name still designates it: as
   // the disk spells it, so that no case variant is written in its place.
-  std::string target = Label1.Caption() + Scratch.Name;
-  platform::Names names = platform::Names::Typed;
-  if (!ShownFile.empty() && platform::equalsNoCase(ShownFile, target)) {
-    target = ShownFile;
-    names = platform::Names::OnDisk;
-  }
-  writeLines(*this, target, names);
+  const std::string typed = Label1.Caption() + Scratch.Name;
+  writeLines(*this, !ShownFile.empty() && platform::equalsNoCase(ShownFile, typed)
+                        ? platform::Path::onDisk(ShownFile)
+                        : platform::Path::typed(typed));
   file2refresh1.Click();
   Panel1.SetVisible(false);
 }
@@ -90,7 +87,7 @@ void TForm1::Enregistrer1Click(vcl::TObject* /*Sender*/) {
   sd.SetFileName(name);
   if (!sd.Execute(App().Dialogs()))
     return;
-  writeLines(*this, sd.FileName(), platform::Names::Typed);
+  writeLines(*this, platform::Path::typed(sd.FileName()));
   file2refresh1.Click();
   Panel1.SetVisible(false);
 }

@@ -46,7 +46,8 @@ void loadPicture(platform::FileSystem& fs, vcl::PicturePort& pictures, const std
   // Nothing larger than a picture may take is read; the reader looks at the
   // header before it allocates a pixel.
   std::string bytes;
-  const platform::ErrorCode code = fs.readFile(diskPath, bytes, vcl::kPictureMemory);
+  const platform::ErrorCode code =
+      fs.readFile(platform::Path::onDisk(diskPath), bytes, vcl::kPictureMemory);
   if (code == platform::kIoError && bytes.empty())
     throw platform::Exception(rejected);
   if (code != platform::kOk)

@@ -1,5 +1,13 @@
 // The media players and the CD player.
 #include "app/form.h"
+#include "media/backend.h"
+
+void TForm1::tellSilentSound() {
+  if (silenceTold_ || backend_ == nullptr || !backend_->soundSilent())
+    return;
+  silenceTold_ = true;
+  App().ShowMessage("Aucune sortie son n'est disponible : la lecture est muette.");
+}
 
 void TForm1::ListBox1Click(vcl::TObject* /*Sender*/) {
   HANDLER(__func__);

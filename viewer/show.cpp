@@ -27,7 +27,7 @@ bool loadText(platform::FileSystem& fs, const std::string& path, vcl::TRichEdit&
   // one as its text.
   std::string bytes;
   bytes.reserve(vcl::kMaxRichEditFileSize + vcl::kMaxRichEditFileSize / 32 + 64);
-  if (fs.readFile(path, bytes, vcl::kMaxRichEditFileSize) != platform::kOk)
+  if (fs.readFile(platform::Path::onDisk(path), bytes, vcl::kMaxRichEditFileSize) != platform::kOk)
     return false;
   return edit.LoadFromBuffer(std::move(bytes));
 }
@@ -54,8 +54,8 @@ void TForm1::Afficher1Click(vcl::TObject* /*Sender*/) {
   // another file of the folder than the one picked.
   std::string played = shown;
   std::string shownPosix, pickedPosix;
-  if (Fs().resolve(shown, shownPosix, platform::Names::Typed) !=
-          Fs().resolve(onDisk, pickedPosix) ||
+  if (Fs().resolve(platform::Path::typed(shown), shownPosix) !=
+          Fs().resolve(platform::Path::onDisk(onDisk), pickedPosix) ||
       shownPosix != pickedPosix) {
     played = onDisk;
   }
@@ -71,6 +71,7 @@ void TForm1::Afficher1Click(vcl::TObject* /*Sender*/) {
       player.SetFileName(played);
       player.Open();
       player.Play();
+      tellSilentSound();
       if (video)
         mpavi.SetVisible(false);
       return;

@@ -12,6 +12,7 @@
 
 #include "platform/filesystem.h"
 #include "tests/support/doubles.h"
+#include "tests/support/layer_paths.h"
 #include "tests/support/temp_tree.h"
 
 namespace componenttest {
@@ -28,7 +29,7 @@ class OnFolders : public ::testing::Test {
     if (moreDrives)
       moreDrives(drives, tree_);
     fs_ = std::make_unique<platform::FileSystem>(std::move(drives));
-    EXPECT_EQ(fs_->setCurrentDirectory("C:\\docs"), platform::kOk);
+    EXPECT_EQ(fs_->setCurrentDirectory(fmtest::disk("C:\\docs")), platform::kOk);
   }
   ~OnFolders() override {
     fs_.reset();

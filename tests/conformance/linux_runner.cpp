@@ -18,6 +18,7 @@
 namespace {
 
 using platform::FileSystem;
+using platform::Path;
 
 // The table's paths are typed, as a program gives them to the Win32 API: the
 // calls that take typed names are told so; the others take names as the disk
@@ -29,11 +30,11 @@ class Ours : public conformance::Backend {
   Ours(FileSystem& fs, std::map<char, std::string> roots) : fs_(fs), roots_(std::move(roots)) {}
   std::uint32_t createFile(const std::string& path, const std::string& bytes) override {
     std::uint32_t attrs = 0;
-    if (fs_.getFileAttributes(path, attrs) == platform::kOk) {
+    if (fs_.getFileAttributes(Path::onDisk(path), attrs) == platform::kOk) {
       return platform::kFileExists;
     }
     std::unique_ptr<FileSystem::Writer> writer;
-    std::uint32_t code = fs_.openWriter(path, writer, platform::Names::Typed);
+    std::uint32_t code = fs_.openWriter(Path::typed(path), writer);
     if (code == 0) {
       code = writer->write(bytes);
     }
@@ -50,46 +51,53 @@ class Ours : public conformance::Backend {
   std::uint32_t link(const std::string& from, const std::string& to) override {
     return ::link(posix(from).c_str(), posix(to).c_str()) == 0 ? 0 : systemCode();
   }
+  // A name a listing gave, in a folder the table typed.
   std::uint32_t readFile(const std::string& path, std::string& bytes) override {
-    return fs_.readFile(path, bytes, 256);
+    const std::size_t cut = path.rfind('\\');
+    const std::string name = path.substr(cut + 1);
+    return fs_.readFile(Path::onDisk(typedFolder(path.substr(0, cut)) + "\\" + name), bytes, 256);
   }
   std::uint32_t copy(const std::string& from, const std::string& to, bool failIfExists) override {
-    return fs_.copyFile(from, to, failIfExists);
+    return fs_.copyFile(
+        Path::onDisk(from), Path::newName(to),
+        {.ifExists = failIfExists ? platform::IfExists::Fail : platform::IfExists::Replace,
+         .source = platform::Expect::AnyEntry});
   }
   std::uint32_t move(const std::string& from, const std::string& to) override {
-    return fs_.moveFile(from, to, platform::Known::Anything, platform::Names::Typed);
+    return fs_.moveFile(Path::onDisk(from), Path::typed(to),
+                        {.source = platform::Expect::AnyEntry});
   }
-  std::uint32_t remove(const std::string& path) override { return fs_.deleteFile(path); }
+  std::uint32_t remove(const std::string& path) override {
+    return fs_.deleteFile(Path::onDisk(path),
+                          {.what = platform::Expect::AnyEntry, .onlyIfCopied = nullptr});
+  }
   std::uint32_t setAttributes(const std::string& path, std::uint32_t attributes) override {
-    return fs_.setFileAttributes(path, attributes);
+    return fs_.setFileAttributes(Path::onDisk(path), attributes,
+                                 {.what = platform::Expect::AnyEntry});
   }
   std::uint32_t getAttributes(const std::string& path, std::uint32_t& attributes) override {
-    return fs_.getFileAttributes(path, attributes);
+    return fs_.getFileAttributes(Path::onDisk(path), attributes);
   }
   std::uint32_t createDirectory(const std::string& path) override {
-    return fs_.createDirectory(path, platform::Names::Typed);
+    return fs_.createDirectory(Path::typed(path));
   }
   std::uint32_t removeDirectory(const std::string& path) override {
-    return fs_.removeDirectory(path);
+    return fs_.removeDirectory(Path::onDisk(path));
   }
   std::uint32_t setCurrentDirectory(const std::string& path) override {
-    return fs_.setCurrentDirectory(path, platform::Names::Typed);
+    return fs_.setCurrentDirectory(Path::typed(path));
   }
   std::string currentDirectory() override { return fs_.currentDirectory(); }
   std::uint32_t find(const std::string& directory, const std::string& mask,
                      std::vector<conformance::Entry>& out) override {
-    // The table's folders are typed: listed where a typed path leads.
-    std::string folder(directory);
-    std::string resolved;
-    if (fs_.resolve(directory, resolved, platform::Names::Typed) == platform::kOk) {
-      folder = fs_.toWindows(resolved);
-    }
+    const std::string folder = typedFolder(directory);
     std::vector<platform::FileEntry> entries;
     const platform::AttrFilter all{platform::kAttrReadOnly | platform::kAttrHidden |
                                        platform::kAttrSystem | platform::kAttrDirectory |
                                        platform::kAttrArchive,
                                    true};
-    const std::uint32_t code = fs_.listEntries(folder, mask, all, entries);
+    const std::uint32_t code =
+        fs_.listEntries(Path::onDisk(folder), mask, all, entries, FileSystem::Listed::Attributes);
     for (const platform::FileEntry& e : entries) {
       out.push_back({e.name, e.attributes});
     }
@@ -97,6 +105,14 @@ class Ours : public conformance::Backend {
   }
 
  private:
+  // The table's folders are typed: the folder a typed path leads to, as the
+  // disk spells it (the path as given when it leads nowhere).
+  std::string typedFolder(const std::string& directory) {
+    std::string resolved;
+    return fs_.resolve(Path::typed(directory), resolved) == platform::kOk ? fs_.toWindows(resolved)
+                                                                          : directory;
+  }
+
   static std::uint32_t systemCode() {
     return errno == EEXIST   ? platform::kAlreadyExists
            : errno == ENOENT ? platform::kFileNotFound

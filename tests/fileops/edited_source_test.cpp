@@ -1,8 +1,9 @@
-// The restrictive move deletes a source only while it is what its copy read:
-// a source that another program writes to, or replaces, while the delete
-// step's confirmation is open stays in the source folder with that edit, and
-// its copy keeps what was copied. The edit is made from inside the answer to
-// that confirmation.
+// The restrictive move deletes a source only while it is what its copy read
+// and its copy is still in place: a source that another program writes to,
+// or replaces, while the delete step's confirmation is open stays in the
+// source folder with that edit, and so does one whose copy was removed or
+// replaced meanwhile. The change is made from inside the answer to that
+// confirmation.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -24,24 +25,39 @@ void writeFile(const stdfs::path& file, const std::string& bytes) {
 
 struct Edit {
   const char* name;
-  std::function<void(const stdfs::path& source)> edit;  // none: left as copied
-  const char* sourceAfter;                              // nullptr: deleted
+  // None: both left as copied.
+  std::function<void(const stdfs::path& source, const stdfs::path& copy)> edit;
+  const char* sourceAfter;              // nullptr: deleted
+  const char* copyAfter = "version 1";  // nullptr: gone
 };
 
 const Edit kEdits[] = {
     {"Unchanged", nullptr, nullptr},
     // The same size, at once: within the same tick of the clock as the copy.
-    {"RewrittenInPlace", [](const stdfs::path& s) { writeFile(s, "version 2"); }, "version 2"},
+    {"RewrittenInPlace",
+     [](const stdfs::path& s, const stdfs::path&) { writeFile(s, "version 2"); }, "version 2"},
     {"Appended",
-     [](const stdfs::path& s) { std::ofstream(s, std::ios::binary | std::ios::app) << " bis"; },
+     [](const stdfs::path& s, const stdfs::path&) {
+       std::ofstream(s, std::ios::binary | std::ios::app) << " bis";
+     },
      "version 1 bis"},
     // Saved as editors save: a new file renamed over the old one.
     {"ReplacedByANewFile",
-     [](const stdfs::path& s) {
+     [](const stdfs::path& s, const stdfs::path&) {
        writeFile(stdfs::path(s) += ".new", "version 2");
        stdfs::rename(stdfs::path(s) += ".new", s);
      },
      "version 2"},
+    // The copy, removed or replaced by another program: the source is then
+    // the only whole file left.
+    {"CopyRemoved", [](const stdfs::path&, const stdfs::path& c) { stdfs::remove(c); }, "version 1",
+     nullptr},
+    {"CopyReplaced",
+     [](const stdfs::path&, const stdfs::path& c) {
+       stdfs::remove(c);
+       writeFile(c, "version 1");
+     },
+     "version 1"},
 };
 
 class EditedSource : public apptest::HeadlessForm, public testing::WithParamInterface<Edit> {};
@@ -61,7 +77,7 @@ TEST_P(EditedSource, StaysWithItsEditWhenChangedSinceItsCopy) {
     if (line == "dialog warning Avertissement | Effacer les fichiers sélectionnés") {
       ++warnings;
       if (GetParam().edit)
-        GetParam().edit(source);
+        GetParam().edit(source, dir_.path("d/a.txt"));
     }
   };
   dialogs_.onProblem = [](const std::string& problem) { ADD_FAILURE() << problem; };
@@ -72,7 +88,11 @@ TEST_P(EditedSource, StaysWithItsEditWhenChangedSinceItsCopy) {
 
   EXPECT_EQ(warnings, 1);
   EXPECT_EQ(dialogs_.queued(), 0u);
-  EXPECT_EQ(dir_.read("d/a.txt"), "version 1");
+  if (GetParam().copyAfter == nullptr) {
+    EXPECT_FALSE(dir_.exists("d/a.txt"));
+  } else {
+    EXPECT_EQ(dir_.read("d/a.txt"), GetParam().copyAfter);
+  }
   EXPECT_EQ(dir_.read("d/b.txt"), "autre");
   EXPECT_EQ(dir_.read("d/lettre.txt"), "x");
   // The others were moved whatever happened to a.txt.

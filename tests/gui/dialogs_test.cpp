@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "tests/gui/qt_helpers.h"
+#include "tests/support/layer_paths.h"
 #include "tests/support/named_case.h"
 #include "tests/support/temp_tree.h"
 
@@ -273,7 +274,7 @@ class SaveDialogTest : public testing::Test {
   SaveDialogTest() {
     dir_.createDir("docs/sous");
     dir_.createFile("docs/notes.txt", "x");
-    EXPECT_EQ(fs_->setCurrentDirectory("C:\\"), platform::kOk);
+    EXPECT_EQ(fs_->setCurrentDirectory(fmtest::disk("C:\\")), platform::kOk);
   }
 
   static std::unique_ptr<platform::FileSystem> driveC(const stdfs::path& root) {

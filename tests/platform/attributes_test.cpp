@@ -7,16 +7,20 @@
 #include <chrono>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "platform/detail.h"
+#include "platform/manual_clock.h"
 #include "tests/platform/fs_fixture.h"
+#include "tests/support/layer_paths.h"
 
 namespace {
 
 using namespace platform;
+using fmtest::disk;
+using fmtest::fresh;
 using fmtest::FsFixture;
 using fmtest::TempTree;
+using fmtest::typed;
 
 std::string bytes(std::initializer_list<int> b) {
   std::string s;
@@ -127,7 +131,7 @@ struct Attributes : FsFixture, ::testing::Test {};
 TEST_F(Attributes, RoundTripsThroughTheTextForm) {
   tree.createFile("f.txt", "x");
   std::uint32_t a = 0;
-  ASSERT_EQ(fs.getFileAttributes("T:\\f.txt", a), kOk);
+  ASSERT_EQ(fs.getFileAttributes(disk("T:\\f.txt"), a), kOk);
   EXPECT_EQ(a, kAttrArchive);  // a plain file without the attribute
 
   const std::pair<std::uint32_t, std::uint32_t> table[] = {
@@ -139,8 +143,8 @@ TEST_F(Attributes, RoundTripsThroughTheTextForm) {
        kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive},
   };
   for (const auto& [set, got] : table) {
-    ASSERT_EQ(fs.setFileAttributes("T:\\f.txt", set), kOk) << set;
-    ASSERT_EQ(fs.getFileAttributes("t:\\f.txt", a), kOk);
+    ASSERT_EQ(fs.setFileAttributes(disk("T:\\f.txt"), set, {.what = Expect::AnyEntry}), kOk) << set;
+    ASSERT_EQ(fs.getFileAttributes(disk("t:\\f.txt"), a), kOk);
     EXPECT_EQ(a, got) << set;
     EXPECT_EQ((tree.mode("f.txt") & S_IWUSR) == 0, (set & kAttrReadOnly) != 0) << set;
     EXPECT_EQ(tree.dosAttrib("f.txt"), detail::encodeDosAttrib(set & detail::kStoredFlags)) << set;
@@ -151,16 +155,22 @@ TEST_F(Attributes, RoundTripsThroughTheTextForm) {
 // since it reads as archive already; flags given behind the layer since then
 // move its ctime and are cleared as asked.
 TEST_F(Attributes, ArchiveOnAFileKnownBareWritesOnlyWhatChanges) {
+  platform::ManualClock clock;
   tree.createFile("bare.txt", "x");
   tree.createFile("given.txt", "x");
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));  // past the cache's tick
+  clock.advance(fmtest::kPastTheCaches);
   std::vector<FileEntry> listed;
-  ASSERT_EQ(fs.listEntries("T:\\", "*.*", AttrFilter{kAttrHidden, true}, listed), kOk);
+  ASSERT_EQ(fs.listEntries(disk("T:\\"), "*.*", AttrFilter{kAttrHidden, true}, listed,
+                           FileSystem::Listed::Attributes),
+            kOk);
+  fmtest::pastTheFileTick(tree.path("given.txt"));
   tree.setDosAttrib("given.txt", "0x2");
   for (const char* name : {"bare.txt", "given.txt"}) {
-    ASSERT_EQ(fs.setFileAttributes(std::string("T:\\") + name, kAttrArchive), kOk);
+    ASSERT_EQ(fs.setFileAttributes(disk(std::string("T:\\") + name), kAttrArchive,
+                                   {.what = Expect::AnyEntry}),
+              kOk);
     std::uint32_t a = 0;
-    ASSERT_EQ(fs.getFileAttributes(std::string("T:\\") + name, a), kOk);
+    ASSERT_EQ(fs.getFileAttributes(disk(std::string("T:\\") + name), a), kOk);
     EXPECT_EQ(a, kAttrArchive) << name;
   }
   EXPECT_EQ(tree.dosAttrib("bare.txt"), "<none>");
@@ -175,7 +185,7 @@ TEST_F(Attributes, ReadsWhatAFileServerWrote) {
     }
     tree.setDosAttrib("served.txt", c.blob);
     std::uint32_t a = 0;
-    ASSERT_EQ(fs.getFileAttributes("T:\\served.txt", a), kOk);
+    ASSERT_EQ(fs.getFileAttributes(disk("T:\\served.txt"), a), kOk);
     const std::uint32_t expected = *c.flags & detail::kStoredFlags;
     EXPECT_EQ(a, expected == 0 ? std::uint32_t{kAttrNormal} : expected) << c.what;
   }
@@ -185,18 +195,18 @@ TEST_F(Attributes, FoldersRootsAndDotNames) {
   tree.createDir("sub");
   tree.createFile(".hidden", "");
   std::uint32_t a = 0;
-  ASSERT_EQ(fs.getFileAttributes("T:\\", a), kOk);
+  ASSERT_EQ(fs.getFileAttributes(disk("T:\\"), a), kOk);
   EXPECT_NE(a & kAttrDirectory, 0u);
-  ASSERT_EQ(fs.getFileAttributes("T:\\sub", a), kOk);
+  ASSERT_EQ(fs.getFileAttributes(disk("T:\\sub"), a), kOk);
   EXPECT_EQ(a, kAttrDirectory);
-  ASSERT_EQ(fs.getFileAttributes("T:\\.hidden", a), kOk);
+  ASSERT_EQ(fs.getFileAttributes(disk("T:\\.hidden"), a), kOk);
   EXPECT_EQ(a, kAttrHidden | kAttrArchive);
-  ASSERT_EQ(fs.setFileAttributes("T:\\sub", kAttrHidden), kOk);
-  ASSERT_EQ(fs.getFileAttributes("T:\\sub", a), kOk);
+  ASSERT_EQ(fs.setFileAttributes(disk("T:\\sub"), kAttrHidden, {.what = Expect::AnyEntry}), kOk);
+  ASSERT_EQ(fs.getFileAttributes(disk("T:\\sub"), a), kOk);
   EXPECT_EQ(a, kAttrDirectory | kAttrHidden);
-  EXPECT_TRUE(fs.directoryExists("t:\\SUB", Names::Typed));
-  EXPECT_FALSE(fs.directoryExists("T:\\SUB"));
-  EXPECT_FALSE(fs.directoryExists("T:\\.hidden"));
+  EXPECT_TRUE(fs.directoryExists(typed("t:\\SUB")));
+  EXPECT_FALSE(fs.directoryExists(disk("T:\\SUB")));
+  EXPECT_FALSE(fs.directoryExists(disk("T:\\.hidden")));
 }
 
 TEST_F(Attributes, CopiesAndMovesCarryThemAcrossFileSystems) {
@@ -210,13 +220,19 @@ TEST_F(Attributes, CopiesAndMovesCarryThemAcrossFileSystems) {
   }
   fs.drives().map('S', shm.root());
   tree.createFile("flags.txt", "content", 0640);
-  ASSERT_EQ(fs.setFileAttributes("T:\\flags.txt", kAttrHidden | kAttrSystem), kOk);
+  ASSERT_EQ(fs.setFileAttributes(disk("T:\\flags.txt"), kAttrHidden | kAttrSystem,
+                                 {.what = Expect::AnyEntry}),
+            kOk);
 
-  ASSERT_EQ(fs.copyFile("T:\\flags.txt", "S:\\copy.txt", true), kOk);
-  ASSERT_EQ(fs.moveFile("T:\\flags.txt", "S:\\moved.txt"), kOk);
+  ASSERT_EQ(fs.copyFile(disk("T:\\flags.txt"), fresh("S:\\copy.txt"),
+                        {.ifExists = IfExists::Fail, .source = Expect::AnyEntry}),
+            kOk);
+  ASSERT_EQ(
+      fs.moveFile(disk("T:\\flags.txt"), fresh("S:\\moved.txt"), {.source = Expect::AnyEntry}),
+      kOk);
   for (const char* name : {"S:\\copy.txt", "S:\\moved.txt"}) {
     std::uint32_t got = 0;
-    ASSERT_EQ(fs.getFileAttributes(name, got), kOk);
+    ASSERT_EQ(fs.getFileAttributes(disk(name), got), kOk);
     EXPECT_EQ(got, kAttrHidden | kAttrSystem) << name;
   }
   EXPECT_EQ(shm.mode("moved.txt"), 0640u);
@@ -236,12 +252,16 @@ TEST(LargeDosAttrib, ReadWholeEverywhere) {
     GTEST_SKIP() << "/dev/shm keeps no value of 5,000 bytes here";
   }
   std::vector<FileEntry> listed;
-  ASSERT_EQ(fs.listEntries("T:\\", "*.*", AttrFilter{kAttrHidden, false}, listed), kOk);
+  ASSERT_EQ(fs.listEntries(disk("T:\\"), "*.*", AttrFilter{kAttrHidden, false}, listed,
+                           FileSystem::Listed::Attributes),
+            kOk);
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0].attributes, kAttrHidden);
-  ASSERT_EQ(fs.copyFile("T:\\big.txt", "T:\\copy.txt", true), kOk);
+  ASSERT_EQ(fs.copyFile(disk("T:\\big.txt"), fresh("T:\\copy.txt"),
+                        {.ifExists = IfExists::Fail, .source = Expect::AnyEntry}),
+            kOk);
   std::uint32_t got = 0;
-  ASSERT_EQ(fs.getFileAttributes("T:\\copy.txt", got), kOk);
+  ASSERT_EQ(fs.getFileAttributes(disk("T:\\copy.txt"), got), kOk);
   EXPECT_EQ(got, kAttrHidden);
   char back[8192];
   EXPECT_EQ(getxattr(shm.path("copy.txt").c_str(), "user.DOSATTRIB", back, sizeof back), 5000);
@@ -259,14 +279,19 @@ TEST_F(Attributes, TargetWithoutUserAttributesKeepsContentAndMode) {
   }
   fs.drives().map('P', plain.root());
   tree.createFile("flags.txt", "content", 0600);
-  ASSERT_EQ(fs.setFileAttributes("T:\\flags.txt", kAttrHidden | kAttrArchive), kOk);
-  ASSERT_EQ(fs.copyFile("T:\\flags.txt", "P:\\copy.txt", true), kOk);
+  ASSERT_EQ(fs.setFileAttributes(disk("T:\\flags.txt"), kAttrHidden | kAttrArchive,
+                                 {.what = Expect::AnyEntry}),
+            kOk);
+  ASSERT_EQ(fs.copyFile(disk("T:\\flags.txt"), fresh("P:\\copy.txt"),
+                        {.ifExists = IfExists::Fail, .source = Expect::AnyEntry}),
+            kOk);
   EXPECT_EQ(plain.read("copy.txt"), "content");
   EXPECT_EQ(plain.mode("copy.txt"), 0600u);
   std::uint32_t got = 0;
-  ASSERT_EQ(fs.getFileAttributes("P:\\copy.txt", got), kOk);
+  ASSERT_EQ(fs.getFileAttributes(disk("P:\\copy.txt"), got), kOk);
   EXPECT_EQ(got, kAttrArchive);  // the flags are dropped, the name and mode still speak
-  EXPECT_EQ(fs.setFileAttributes("P:\\copy.txt", kAttrReadOnly), kOk);
+  EXPECT_EQ(fs.setFileAttributes(disk("P:\\copy.txt"), kAttrReadOnly, {.what = Expect::AnyEntry}),
+            kOk);
   EXPECT_EQ(plain.mode("copy.txt") & S_IWUSR, 0u);
 }
 

@@ -6,21 +6,26 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <thread>
 
+#include "platform/manual_clock.h"
 #include "tests/platform/fs_fixture.h"
+#include "tests/support/layer_paths.h"
 
 namespace {
 
 using namespace platform;
+using fmtest::disk;
+using fmtest::fresh;
 using fmtest::FsFixture;
+using fmtest::typed;
 
 const AttrFilter kAll{kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive, true};
 
 // The attributes the lists show for one name of T:\.
 std::uint32_t listed(FileSystem& fs, const std::string& name) {
   std::vector<FileEntry> entries;
-  EXPECT_EQ(fs.listEntries("T:\\", "*.*", kAll, entries), kOk);
+  EXPECT_EQ(fs.listEntries(disk("T:\\"), "*.*", kAll, entries, FileSystem::Listed::Attributes),
+            kOk);
   for (const auto& e : entries) {
     if (e.name == name) {
       return e.attributes;
@@ -65,17 +70,22 @@ TEST_P(Copy, CarriesContentModeTimeAndFlagsOrFailsLeavingNothing) {
   const timespec old[2] = {{1000000000, 123456789}, {1000000000, 987654321}};
   utimensat(AT_FDCWD, f.tree.path("src.bin").c_str(), old, 0);
   // Listed first, as the source pane would, and again once its ctime is settled.
+  platform::ManualClock clock;
   EXPECT_EQ(listed(f.fs, "src.bin"), c.attributes);
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  clock.advance(fmtest::kPastTheCaches);
   EXPECT_EQ(listed(f.fs, "src.bin"), c.attributes);
 
   const auto before = f.tree.snapshot();
   // An empty file has no data to write: its creation fails instead.
   f.faults.failNth(c.bytes > 0 ? FaultOp::Write : FaultOp::Create, 1, kDiskFull);
-  EXPECT_EQ(f.fs.copyFile("T:\\src.bin", "T:\\Copy.bin", true), kDiskFull);
+  EXPECT_EQ(f.fs.copyFile(disk("T:\\src.bin"), fresh("T:\\Copy.bin"),
+                          {.ifExists = IfExists::Fail, .source = Expect::AnyEntry}),
+            kDiskFull);
   EXPECT_EQ(f.tree.snapshot(), before);
 
-  ASSERT_EQ(f.fs.copyFile("T:\\src.bin", "T:\\Copy.bin", true), kOk);
+  ASSERT_EQ(f.fs.copyFile(disk("T:\\src.bin"), fresh("T:\\Copy.bin"),
+                          {.ifExists = IfExists::Fail, .source = Expect::AnyEntry}),
+            kOk);
   EXPECT_EQ(f.tree.read("Copy.bin"), bytes);
   EXPECT_EQ(f.tree.mode("Copy.bin"), c.mode);
   const timespec kept = mtimeOf(f.tree.path("Copy.bin"));
@@ -84,7 +94,9 @@ TEST_P(Copy, CarriesContentModeTimeAndFlagsOrFailsLeavingNothing) {
   EXPECT_EQ(f.tree.dosAttrib("Copy.bin"), c.blob != nullptr ? c.blob : "<none>");
   EXPECT_EQ(listed(f.fs, "Copy.bin"), c.attributes);
   // The name is taken now, in any letter case.
-  EXPECT_EQ(f.fs.copyFile("T:\\src.bin", "T:\\COPY.BIN", true), kFileExists);
+  EXPECT_EQ(f.fs.copyFile(disk("T:\\src.bin"), fresh("T:\\COPY.BIN"),
+                          {.ifExists = IfExists::Fail, .source = Expect::AnyEntry}),
+            kFileExists);
   EXPECT_EQ(f.tree.read("Copy.bin"), bytes);
 }
 
@@ -100,16 +112,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CopyFlags, ChangesBehindTheLayerReachTheCopyAndTheListing) {
   FsFixture f;
+  platform::ManualClock clock;
   f.tree.createFile("a.txt", "a");
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  clock.advance(fmtest::kPastTheCaches);
   ASSERT_EQ(listed(f.fs, "a.txt"), kAttrArchive);  // known to have no stored flags
   // Flags given after that listing still go with the copy.
+  fmtest::pastTheFileTick(f.tree.path("a.txt"));
   f.tree.setDosAttrib("a.txt", "0x2");
-  ASSERT_EQ(f.fs.copyFile("T:\\a.txt", "T:\\b.txt", true), kOk);
+  ASSERT_EQ(f.fs.copyFile(disk("T:\\a.txt"), fresh("T:\\b.txt"),
+                          {.ifExists = IfExists::Fail, .source = Expect::AnyEntry}),
+            kOk);
   EXPECT_EQ(f.tree.dosAttrib("b.txt"), "0x2");
   EXPECT_EQ(listed(f.fs, "b.txt"), kAttrHidden);
   // And flags given to the copy afterwards show at the next listing.
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  fmtest::pastTheFileTick(f.tree.path("b.txt"));
   f.tree.setDosAttrib("b.txt", "0x4");
   EXPECT_EQ(listed(f.fs, "b.txt"), kAttrSystem);
 }
@@ -130,20 +146,21 @@ class NewNames : public ::testing::TestWithParam<NewNameCase> {};
 
 TEST_P(NewNames, TakenInAnyCaseOnceTheFolderIsKnown) {
   FsFixture f;
+  platform::ManualClock clock;
   f.tree.createFile("a.txt", "a");
   f.tree.createDir("to");
-  const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(60)); };
-  settle();
+  clock.advance(fmtest::kPastTheCaches);
   // Each move takes a source of its own, made beside the first.
   int sources = 0;
   const auto place = [&](const std::string& name) {
     const std::string target = "T:\\to\\" + name;
     if (!GetParam().move) {
-      return f.fs.copyFile("T:\\a.txt", target, true);
+      return f.fs.copyFile(disk("T:\\a.txt"), fresh(target),
+                           {.ifExists = IfExists::Fail, .source = Expect::AnyEntry});
     }
     const std::string source = "m" + std::to_string(++sources) + ".txt";
     f.tree.createFile(source, "a");
-    return f.fs.moveFile("T:\\" + source, target);
+    return f.fs.moveFile(disk("T:\\" + source), fresh(target), {.source = Expect::AnyEntry});
   };
   // The first placing reads the folder; later names are looked up in what it learned.
   ASSERT_EQ(place("First.txt"), kOk);
@@ -161,11 +178,13 @@ TEST_P(NewNames, TakenInAnyCaseOnceTheFolderIsKnown) {
   };
   for (const auto& [name, code, behind] : table) {
     if (behind == Behind::Early) {
+      fmtest::pastTheFileTick(f.tree.path("to"));
       f.tree.createFile("to/Behind.TXT", "behind");
-      settle();
+      clock.advance(fmtest::kPastTheCaches);
     } else if (behind == Behind::Soon) {
+      fmtest::pastTheFileTick(f.tree.path("to"));
       f.tree.createFile("to/soon.txt", "soon");
-      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      clock.advance(std::chrono::milliseconds(3));
     }
     EXPECT_EQ(place(name), code) << name;
   }
@@ -227,7 +246,9 @@ TEST_P(Sparse, HolesStayHoles) {
     GTEST_SKIP() << "this file system keeps no holes";
   }
 
-  ASSERT_EQ(f.fs.copyFile("T:\\sparse.bin", "T:\\copy.bin", true), kOk);
+  ASSERT_EQ(f.fs.copyFile(disk("T:\\sparse.bin"), fresh("T:\\copy.bin"),
+                          {.ifExists = IfExists::Fail, .source = Expect::AnyEntry}),
+            kOk);
   const std::string copy = f.tree.path("copy.bin");
   struct stat st {};
   ASSERT_EQ(stat(copy.c_str(), &st), 0);

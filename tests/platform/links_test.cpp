@@ -12,13 +12,17 @@
 #include <string>
 
 #include "tests/platform/fs_fixture.h"
+#include "tests/support/layer_paths.h"
 #include "tests/support/named_case.h"
 
 namespace {
 
 using namespace platform;
+using fmtest::disk;
+using fmtest::fresh;
 using fmtest::PrintTo;
 using fmtest::TempTree;
+using fmtest::typed;
 
 // A read-only, hidden target in another folder, and links of each kind.
 void populate(const TempTree& t) {
@@ -47,27 +51,35 @@ struct LinkCase {
 
 std::uint32_t attributesOf(FileSystem& f, const char* path) {
   std::uint32_t attrs = 0;
-  return f.getFileAttributes(path, attrs) == kOk ? attrs : 0xffffffffu;
+  return f.getFileAttributes(disk(path), attrs) == kOk ? attrs : 0xffffffffu;
 }
 
 std::vector<LinkCase> linkCases() {
   return {
-      {"Delete", [](FileSystem& f) { return f.deleteFile("T:\\lien.txt", Known::File); }, kOk,
-       [](const TempTree& t, const TempTree&) { EXPECT_FALSE(t.exists("lien.txt")); }},
-      {"DeleteDangling", [](FileSystem& f) { return f.deleteFile("T:\\mort.txt"); }, kOk,
-       [](const TempTree& t, const TempTree&) { EXPECT_FALSE(t.exists("mort.txt")); }},
+      {"Delete",
+       [](FileSystem& f) {
+         return f.deleteFile(disk("T:\\lien.txt"), {.what = Expect::File, .onlyIfCopied = nullptr});
+       },
+       kOk, [](const TempTree& t, const TempTree&) { EXPECT_FALSE(t.exists("lien.txt")); }},
+      {"DeleteDangling",
+       [](FileSystem& f) {
+         return f.deleteFile(disk("T:\\mort.txt"),
+                             {.what = Expect::AnyEntry, .onlyIfCopied = nullptr});
+       },
+       kOk, [](const TempTree& t, const TempTree&) { EXPECT_FALSE(t.exists("mort.txt")); }},
       {"FullDelete",
        [](FileSystem& f) {
          if (const ErrorCode code =
-                 f.setFileAttributes("T:\\lien.txt", kAttrArchive, Known::File)) {
+                 f.setFileAttributes(disk("T:\\lien.txt"), kAttrArchive, {.what = Expect::File})) {
            return code;
          }
-         return f.deleteFile("T:\\lien.txt", Known::File);
+         return f.deleteFile(disk("T:\\lien.txt"), {.what = Expect::File, .onlyIfCopied = nullptr});
        },
        kOk, [](const TempTree& t, const TempTree&) { EXPECT_FALSE(t.exists("lien.txt")); }},
       {"SetAttributesChangesNothing",
        [](FileSystem& f) {
-         return f.setFileAttributes("T:\\lien.txt", kAttrReadOnly | kAttrSystem);
+         return f.setFileAttributes(disk("T:\\lien.txt"), kAttrReadOnly | kAttrSystem,
+                                    {.what = Expect::AnyEntry});
        },
        kOk, [](const TempTree& t, const TempTree&) { EXPECT_TRUE(t.exists("lien.txt")); }},
       {"AttributesAreItsOwn",
@@ -85,8 +97,9 @@ std::vector<LinkCase> linkCases() {
          std::vector<FileEntry> files;
          std::vector<std::string> folders;
          const AttrFilter all{kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive, true};
-         EXPECT_EQ(f.listEntries("T:\\", "*.*", all, files), kOk);
-         EXPECT_EQ(f.listSubdirectories("T:\\", folders), kOk);
+         EXPECT_EQ(f.listEntries(disk("T:\\"), "*.*", all, files, FileSystem::Listed::Attributes),
+                   kOk);
+         EXPECT_EQ(f.listSubdirectories(disk("T:\\"), folders), kOk);
          // Whatever the order of the sorted list.
          std::map<std::string, std::uint32_t> listed;
          for (const FileEntry& e : files) {
@@ -103,45 +116,67 @@ std::vector<LinkCase> linkCases() {
          return kOk;
        },
        kOk, nullptr},
-      {"Rename", [](FileSystem& f) { return f.moveFile("T:\\lien.txt", "T:\\renomme.txt"); }, kOk,
+      {"Rename",
+       [](FileSystem& f) {
+         return f.moveFile(disk("T:\\lien.txt"), fresh("T:\\renomme.txt"),
+                           {.source = Expect::AnyEntry});
+       },
+       kOk,
        [](const TempTree& t, const TempTree&) {
          EXPECT_FALSE(t.exists("lien.txt"));
          EXPECT_EQ(linkText(t, "renomme.txt"), t.path("cibles/cible.txt"));
        }},
       {"MoveAcrossVolumes",
-       [](FileSystem& f) { return f.moveFile("T:\\lien.txt", "S:\\lien.txt", Known::File); }, kOk,
+       [](FileSystem& f) {
+         return f.moveFile(disk("T:\\lien.txt"), fresh("S:\\lien.txt"), {.source = Expect::File});
+       },
+       kOk,
        [](const TempTree& t, const TempTree& other) {
          EXPECT_FALSE(t.exists("lien.txt"));
          EXPECT_EQ(linkText(other, "lien.txt"), t.path("cibles/cible.txt"));
        }},
       {"MoveDanglingAcrossVolumes",
-       [](FileSystem& f) { return f.moveFile("T:\\mort.txt", "S:\\mort.txt", Known::File); }, kOk,
+       [](FileSystem& f) {
+         return f.moveFile(disk("T:\\mort.txt"), fresh("S:\\mort.txt"), {.source = Expect::File});
+       },
+       kOk,
        [](const TempTree& t, const TempTree& other) {
          EXPECT_FALSE(t.exists("mort.txt"));
          EXPECT_EQ(linkText(other, "mort.txt"), t.path("absent.txt"));
        }},
       {"CopyReadsTheTarget",
-       [](FileSystem& f) { return f.copyFile("T:\\lien.txt", "T:\\copie.txt", true, Known::File); },
+       [](FileSystem& f) {
+         return f.copyFile(disk("T:\\lien.txt"), fresh("T:\\copie.txt"),
+                           {.ifExists = IfExists::Fail, .source = Expect::File});
+       },
        kOk,
        [](const TempTree& t, const TempTree&) {
          EXPECT_EQ(linkText(t, "copie.txt"), "<not a link>");
          EXPECT_EQ(t.read("copie.txt"), "cible");
          EXPECT_EQ(t.mode("copie.txt"), 0444u);
        }},
-      {"CopyDangling", [](FileSystem& f) { return f.copyFile("T:\\mort.txt", "T:\\c.txt", true); },
+      {"CopyDangling",
+       [](FileSystem& f) {
+         return f.copyFile(disk("T:\\mort.txt"), fresh("T:\\c.txt"),
+                           {.ifExists = IfExists::Fail, .source = Expect::AnyEntry});
+       },
        kFileNotFound, [](const TempTree& t, const TempTree&) { EXPECT_FALSE(t.exists("c.txt")); }},
-      {"CopyLoop", [](FileSystem& f) { return f.copyFile("T:\\boucle.txt", "T:\\c.txt", true); },
+      {"CopyLoop",
+       [](FileSystem& f) {
+         return f.copyFile(disk("T:\\boucle.txt"), fresh("T:\\c.txt"),
+                           {.ifExists = IfExists::Fail, .source = Expect::AnyEntry});
+       },
        kFileNotFound, [](const TempTree& t, const TempTree&) { EXPECT_FALSE(t.exists("c.txt")); }},
       {"ReadDangling",
        [](FileSystem& f) {
          std::string bytes;
-         return f.readFile("T:\\mort.txt", bytes, 100);
+         return f.readFile(disk("T:\\mort.txt"), bytes, 100);
        },
        kFileNotFound, nullptr},
       {"ReadLoop",
        [](FileSystem& f) {
          std::string bytes;
-         return f.readFile("T:\\boucle.txt", bytes, 100);
+         return f.readFile(disk("T:\\boucle.txt"), bytes, 100);
        },
        kFileNotFound, nullptr},
   };

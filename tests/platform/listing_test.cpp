@@ -6,14 +6,18 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
-#include <thread>
 
+#include "platform/manual_clock.h"
 #include "tests/platform/fs_fixture.h"
+#include "tests/support/layer_paths.h"
 
 namespace {
 
 using namespace platform;
+using fmtest::disk;
+using fmtest::fresh;
 using fmtest::FsFixture;
+using fmtest::typed;
 
 std::vector<std::string> names(const std::vector<FileEntry>& entries) {
   std::vector<std::string> out;
@@ -54,11 +58,15 @@ TEST_P(ListingRule, ListsWhatTheFilterAllows) {
   };
   for (const auto& [name, attrs] : files) {
     f.tree.createFile(name, name);
-    ASSERT_EQ(f.fs.setFileAttributes(std::string("T:\\") + name, attrs), kOk);
+    ASSERT_EQ(
+        f.fs.setFileAttributes(disk(std::string("T:\\") + name), attrs, {.what = Expect::AnyEntry}),
+        kOk);
   }
   f.tree.createDir("folder");
   f.tree.createDir("hiddenfolder");
-  ASSERT_EQ(f.fs.setFileAttributes("T:\\hiddenfolder", kAttrHidden), kOk);
+  ASSERT_EQ(
+      f.fs.setFileAttributes(disk("T:\\hiddenfolder"), kAttrHidden, {.what = Expect::AnyEntry}),
+      kOk);
   const auto listed =
       reading == Reading::Attributes ? FileSystem::Listed::Attributes : FileSystem::Listed::Kinds;
   std::optional<FileSystem::SharedReads> once;
@@ -66,14 +74,14 @@ TEST_P(ListingRule, ListsWhatTheFilterAllows) {
   std::vector<std::string> folders;
   if (reading == Reading::KindsAfterOthers) {
     once.emplace(f.fs);
-    ASSERT_EQ(f.fs.listSubdirectories("T:\\", folders), kOk);
+    ASSERT_EQ(f.fs.listSubdirectories(disk("T:\\"), folders), kOk);
     const AttrFilter everyFile{kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive, true};
-    ASSERT_EQ(f.fs.listEntries("T:\\", "*.*", everyFile, out, listed), kOk);
+    ASSERT_EQ(f.fs.listEntries(disk("T:\\"), "*.*", everyFile, out, listed), kOk);
     EXPECT_EQ(out.size(), 6u);
   }
-  ASSERT_EQ(f.fs.listEntries("T:\\", "*.*", rule.filter, out, listed), kOk);
+  ASSERT_EQ(f.fs.listEntries(disk("T:\\"), "*.*", rule.filter, out, listed), kOk);
   EXPECT_EQ(names(out), rule.listed);
-  ASSERT_EQ(f.fs.listSubdirectories("T:\\", folders), kOk);
+  ASSERT_EQ(f.fs.listSubdirectories(disk("T:\\"), folders), kOk);
   EXPECT_EQ(folders, std::vector<std::string>{"folder"});
 }
 
@@ -131,23 +139,30 @@ TEST(Listing, SortedWithoutCaseAndWithoutUnaddressableNames) {
   FsFixture f;
   f.tree.create(
       {"b.txt", "A.txt", "c.TXT", "back\\slash.txt", "B.doc", "Zeta/", "alpha/", ".git/", "sys/"});
-  ASSERT_EQ(f.fs.setFileAttributes("T:\\sys", kAttrSystem), kOk);
+  ASSERT_EQ(f.fs.setFileAttributes(disk("T:\\sys"), kAttrSystem, {.what = Expect::AnyEntry}), kOk);
 
   std::vector<FileEntry> out;
-  ASSERT_EQ(f.fs.listEntries("t:\\", "*.txt", AttrFilter{0, true}, out), kOk);
+  ASSERT_EQ(f.fs.listEntries(disk("t:\\"), "*.txt", AttrFilter{0, true}, out,
+                             FileSystem::Listed::Attributes),
+            kOk);
   EXPECT_EQ(names(out), (std::vector<std::string>{"A.txt", "b.txt", "c.TXT"}));
 
-  ASSERT_EQ(f.fs.listEntries("T:\\", "*.*", AttrFilter{kAttrDirectory | kAttrHidden, true}, out),
+  ASSERT_EQ(f.fs.listEntries(disk("T:\\"), "*.*", AttrFilter{kAttrDirectory | kAttrHidden, true},
+                             out, FileSystem::Listed::Attributes),
             kOk);
   EXPECT_EQ(names(out), (std::vector<std::string>{".git", "A.txt", "alpha", "B.doc", "b.txt",
                                                   "c.TXT", "Zeta"}));
 
   std::vector<std::string> dirs;
-  ASSERT_EQ(f.fs.listSubdirectories("T:\\", dirs), kOk);
+  ASSERT_EQ(f.fs.listSubdirectories(disk("T:\\"), dirs), kOk);
   EXPECT_EQ(dirs, (std::vector<std::string>{"alpha", "Zeta"}));
 
-  EXPECT_EQ(f.fs.listEntries("T:\\nope", "*.*", AttrFilter{0, true}, out), kPathNotFound);
-  EXPECT_EQ(f.fs.listEntries("N:\\", "*.*", AttrFilter{0, true}, out), kNotReady);
+  EXPECT_EQ(f.fs.listEntries(disk("T:\\nope"), "*.*", AttrFilter{0, true}, out,
+                             FileSystem::Listed::Attributes),
+            kPathNotFound);
+  EXPECT_EQ(f.fs.listEntries(disk("N:\\"), "*.*", AttrFilter{0, true}, out,
+                             FileSystem::Listed::Attributes),
+            kNotReady);
 }
 
 // The lists and the directory list share the alphabetical order (the test
@@ -156,11 +171,13 @@ TEST(Listing, AccentedNamesAmongTheirLetters) {
   FsFixture f;
   f.tree.create({"Zoé", "été", "fable", "Étage", "ecole", "fichiers/", "Écrits/"});
   std::vector<FileEntry> out;
-  ASSERT_EQ(f.fs.listEntries("T:\\", "*.*", AttrFilter{kAttrDirectory, true}, out), kOk);
+  ASSERT_EQ(f.fs.listEntries(disk("T:\\"), "*.*", AttrFilter{kAttrDirectory, true}, out,
+                             FileSystem::Listed::Attributes),
+            kOk);
   EXPECT_EQ(names(out), (std::vector<std::string>{"ecole", "Écrits", "Étage", "été", "fable",
                                                   "fichiers", "Zoé"}));
   std::vector<std::string> dirs;
-  ASSERT_EQ(f.fs.listSubdirectories("T:\\", dirs), kOk);
+  ASSERT_EQ(f.fs.listSubdirectories(disk("T:\\"), dirs), kOk);
   EXPECT_EQ(dirs, (std::vector<std::string>{"Écrits", "fichiers"}));
 }
 
@@ -175,23 +192,29 @@ TEST(Listing, SharedReadsReadAFolderOnceWhileItsTimesStay) {
   std::vector<FileEntry> out;
   {
     FileSystem::SharedReads once(f.fs);
-    ASSERT_EQ(f.fs.listEntries("T:\\", "*.*", readOnly, out), kOk);
+    ASSERT_EQ(f.fs.listEntries(disk("T:\\"), "*.*", readOnly, out, FileSystem::Listed::Attributes),
+              kOk);
     EXPECT_TRUE(out.empty());
     chmod(f.tree.path("b.txt").c_str(), 0444);
-    ASSERT_EQ(f.fs.listEntries("T:\\", "*.txt", readOnly, out), kOk);
+    ASSERT_EQ(
+        f.fs.listEntries(disk("T:\\"), "*.txt", readOnly, out, FileSystem::Listed::Attributes),
+        kOk);
     EXPECT_TRUE(out.empty());
-    ASSERT_EQ(f.fs.setFileAttributes("T:\\a.txt", kAttrReadOnly), kOk);
-    ASSERT_EQ(f.fs.listEntries("T:\\", "*.*", readOnly, out), kOk);
+    ASSERT_EQ(f.fs.setFileAttributes(disk("T:\\a.txt"), kAttrReadOnly, {.what = Expect::AnyEntry}),
+              kOk);
+    ASSERT_EQ(f.fs.listEntries(disk("T:\\"), "*.*", readOnly, out, FileSystem::Listed::Attributes),
+              kOk);
     EXPECT_EQ(names(out), (std::vector<std::string>{"a.txt", "b.txt"}));
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    fmtest::pastTheFileTick(f.tree.root());
     f.tree.createDir("Écrits");
     std::vector<std::string> dirs;
-    ASSERT_EQ(f.fs.listSubdirectories("T:\\", dirs), kOk);
+    ASSERT_EQ(f.fs.listSubdirectories(disk("T:\\"), dirs), kOk);
     EXPECT_EQ(dirs, (std::vector<std::string>{"Écrits"}));
   }
   chmod(f.tree.path("a.txt").c_str(), 0644);
-  ASSERT_EQ(f.fs.listEntries("T:\\", "*.*", readOnly, out), kOk);
+  ASSERT_EQ(f.fs.listEntries(disk("T:\\"), "*.*", readOnly, out, FileSystem::Listed::Attributes),
+            kOk);
   EXPECT_EQ(names(out), (std::vector<std::string>{"b.txt"}));
 }
 
@@ -212,9 +235,13 @@ TEST(Listing, LargeFolderListsEveryEntryOnceWithItsFlags) {
     }
   }
   std::vector<FileEntry> out;
-  ASSERT_EQ(f.fs.listEntries("T:\\", "*.*", AttrFilter{0, true}, out), kOk);
+  ASSERT_EQ(f.fs.listEntries(disk("T:\\"), "*.*", AttrFilter{0, true}, out,
+                             FileSystem::Listed::Attributes),
+            kOk);
   EXPECT_EQ(names(out), visible);
-  ASSERT_EQ(f.fs.listEntries("T:\\", "*.*", AttrFilter{kAttrHidden, false}, out), kOk);
+  ASSERT_EQ(f.fs.listEntries(disk("T:\\"), "*.*", AttrFilter{kAttrHidden, false}, out,
+                             FileSystem::Listed::Attributes),
+            kOk);
   ASSERT_EQ(out.size(), 9u);
   EXPECT_EQ(out[0].name, "f00007.txt");
 }
@@ -236,14 +263,16 @@ TEST(Listing, FilterRule) {
 // change could keep the ctime, so that the first listing keeps their flags.
 TEST(Listing, FlagsChangedBehindTheLayerShowAtTheNextListing) {
   FsFixture f;
+  platform::ManualClock clock;
   f.tree.createFile("a.txt", "a");
   f.tree.createFile("b.txt", "b");
   f.tree.createDir("sub");
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  clock.advance(fmtest::kPastTheCaches);
   const AttrFilter all{kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive, true};
   auto attributes = [&] {
     std::vector<FileEntry> entries;
-    EXPECT_EQ(f.fs.listEntries("T:\\", "*.*", all, entries), kOk);
+    EXPECT_EQ(f.fs.listEntries(disk("T:\\"), "*.*", all, entries, FileSystem::Listed::Attributes),
+              kOk);
     std::vector<std::uint32_t> out;
     for (const auto& e : entries) {
       out.push_back(e.attributes);
@@ -252,13 +281,16 @@ TEST(Listing, FlagsChangedBehindTheLayerShowAtTheNextListing) {
   };
   ASSERT_EQ(attributes(), (std::vector<std::uint32_t>{kAttrArchive, kAttrArchive}));
   std::vector<std::string> folders;
-  ASSERT_EQ(f.fs.listSubdirectories("T:\\", folders), kOk);
+  ASSERT_EQ(f.fs.listSubdirectories(disk("T:\\"), folders), kOk);
   EXPECT_EQ(folders, std::vector<std::string>{"sub"});
 
+  for (const char* name : {"a.txt", "b.txt", "sub"}) {
+    fmtest::pastTheFileTick(f.tree.path(name));
+  }
   f.tree.setDosAttrib("a.txt", "0x2");
   chmod(f.tree.path("b.txt").c_str(), 0444);
   EXPECT_EQ(attributes(), (std::vector<std::uint32_t>{kAttrHidden, kAttrReadOnly | kAttrArchive}));
   f.tree.setDosAttrib("sub", "0x2");
-  ASSERT_EQ(f.fs.listSubdirectories("T:\\", folders), kOk);
+  ASSERT_EQ(f.fs.listSubdirectories(disk("T:\\"), folders), kOk);
   EXPECT_TRUE(folders.empty());
 }

@@ -8,12 +8,16 @@
 
 #include "platform/detail.h"
 #include "tests/platform/fs_fixture.h"
+#include "tests/support/layer_paths.h"
 
 namespace {
 
 using namespace platform;
+using fmtest::disk;
+using fmtest::fresh;
 using fmtest::FsFixture;
 using fmtest::TempTree;
+using fmtest::typed;
 
 struct NameCase {
   const char* name;
@@ -46,49 +50,70 @@ TEST_P(GoneEntry, FailsAsMissingAndTouchesNoCaseVariant) {
 
 std::vector<NameCase> goneCases() {
   return {
-      {"Delete", [](FileSystem& f) { return f.deleteFile("T:\\Notes.txt"); }, kFileNotFound},
-      {"Copy",
-       [](FileSystem& f) { return f.copyFile("T:\\Notes.txt", "T:\\dest\\notes.txt", true); },
+      {"Delete",
+       [](FileSystem& f) {
+         return f.deleteFile(disk("T:\\Notes.txt"),
+                             {.what = Expect::AnyEntry, .onlyIfCopied = nullptr});
+       },
        kFileNotFound},
-      {"Move", [](FileSystem& f) { return f.moveFile("T:\\Notes.txt", "T:\\dest\\notes.txt"); },
+      {"Copy",
+       [](FileSystem& f) {
+         return f.copyFile(disk("T:\\Notes.txt"), fresh("T:\\dest\\notes.txt"),
+                           {.ifExists = IfExists::Fail, .source = Expect::AnyEntry});
+       },
+       kFileNotFound},
+      {"Move",
+       [](FileSystem& f) {
+         return f.moveFile(disk("T:\\Notes.txt"), fresh("T:\\dest\\notes.txt"),
+                           {.source = Expect::AnyEntry});
+       },
        kFileNotFound},
       {"RenameToATypedName",
        [](FileSystem& f) {
-         return f.moveFile("T:\\Notes.txt", "T:\\Nouveau.txt", Known::Anything, Names::Typed);
+         return f.moveFile(disk("T:\\Notes.txt"), typed("T:\\Nouveau.txt"),
+                           {.source = Expect::AnyEntry});
        },
        kFileNotFound},
       {"SetAttributes",
-       [](FileSystem& f) { return f.setFileAttributes("T:\\Notes.txt", kAttrReadOnly); },
+       [](FileSystem& f) {
+         return f.setFileAttributes(disk("T:\\Notes.txt"), kAttrReadOnly,
+                                    {.what = Expect::AnyEntry});
+       },
        kFileNotFound},
       {"GetAttributes",
        [](FileSystem& f) {
          std::uint32_t a = 0;
-         return f.getFileAttributes("T:\\Notes.txt", a);
+         return f.getFileAttributes(disk("T:\\Notes.txt"), a);
        },
        kFileNotFound},
       {"Read",
        [](FileSystem& f) {
          std::string bytes;
-         return f.readFile("T:\\Notes.txt", bytes, 100);
+         return f.readFile(disk("T:\\Notes.txt"), bytes, 100);
        },
        kFileNotFound},
       {"Resolve",
        [](FileSystem& f) {
          std::string p;
-         return f.resolve("T:\\Notes.txt", p);
+         return f.resolve(disk("T:\\Notes.txt"), p);
        },
        kFileNotFound},
-      {"DeleteInAGoneFolder", [](FileSystem& f) { return f.deleteFile("T:\\Docs\\commun.txt"); },
+      {"DeleteInAGoneFolder",
+       [](FileSystem& f) {
+         return f.deleteFile(disk("T:\\Docs\\commun.txt"),
+                             {.what = Expect::AnyEntry, .onlyIfCopied = nullptr});
+       },
        kPathNotFound},
       {"ListAGoneFolder",
        [](FileSystem& f) {
          std::vector<FileEntry> entries;
-         return f.listEntries("T:\\Docs", "*.*", AttrFilter{0, true}, entries);
+         return f.listEntries(disk("T:\\Docs"), "*.*", AttrFilter{0, true}, entries,
+                              FileSystem::Listed::Attributes);
        },
        kPathNotFound},
-      {"EnterAGoneFolder", [](FileSystem& f) { return f.setCurrentDirectory("T:\\Docs"); },
+      {"EnterAGoneFolder", [](FileSystem& f) { return f.setCurrentDirectory(disk("T:\\Docs")); },
        kFileNotFound},
-      {"RemoveAGoneFolder", [](FileSystem& f) { return f.removeDirectory("T:\\Docs"); },
+      {"RemoveAGoneFolder", [](FileSystem& f) { return f.removeDirectory(disk("T:\\Docs")); },
        kFileNotFound},
   };
 }
@@ -104,13 +129,13 @@ struct Typed : FsFixture, ::testing::Test {
 
 TEST_F(Typed, ATypedNameFindsTheEntryInAnyCase) {
   std::string posix;
-  EXPECT_EQ(fs.resolve("T:\\NOTES.TXT", posix, Names::Typed), kOk);
+  EXPECT_EQ(fs.resolve(typed("T:\\NOTES.TXT"), posix), kOk);
   EXPECT_EQ(posix, tree.path("notes.txt"));
-  EXPECT_FALSE(fs.directoryExists("T:\\DOCS"));
-  EXPECT_TRUE(fs.directoryExists("T:\\DOCS", Names::Typed));
-  ASSERT_EQ(fs.setCurrentDirectory("T:\\Docs\\..\\DOCS", Names::Typed), kOk);
+  EXPECT_FALSE(fs.directoryExists(disk("T:\\DOCS")));
+  EXPECT_TRUE(fs.directoryExists(typed("T:\\DOCS")));
+  ASSERT_EQ(fs.setCurrentDirectory(typed("T:\\Docs\\..\\DOCS")), kOk);
   EXPECT_EQ(fs.currentDirectory(), "T:\\docs");  // the folder as the disk spells it
-  EXPECT_EQ(fs.createDirectory("T:\\Docs", Names::Typed), kAlreadyExists);
+  EXPECT_EQ(fs.createDirectory(typed("T:\\Docs")), kAlreadyExists);
 }
 
 // Été, été and ÉTÉ are one name, as on the platform's own file systems
@@ -125,20 +150,26 @@ TEST(Folding, NamesEqualUnderSimpleCaseFoldingAreOne) {
   tree.createFile("dst/ΣΟΦΟΣ", "grec");
   tree.createFile("dst/STRASSE", "rue");
   const auto before = tree.snapshot();
-  EXPECT_EQ(fs.copyFile("T:\\src\\été.txt", "T:\\dst\\été.txt", true), kFileExists);
-  EXPECT_EQ(fs.moveFile("T:\\src\\été.txt", "T:\\dst\\ÉTÉ.txt"), kAlreadyExists);
-  EXPECT_EQ(fs.moveFile("T:\\src\\été.txt", "T:\\dst\\été.txt", Known::Anything, Names::Typed),
+  EXPECT_EQ(fs.copyFile(disk("T:\\src\\été.txt"), fresh("T:\\dst\\été.txt"),
+                        {.ifExists = IfExists::Fail, .source = Expect::AnyEntry}),
+            kFileExists);
+  EXPECT_EQ(fs.moveFile(disk("T:\\src\\été.txt"), fresh("T:\\dst\\ÉTÉ.txt"),
+                        {.source = Expect::AnyEntry}),
             kAlreadyExists);
-  EXPECT_EQ(fs.createDirectory("T:\\dst\\ÉTÉ.TXT"), kAlreadyExists);
-  EXPECT_EQ(fs.createDirectory("T:\\dst\\σοφος", Names::Typed), kAlreadyExists);
+  EXPECT_EQ(fs.moveFile(disk("T:\\src\\été.txt"), typed("T:\\dst\\été.txt"),
+                        {.source = Expect::AnyEntry}),
+            kAlreadyExists);
+  EXPECT_EQ(fs.createDirectory(disk("T:\\dst\\ÉTÉ.TXT")), kAlreadyExists);
+  EXPECT_EQ(fs.createDirectory(typed("T:\\dst\\σοφος")), kAlreadyExists);
   EXPECT_EQ(tree.snapshot(), before);
 
   std::string posix;
-  ASSERT_EQ(fs.resolve("T:\\DST\\ÉTÉ.TXT", posix, Names::Typed), kOk);
+  ASSERT_EQ(fs.resolve(typed("T:\\DST\\ÉTÉ.TXT"), posix), kOk);
   EXPECT_EQ(posix, tree.path("dst/Été.txt"));
-  EXPECT_EQ(fs.resolve("T:\\dst\\straße", posix, Names::Typed), kFileNotFound);
+  EXPECT_EQ(fs.resolve(typed("T:\\dst\\straße"), posix), kFileNotFound);
   // A new letter case for the same name renames it.
-  ASSERT_EQ(fs.moveFile("T:\\dst\\Été.txt", "T:\\dst\\ÉTÉ.TXT", Known::Anything, Names::Typed),
+  ASSERT_EQ(fs.moveFile(disk("T:\\dst\\Été.txt"), typed("T:\\dst\\ÉTÉ.TXT"),
+                        {.source = Expect::AnyEntry}),
             kOk);
   EXPECT_EQ(tree.read("dst/ÉTÉ.TXT"), "ancien");
   EXPECT_FALSE(tree.exists("dst/Été.txt"));
@@ -155,26 +186,35 @@ TEST(Forbidden, FromTheDiskReachedTypedRefused) {
   for (const std::string& n : names) {
     tree.createFile("a:b/" + n, n);
   }
-  ASSERT_EQ(fs.setCurrentDirectory("T:\\a:b"), kOk);
+  ASSERT_EQ(fs.setCurrentDirectory(disk("T:\\a:b")), kOk);
   EXPECT_EQ(fs.currentDirectory(), "T:\\a:b");
   std::vector<FileEntry> entries;
-  ASSERT_EQ(fs.listEntries("T:\\a:b", "*.*", AttrFilter{kAttrArchive, true}, entries), kOk);
+  ASSERT_EQ(fs.listEntries(disk("T:\\a:b"), "*.*", AttrFilter{kAttrArchive, true}, entries,
+                           FileSystem::Listed::Attributes),
+            kOk);
   EXPECT_EQ(entries.size(), 4u);
   std::vector<std::string> folders;
-  ASSERT_EQ(fs.listSubdirectories("T:\\", folders), kOk);
+  ASSERT_EQ(fs.listSubdirectories(disk("T:\\"), folders), kOk);
   EXPECT_EQ(folders, (std::vector<std::string>{"a:b", "dst"}));
 
   const std::string in = "T:\\a:b\\";
   std::string bytes;
   std::uint32_t attrs = 0;
-  EXPECT_EQ(fs.readFile(in + names[0], bytes, 100), kOk);
+  EXPECT_EQ(fs.readFile(disk(in + names[0]), bytes, 100), kOk);
   EXPECT_EQ(bytes, names[0]);
-  EXPECT_EQ(fs.getFileAttributes(in + names[1], attrs), kOk);
-  EXPECT_EQ(fs.copyFile(in + names[0], "T:\\dst\\" + names[0], true), kOk);
-  EXPECT_EQ(fs.moveFile(in + names[1], "T:\\dst\\" + names[1]), kOk);
-  EXPECT_EQ(fs.setFileAttributes(in + names[2], kAttrArchive), kOk);
-  EXPECT_EQ(fs.deleteFile(in + names[2]), kOk);
-  EXPECT_EQ(fs.deleteFile(in + names[3]), kOk);
+  EXPECT_EQ(fs.getFileAttributes(disk(in + names[1]), attrs), kOk);
+  EXPECT_EQ(fs.copyFile(disk(in + names[0]), fresh("T:\\dst\\" + names[0]),
+                        {.ifExists = IfExists::Fail, .source = Expect::AnyEntry}),
+            kOk);
+  EXPECT_EQ(
+      fs.moveFile(disk(in + names[1]), fresh("T:\\dst\\" + names[1]), {.source = Expect::AnyEntry}),
+      kOk);
+  EXPECT_EQ(fs.setFileAttributes(disk(in + names[2]), kAttrArchive, {.what = Expect::AnyEntry}),
+            kOk);
+  EXPECT_EQ(fs.deleteFile(disk(in + names[2]), {.what = Expect::AnyEntry, .onlyIfCopied = nullptr}),
+            kOk);
+  EXPECT_EQ(fs.deleteFile(disk(in + names[3]), {.what = Expect::AnyEntry, .onlyIfCopied = nullptr}),
+            kOk);
   EXPECT_EQ(tree.read("dst/" + names[0]), names[0]);
   EXPECT_EQ(tree.read("dst/" + names[1]), names[1]);
   EXPECT_EQ(tree.read("a:b/" + names[0]), names[0]);
@@ -183,14 +223,15 @@ TEST(Forbidden, FromTheDiskReachedTypedRefused) {
 
   // Typed: refused with 123 and nothing made, unless the disk holds it as spelled.
   const auto before = tree.snapshot();
-  EXPECT_EQ(fs.createDirectory("T:\\dst\\c:d", Names::Typed), kInvalidName);
-  EXPECT_EQ(fs.createDirectory("T:\\a:b\\new\\deeper", Names::Typed), kPathNotFound);
-  EXPECT_EQ(fs.moveFile("T:\\dst\\" + names[0], "T:\\dst\\nom?.txt", Known::Anything, Names::Typed),
+  EXPECT_EQ(fs.createDirectory(typed("T:\\dst\\c:d")), kInvalidName);
+  EXPECT_EQ(fs.createDirectory(typed("T:\\a:b\\new\\deeper")), kPathNotFound);
+  EXPECT_EQ(fs.moveFile(disk("T:\\dst\\" + names[0]), typed("T:\\dst\\nom?.txt"),
+                        {.source = Expect::AnyEntry}),
             kInvalidName);
-  EXPECT_EQ(fs.setCurrentDirectory("T:\\A:B", Names::Typed), kInvalidName);
-  EXPECT_EQ(fs.setCurrentDirectory("T:\\dst\\tab\there", Names::Typed), kInvalidName);
+  EXPECT_EQ(fs.setCurrentDirectory(typed("T:\\A:B")), kInvalidName);
+  EXPECT_EQ(fs.setCurrentDirectory(typed("T:\\dst\\tab\there")), kInvalidName);
   EXPECT_EQ(tree.snapshot(), before);
-  EXPECT_EQ(fs.setCurrentDirectory("T:\\a:b", Names::Typed), kOk);
+  EXPECT_EQ(fs.setCurrentDirectory(typed("T:\\a:b")), kOk);
 }
 
 }  // namespace

@@ -8,14 +8,18 @@
 #include <functional>
 
 #include "tests/platform/fs_fixture.h"
+#include "tests/support/layer_paths.h"
 #include "tests/support/named_case.h"
 
 namespace {
 
 using namespace platform;
+using fmtest::disk;
+using fmtest::fresh;
 using fmtest::FsFixture;
 using fmtest::PrintTo;
 using fmtest::TempTree;
+using fmtest::typed;
 
 // The tree every case starts from.
 void populate(const TempTree& t) {
@@ -37,108 +41,213 @@ struct OpCase {
 std::vector<OpCase> opCases() {
   return {
       // Copy
-      {"CopyToNewName", [](FileSystem& f) { return f.copyFile("T:\\a.txt", "T:\\b.txt", true); },
+      {"CopyToNewName",
+       [](FileSystem& f) {
+         return f.copyFile(disk("T:\\a.txt"), fresh("T:\\b.txt"),
+                           {.ifExists = IfExists::Fail, .source = Expect::AnyEntry});
+       },
        kOk, [](const TempTree& t) { EXPECT_EQ(t.read("b.txt"), "alpha"); }},
       {"CopyFailIfExistsOtherCase",
-       [](FileSystem& f) { return f.copyFile("T:\\a.txt", "T:\\OTHER.TXT", true); }, kFileExists},
+       [](FileSystem& f) {
+         return f.copyFile(disk("T:\\a.txt"), fresh("T:\\OTHER.TXT"),
+                           {.ifExists = IfExists::Fail, .source = Expect::AnyEntry});
+       },
+       kFileExists},
       {"CopyOverwriteKeepsOnDiskName",
-       [](FileSystem& f) { return f.copyFile("T:\\a.txt", "T:\\other.TXT", false); }, kOk,
+       [](FileSystem& f) {
+         return f.copyFile(disk("T:\\a.txt"), fresh("T:\\other.TXT"),
+                           {.ifExists = IfExists::Replace, .source = Expect::AnyEntry});
+       },
+       kOk,
        [](const TempTree& t) {
          EXPECT_EQ(t.read("Other.txt"), "alpha");
          EXPECT_FALSE(t.exists("other.TXT"));
        }},
       {"CopyOntoReadOnly",
-       [](FileSystem& f) { return f.copyFile("T:\\a.txt", "T:\\ro.txt", false); }, kAccessDenied},
+       [](FileSystem& f) {
+         return f.copyFile(disk("T:\\a.txt"), fresh("T:\\ro.txt"),
+                           {.ifExists = IfExists::Replace, .source = Expect::AnyEntry});
+       },
+       kAccessDenied},
       {"CopyMissingSource",
-       [](FileSystem& f) { return f.copyFile("T:\\nope.txt", "T:\\b.txt", true); }, kFileNotFound},
+       [](FileSystem& f) {
+         return f.copyFile(disk("T:\\nope.txt"), fresh("T:\\b.txt"),
+                           {.ifExists = IfExists::Fail, .source = Expect::AnyEntry});
+       },
+       kFileNotFound},
       {"CopyIntoMissingFolder",
-       [](FileSystem& f) { return f.copyFile("T:\\a.txt", "T:\\nodir\\b.txt", true); },
+       [](FileSystem& f) {
+         return f.copyFile(disk("T:\\a.txt"), fresh("T:\\nodir\\b.txt"),
+                           {.ifExists = IfExists::Fail, .source = Expect::AnyEntry});
+       },
        kPathNotFound},
-      {"CopyAFolder", [](FileSystem& f) { return f.copyFile("T:\\dir", "T:\\dir2", true); },
+      {"CopyAFolder",
+       [](FileSystem& f) {
+         return f.copyFile(disk("T:\\dir"), fresh("T:\\dir2"),
+                           {.ifExists = IfExists::Fail, .source = Expect::AnyEntry});
+       },
        kAccessDenied},
       {"CopyReadOnlyKeepsMode",
-       [](FileSystem& f) { return f.copyFile("T:\\ro.txt", "T:\\dir\\ro.txt", true); }, kOk,
-       [](const TempTree& t) { EXPECT_EQ(t.mode("dir/ro.txt"), 0444u); }},
+       [](FileSystem& f) {
+         return f.copyFile(disk("T:\\ro.txt"), fresh("T:\\dir\\ro.txt"),
+                           {.ifExists = IfExists::Fail, .source = Expect::AnyEntry});
+       },
+       kOk, [](const TempTree& t) { EXPECT_EQ(t.mode("dir/ro.txt"), 0444u); }},
       // Move
-      {"MoveRenames", [](FileSystem& f) { return f.moveFile("T:\\a.txt", "T:\\dir\\b.txt"); }, kOk,
+      {"MoveRenames",
+       [](FileSystem& f) {
+         return f.moveFile(disk("T:\\a.txt"), fresh("T:\\dir\\b.txt"),
+                           {.source = Expect::AnyEntry});
+       },
+       kOk,
        [](const TempTree& t) {
          EXPECT_FALSE(t.exists("a.txt"));
          EXPECT_EQ(t.read("dir/b.txt"), "alpha");
        }},
-      {"MoveOntoOtherCase", [](FileSystem& f) { return f.moveFile("T:\\a.txt", "T:\\OTHER.txt"); },
+      {"MoveOntoOtherCase",
+       [](FileSystem& f) {
+         return f.moveFile(disk("T:\\a.txt"), fresh("T:\\OTHER.txt"), {.source = Expect::AnyEntry});
+       },
        kAlreadyExists},
-      {"MoveToOwnNameInNewCase", [](FileSystem& f) { return f.moveFile("T:\\a.txt", "T:\\A.TXT"); },
+      {"MoveToOwnNameInNewCase",
+       [](FileSystem& f) {
+         return f.moveFile(disk("T:\\a.txt"), fresh("T:\\A.TXT"), {.source = Expect::AnyEntry});
+       },
        kOk,
        [](const TempTree& t) {
          EXPECT_TRUE(t.exists("A.TXT"));
          EXPECT_FALSE(t.exists("a.txt"));
        }},
-      {"MoveMissing", [](FileSystem& f) { return f.moveFile("T:\\nope", "T:\\b"); }, kFileNotFound},
+      {"MoveMissing",
+       [](FileSystem& f) {
+         return f.moveFile(disk("T:\\nope"), fresh("T:\\b"), {.source = Expect::AnyEntry});
+       },
+       kFileNotFound},
       {"MoveIntoMissingFolder",
-       [](FileSystem& f) { return f.moveFile("T:\\a.txt", "T:\\nodir\\a.txt"); }, kPathNotFound},
-      {"MoveFolder", [](FileSystem& f) { return f.moveFile("T:\\dir", "T:\\empty\\dir2"); }, kOk,
-       [](const TempTree& t) { EXPECT_EQ(t.read("empty/dir2/inner.txt"), "inner"); }},
-      {"MoveFolderIntoItself", [](FileSystem& f) { return f.moveFile("T:\\dir", "T:\\dir\\sub"); },
+       [](FileSystem& f) {
+         return f.moveFile(disk("T:\\a.txt"), fresh("T:\\nodir\\a.txt"),
+                           {.source = Expect::AnyEntry});
+       },
+       kPathNotFound},
+      {"MoveFolder",
+       [](FileSystem& f) {
+         return f.moveFile(disk("T:\\dir"), fresh("T:\\empty\\dir2"), {.source = Expect::AnyEntry});
+       },
+       kOk, [](const TempTree& t) { EXPECT_EQ(t.read("empty/dir2/inner.txt"), "inner"); }},
+      {"MoveFolderIntoItself",
+       [](FileSystem& f) {
+         return f.moveFile(disk("T:\\dir"), fresh("T:\\dir\\sub"), {.source = Expect::AnyEntry});
+       },
        kAccessDenied},
-      {"MoveReadOnly", [](FileSystem& f) { return f.moveFile("T:\\ro.txt", "T:\\ro2.txt"); }, kOk,
-       [](const TempTree& t) { EXPECT_EQ(t.mode("ro2.txt"), 0444u); }},
+      {"MoveReadOnly",
+       [](FileSystem& f) {
+         return f.moveFile(disk("T:\\ro.txt"), fresh("T:\\ro2.txt"), {.source = Expect::AnyEntry});
+       },
+       kOk, [](const TempTree& t) { EXPECT_EQ(t.mode("ro2.txt"), 0444u); }},
       // Delete
       // A name from the disk in another letter case is another file.
-      {"DeleteInOtherCase", [](FileSystem& f) { return f.deleteFile("T:\\A.TXT"); }, kFileNotFound},
-      {"DeleteReadOnly", [](FileSystem& f) { return f.deleteFile("T:\\ro.txt"); }, kAccessDenied},
-      {"DeleteFolder", [](FileSystem& f) { return f.deleteFile("T:\\empty"); }, kAccessDenied},
-      {"DeleteMissing", [](FileSystem& f) { return f.deleteFile("T:\\nope.txt"); }, kFileNotFound},
-      {"DeleteInMissingFolder", [](FileSystem& f) { return f.deleteFile("T:\\nodir\\x"); },
+      {"DeleteInOtherCase",
+       [](FileSystem& f) {
+         return f.deleteFile(disk("T:\\A.TXT"),
+                             {.what = Expect::AnyEntry, .onlyIfCopied = nullptr});
+       },
+       kFileNotFound},
+      {"DeleteReadOnly",
+       [](FileSystem& f) {
+         return f.deleteFile(disk("T:\\ro.txt"),
+                             {.what = Expect::AnyEntry, .onlyIfCopied = nullptr});
+       },
+       kAccessDenied},
+      {"DeleteFolder",
+       [](FileSystem& f) {
+         return f.deleteFile(disk("T:\\empty"),
+                             {.what = Expect::AnyEntry, .onlyIfCopied = nullptr});
+       },
+       kAccessDenied},
+      {"DeleteMissing",
+       [](FileSystem& f) {
+         return f.deleteFile(disk("T:\\nope.txt"),
+                             {.what = Expect::AnyEntry, .onlyIfCopied = nullptr});
+       },
+       kFileNotFound},
+      {"DeleteInMissingFolder",
+       [](FileSystem& f) {
+         return f.deleteFile(disk("T:\\nodir\\x"),
+                             {.what = Expect::AnyEntry, .onlyIfCopied = nullptr});
+       },
        kPathNotFound},
-      {"DeleteRoot", [](FileSystem& f) { return f.deleteFile("T:\\"); }, kAccessDenied},
+      {"DeleteRoot",
+       [](FileSystem& f) {
+         return f.deleteFile(disk("T:\\"), {.what = Expect::AnyEntry, .onlyIfCopied = nullptr});
+       },
+       kAccessDenied},
       // Create a folder
-      {"CreateFolder", [](FileSystem& f) { return f.createDirectory("T:\\dir\\New"); }, kOk,
+      {"CreateFolder", [](FileSystem& f) { return f.createDirectory(disk("T:\\dir\\New")); }, kOk,
        [](const TempTree& t) { EXPECT_TRUE(t.exists("dir/New")); }},
-      {"CreateFolderOtherCase", [](FileSystem& f) { return f.createDirectory("T:\\DIR"); },
+      {"CreateFolderOtherCase", [](FileSystem& f) { return f.createDirectory(disk("T:\\DIR")); },
        kAlreadyExists},
-      {"CreateFolderOverFile", [](FileSystem& f) { return f.createDirectory("T:\\a.TXT"); },
+      {"CreateFolderOverFile", [](FileSystem& f) { return f.createDirectory(disk("T:\\a.TXT")); },
        kAlreadyExists},
-      {"CreateFolderInMissing", [](FileSystem& f) { return f.createDirectory("T:\\no\\x"); },
+      {"CreateFolderInMissing", [](FileSystem& f) { return f.createDirectory(disk("T:\\no\\x")); },
        kPathNotFound},
-      {"CreateRoot", [](FileSystem& f) { return f.createDirectory("T:\\"); }, kAccessDenied},
+      {"CreateRoot", [](FileSystem& f) { return f.createDirectory(disk("T:\\")); }, kAccessDenied},
       // Remove a folder
-      {"RemoveEmpty", [](FileSystem& f) { return f.removeDirectory("T:\\empty"); }, kOk,
+      {"RemoveEmpty", [](FileSystem& f) { return f.removeDirectory(disk("T:\\empty")); }, kOk,
        [](const TempTree& t) { EXPECT_FALSE(t.exists("empty")); }},
-      {"RemoveNotEmpty", [](FileSystem& f) { return f.removeDirectory("T:\\dir"); }, kDirNotEmpty},
-      {"RemoveRoot", [](FileSystem& f) { return f.removeDirectory("T:\\"); }, kAccessDenied},
-      {"RemoveMissing", [](FileSystem& f) { return f.removeDirectory("T:\\nope"); }, kFileNotFound},
-      {"RemoveInMissing", [](FileSystem& f) { return f.removeDirectory("T:\\no\\pe"); },
+      {"RemoveNotEmpty", [](FileSystem& f) { return f.removeDirectory(disk("T:\\dir")); },
+       kDirNotEmpty},
+      {"RemoveRoot", [](FileSystem& f) { return f.removeDirectory(disk("T:\\")); }, kAccessDenied},
+      {"RemoveMissing", [](FileSystem& f) { return f.removeDirectory(disk("T:\\nope")); },
+       kFileNotFound},
+      {"RemoveInMissing", [](FileSystem& f) { return f.removeDirectory(disk("T:\\no\\pe")); },
        kPathNotFound},
-      {"RemoveAFile", [](FileSystem& f) { return f.removeDirectory("T:\\a.txt"); }, kNotADirectory},
+      {"RemoveAFile", [](FileSystem& f) { return f.removeDirectory(disk("T:\\a.txt")); },
+       kNotADirectory},
       // A listed file whose name now holds a folder: as if the file were gone
       {"CopyListedFileNowAFolder",
-       [](FileSystem& f) { return f.copyFile("T:\\dir", "T:\\b.txt", true, Known::File); },
+       [](FileSystem& f) {
+         return f.copyFile(disk("T:\\dir"), fresh("T:\\b.txt"),
+                           {.ifExists = IfExists::Fail, .source = Expect::File});
+       },
        kFileNotFound},
       {"MoveListedFileNowAFolder",
-       [](FileSystem& f) { return f.moveFile("T:\\dir", "T:\\empty\\dir", Known::File); },
+       [](FileSystem& f) {
+         return f.moveFile(disk("T:\\dir"), fresh("T:\\empty\\dir"), {.source = Expect::File});
+       },
        kFileNotFound},
       {"DeleteListedFileNowAFolder",
-       [](FileSystem& f) { return f.deleteFile("T:\\empty", Known::File); }, kFileNotFound},
+       [](FileSystem& f) {
+         return f.deleteFile(disk("T:\\empty"), {.what = Expect::File, .onlyIfCopied = nullptr});
+       },
+       kFileNotFound},
       {"ResetListedFileNowAFolder",
        [](FileSystem& f) {
          chmod((f.drives().find('T')->root + "/empty").c_str(), 0555);
-         return f.setFileAttributes("T:\\empty", kAttrArchive, Known::File);
+         return f.setFileAttributes(disk("T:\\empty"), kAttrArchive, {.what = Expect::File});
        },
        kFileNotFound, [](const TempTree& t) { EXPECT_EQ(t.mode("empty"), 0555u); }},
       // Attributes and current folder
       {"SetAttributesMissing",
-       [](FileSystem& f) { return f.setFileAttributes("T:\\nope", kAttrHidden); }, kFileNotFound},
-      {"EnterFolder", [](FileSystem& f) { return f.setCurrentDirectory("T:\\dir"); }, kOk},
-      {"EnterTypedFolderInOtherCase",
-       [](FileSystem& f) { return f.setCurrentDirectory("T:\\Dir", Names::Typed); }, kOk},
-      {"EnterMissing", [](FileSystem& f) { return f.setCurrentDirectory("T:\\nope"); },
+       [](FileSystem& f) {
+         return f.setFileAttributes(disk("T:\\nope"), kAttrHidden, {.what = Expect::AnyEntry});
+       },
        kFileNotFound},
-      {"EnterAFile", [](FileSystem& f) { return f.setCurrentDirectory("T:\\a.txt"); },
+      {"EnterFolder", [](FileSystem& f) { return f.setCurrentDirectory(disk("T:\\dir")); }, kOk},
+      {"EnterTypedFolderInOtherCase",
+       [](FileSystem& f) { return f.setCurrentDirectory(typed("T:\\Dir")); }, kOk},
+      {"EnterMissing", [](FileSystem& f) { return f.setCurrentDirectory(disk("T:\\nope")); },
+       kFileNotFound},
+      {"EnterAFile", [](FileSystem& f) { return f.setCurrentDirectory(disk("T:\\a.txt")); },
        kNotADirectory},
       // Drives
-      {"NotReadyDrive", [](FileSystem& f) { return f.copyFile("T:\\a.txt", "N:\\a.txt", true); },
+      {"NotReadyDrive",
+       [](FileSystem& f) {
+         return f.copyFile(disk("T:\\a.txt"), fresh("N:\\a.txt"),
+                           {.ifExists = IfExists::Fail, .source = Expect::AnyEntry});
+       },
        kNotReady},
-      {"UnknownLetter", [](FileSystem& f) { return f.createDirectory("Q:\\x"); }, kPathNotFound},
+      {"UnknownLetter", [](FileSystem& f) { return f.createDirectory(disk("Q:\\x")); },
+       kPathNotFound},
   };
 }
 
@@ -197,7 +306,10 @@ std::vector<BadCase> badCases() {
 
 // Each call, given how its path's names came (calls that never take typed
 // names are passed over for names refused only when typed).
-using BadCall = std::function<ErrorCode(FileSystem&, const std::string&, Names)>;
+using BadCall = std::function<ErrorCode(FileSystem&, const std::string&, Path::Origin)>;
+Path as(Path::Origin origin, const std::string& p) {
+  return origin == Path::Origin::Typed ? typed(p) : disk(p);
+}
 struct Call {
   const char* name;
   bool takesTyped;
@@ -205,50 +317,66 @@ struct Call {
 };
 const Call kCalls[] = {
     {"CopyFrom", false,
-     [](FileSystem& f, const std::string& p, Names) { return f.copyFile(p, "T:\\c", true); }},
-    {"CopyTo", false,
-     [](FileSystem& f, const std::string& p, Names) { return f.copyFile("T:\\a.txt", p, false); }},
-    {"MoveFrom", false,
-     [](FileSystem& f, const std::string& p, Names) { return f.moveFile(p, "T:\\m"); }},
-    {"MoveTo", true,
-     [](FileSystem& f, const std::string& p, Names n) {
-       return f.moveFile("T:\\a.txt", p, Known::Anything, n);
+     [](FileSystem& f, const std::string& p, Path::Origin) {
+       return f.copyFile(disk(p), fresh("T:\\c"),
+                         {.ifExists = IfExists::Fail, .source = Expect::AnyEntry});
      }},
-    {"Delete", false, [](FileSystem& f, const std::string& p, Names) { return f.deleteFile(p); }},
+    {"CopyTo", false,
+     [](FileSystem& f, const std::string& p, Path::Origin) {
+       return f.copyFile(disk("T:\\a.txt"), fresh(p),
+                         {.ifExists = IfExists::Replace, .source = Expect::AnyEntry});
+     }},
+    {"MoveFrom", false,
+     [](FileSystem& f, const std::string& p, Path::Origin) {
+       return f.moveFile(disk(p), fresh("T:\\m"), {.source = Expect::AnyEntry});
+     }},
+    {"MoveTo", true,
+     [](FileSystem& f, const std::string& p, Path::Origin n) {
+       return f.moveFile(disk("T:\\a.txt"), as(n, p), {.source = Expect::AnyEntry});
+     }},
+    {"Delete", false,
+     [](FileSystem& f, const std::string& p, Path::Origin) {
+       return f.deleteFile(disk(p), {.what = Expect::AnyEntry, .onlyIfCopied = nullptr});
+     }},
     {"CreateDirectory", true,
-     [](FileSystem& f, const std::string& p, Names n) { return f.createDirectory(p, n); }},
+     [](FileSystem& f, const std::string& p, Path::Origin n) {
+       return f.createDirectory(as(n, p));
+     }},
     {"RemoveDirectory", false,
-     [](FileSystem& f, const std::string& p, Names) { return f.removeDirectory(p); }},
+     [](FileSystem& f, const std::string& p, Path::Origin) { return f.removeDirectory(disk(p)); }},
     {"SetAttributes", false,
-     [](FileSystem& f, const std::string& p, Names) {
-       return f.setFileAttributes(p, kAttrHidden);
+     [](FileSystem& f, const std::string& p, Path::Origin) {
+       return f.setFileAttributes(disk(p), kAttrHidden, {.what = Expect::AnyEntry});
      }},
     {"GetAttributes", false,
-     [](FileSystem& f, const std::string& p, Names) {
+     [](FileSystem& f, const std::string& p, Path::Origin) {
        std::uint32_t a = 0;
-       return f.getFileAttributes(p, a);
+       return f.getFileAttributes(disk(p), a);
      }},
     {"Enter", true,
-     [](FileSystem& f, const std::string& p, Names n) { return f.setCurrentDirectory(p, n); }},
+     [](FileSystem& f, const std::string& p, Path::Origin n) {
+       return f.setCurrentDirectory(as(n, p));
+     }},
     {"List", false,
-     [](FileSystem& f, const std::string& p, Names) {
+     [](FileSystem& f, const std::string& p, Path::Origin) {
        std::vector<FileEntry> out;
-       return f.listEntries(p, "*.*", AttrFilter{0, true}, out);
+       return f.listEntries(disk(p), "*.*", AttrFilter{0, true}, out,
+                            FileSystem::Listed::Attributes);
      }},
     {"Read", false,
-     [](FileSystem& f, const std::string& p, Names) {
+     [](FileSystem& f, const std::string& p, Path::Origin) {
        std::string bytes;
-       return f.readFile(p, bytes, 1 << 20);
+       return f.readFile(disk(p), bytes, 1 << 20);
      }},
     {"Write", true,
-     [](FileSystem& f, const std::string& p, Names n) {
+     [](FileSystem& f, const std::string& p, Path::Origin n) {
        std::unique_ptr<FileSystem::Writer> w;
-       return f.openWriter(p, w, n);
+       return f.openWriter(as(n, p), w);
      }},
     {"Resolve", true,
-     [](FileSystem& f, const std::string& p, Names n) {
+     [](FileSystem& f, const std::string& p, Path::Origin n) {
        std::string posix;
-       return f.resolve(p, posix, n);
+       return f.resolve(as(n, p), posix);
      }},
 };
 
@@ -264,7 +392,8 @@ TEST_P(BadInput, GivesItsCodeAndTouchesNothing) {
     if (c.typedOnly && !call.takesTyped) {
       continue;
     }
-    EXPECT_EQ(call.run(f.fs, c.path, c.typedOnly ? Names::Typed : Names::OnDisk), c.code)
+    EXPECT_EQ(call.run(f.fs, c.path, c.typedOnly ? Path::Origin::Typed : Path::Origin::Disk),
+              c.code)
         << call.name;
   }
   EXPECT_EQ(f.tree.snapshot(), before);
@@ -288,36 +417,50 @@ TEST_F(Faults, FailedCopyLeavesNoPartialTarget) {
   const auto before = tree.snapshot();
   for (const auto& [op, code] : table) {
     faults.failNth(op, 1, code);
-    EXPECT_EQ(fs.copyFile("T:\\a.txt", "T:\\copy.txt", true), code);
+    EXPECT_EQ(fs.copyFile(disk("T:\\a.txt"), fresh("T:\\copy.txt"),
+                          {.ifExists = IfExists::Fail, .source = Expect::AnyEntry}),
+              code);
     expectClean(before);
     // An overwrite that fails keeps the old target.
     faults.failNth(op, 1, code);
-    EXPECT_EQ(fs.copyFile("T:\\a.txt", "T:\\Other.txt", false), code);
+    EXPECT_EQ(fs.copyFile(disk("T:\\a.txt"), fresh("T:\\Other.txt"),
+                          {.ifExists = IfExists::Replace, .source = Expect::AnyEntry}),
+              code);
     expectClean(before);
   }
 }
 
 TEST_F(Faults, TheNthOccurrenceFails) {
-  faults.failNth(FaultOp::Write, 2, kDiskFull);
-  EXPECT_EQ(fs.copyFile("T:\\a.txt", "T:\\one.txt", true), kOk);
-  EXPECT_EQ(fs.copyFile("T:\\a.txt", "T:\\two.txt", true), kDiskFull);
-  EXPECT_EQ(fs.copyFile("T:\\a.txt", "T:\\three.txt", true), kOk);
+  // Each copy makes one new file.
+  faults.failNth(FaultOp::Create, 2, kDiskFull);
+  EXPECT_EQ(fs.copyFile(disk("T:\\a.txt"), fresh("T:\\one.txt"),
+                        {.ifExists = IfExists::Fail, .source = Expect::AnyEntry}),
+            kOk);
+  EXPECT_EQ(fs.copyFile(disk("T:\\a.txt"), fresh("T:\\two.txt"),
+                        {.ifExists = IfExists::Fail, .source = Expect::AnyEntry}),
+            kDiskFull);
+  EXPECT_EQ(fs.copyFile(disk("T:\\a.txt"), fresh("T:\\three.txt"),
+                        {.ifExists = IfExists::Fail, .source = Expect::AnyEntry}),
+            kOk);
   EXPECT_FALSE(tree.exists("two.txt"));
   faults.failNth(FaultOp::Delete, 1, kAccessDenied);
   faults.clear();
-  EXPECT_EQ(fs.deleteFile("T:\\one.txt"), kOk);
+  EXPECT_EQ(fs.deleteFile(disk("T:\\one.txt"), {.what = Expect::AnyEntry, .onlyIfCopied = nullptr}),
+            kOk);
 }
 
 TEST_F(Faults, FailedRenameDeleteAndCreate) {
   const auto before = tree.snapshot();
   faults.failNth(FaultOp::Rename, 1, kAccessDenied);
-  EXPECT_EQ(fs.moveFile("T:\\a.txt", "T:\\b.txt"), kAccessDenied);
+  EXPECT_EQ(fs.moveFile(disk("T:\\a.txt"), fresh("T:\\b.txt"), {.source = Expect::AnyEntry}),
+            kAccessDenied);
   faults.failNth(FaultOp::Delete, 1, kIoError);
-  EXPECT_EQ(fs.deleteFile("T:\\a.txt"), kIoError);
+  EXPECT_EQ(fs.deleteFile(disk("T:\\a.txt"), {.what = Expect::AnyEntry, .onlyIfCopied = nullptr}),
+            kIoError);
   faults.failNth(FaultOp::Delete, 1, kAccessDenied);
-  EXPECT_EQ(fs.removeDirectory("T:\\empty"), kAccessDenied);
+  EXPECT_EQ(fs.removeDirectory(disk("T:\\empty")), kAccessDenied);
   faults.failNth(FaultOp::Create, 1, kDiskFull);
-  EXPECT_EQ(fs.createDirectory("T:\\new"), kDiskFull);
+  EXPECT_EQ(fs.createDirectory(disk("T:\\new")), kDiskFull);
   expectClean(before);
 }
 
@@ -327,27 +470,36 @@ TEST(Stamps, ADeleteSparesASourceChangedSinceItsCopy) {
   FsFixture f;
   f.tree.createDir("out");
   f.tree.createFile("src.txt", "version 1");
-  FileStamp stamp;
-  ASSERT_EQ(f.fs.copyFile("T:\\src.txt", "T:\\out\\a.txt", true, Known::File, &stamp), kOk);
+  CopyRecord stamp;
+  ASSERT_EQ(f.fs.copyFile(disk("T:\\src.txt"), fresh("T:\\out\\a.txt"),
+                          {.ifExists = IfExists::Fail, .source = Expect::File}, &stamp),
+            kOk);
   // Written again at once, to the same size: within the same tick of the clock.
   f.tree.createFile("src.txt", "version 2");
-  EXPECT_EQ(f.fs.deleteFile("T:\\src.txt", Known::File, &stamp), kSharingViolation);
+  EXPECT_EQ(f.fs.deleteFile(disk("T:\\src.txt"), {.what = Expect::File, .onlyIfCopied = &stamp}),
+            kSharingViolation);
   EXPECT_EQ(f.tree.read("src.txt"), "version 2");
 
   // Another file put in its place, with the same size and time.
-  ASSERT_EQ(f.fs.copyFile("T:\\src.txt", "T:\\out\\b.txt", true, Known::File, &stamp), kOk);
+  ASSERT_EQ(f.fs.copyFile(disk("T:\\src.txt"), fresh("T:\\out\\b.txt"),
+                          {.ifExists = IfExists::Fail, .source = Expect::File}, &stamp),
+            kOk);
   f.tree.createFile("other.txt", "version 2");
   struct stat st {};
   stat(f.tree.path("src.txt").c_str(), &st);
   const timespec times[2] = {st.st_atim, st.st_mtim};
   utimensat(AT_FDCWD, f.tree.path("other.txt").c_str(), times, 0);
   rename(f.tree.path("other.txt").c_str(), f.tree.path("src.txt").c_str());
-  EXPECT_EQ(f.fs.deleteFile("T:\\src.txt", Known::File, &stamp), kSharingViolation);
+  EXPECT_EQ(f.fs.deleteFile(disk("T:\\src.txt"), {.what = Expect::File, .onlyIfCopied = &stamp}),
+            kSharingViolation);
   EXPECT_TRUE(f.tree.exists("src.txt"));
 
   // Unchanged since its copy: deleted.
-  ASSERT_EQ(f.fs.copyFile("T:\\src.txt", "T:\\out\\c.txt", true, Known::File, &stamp), kOk);
-  EXPECT_EQ(f.fs.deleteFile("T:\\src.txt", Known::File, &stamp), kOk);
+  ASSERT_EQ(f.fs.copyFile(disk("T:\\src.txt"), fresh("T:\\out\\c.txt"),
+                          {.ifExists = IfExists::Fail, .source = Expect::File}, &stamp),
+            kOk);
+  EXPECT_EQ(f.fs.deleteFile(disk("T:\\src.txt"), {.what = Expect::File, .onlyIfCopied = &stamp}),
+            kOk);
   EXPECT_FALSE(f.tree.exists("src.txt"));
   EXPECT_EQ(f.tree.read("out/c.txt"), "version 2");
 }
@@ -364,7 +516,8 @@ TEST_F(CrossDevice, MoveCopiesCompletelyThenDeletesTheSource) {
   }
   struct stat before {};
   stat(tree.path("ro.txt").c_str(), &before);
-  ASSERT_EQ(fs.moveFile("T:\\ro.txt", "S:\\moved.txt"), kOk);
+  ASSERT_EQ(fs.moveFile(disk("T:\\ro.txt"), fresh("S:\\moved.txt"), {.source = Expect::AnyEntry}),
+            kOk);
   EXPECT_FALSE(tree.exists("ro.txt"));
   EXPECT_EQ(shm.read("moved.txt"), "read-only");
   EXPECT_EQ(shm.mode("moved.txt"), 0444u);
@@ -374,8 +527,10 @@ TEST_F(CrossDevice, MoveCopiesCompletelyThenDeletesTheSource) {
   EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 
   shm.createFile("Taken.txt", "x");
-  EXPECT_EQ(fs.moveFile("T:\\a.txt", "S:\\TAKEN.TXT"), kAlreadyExists);
-  EXPECT_EQ(fs.moveFile("T:\\dir", "S:\\dir"), kNotSameDevice);
+  EXPECT_EQ(fs.moveFile(disk("T:\\a.txt"), fresh("S:\\TAKEN.TXT"), {.source = Expect::AnyEntry}),
+            kAlreadyExists);
+  EXPECT_EQ(fs.moveFile(disk("T:\\dir"), fresh("S:\\dir"), {.source = Expect::AnyEntry}),
+            kNotSameDevice);
 }
 
 TEST_F(CrossDevice, FailedMoveKeepsTheSourceAndLeavesNoTarget) {
@@ -390,7 +545,8 @@ TEST_F(CrossDevice, FailedMoveKeepsTheSourceAndLeavesNoTarget) {
   const auto target = shm.snapshot();
   for (const auto& [op, code] : table) {
     faults.failNth(op, 1, code);
-    EXPECT_EQ(fs.moveFile("T:\\a.txt", "S:\\a.txt"), code);
+    EXPECT_EQ(fs.moveFile(disk("T:\\a.txt"), fresh("S:\\a.txt"), {.source = Expect::AnyEntry}),
+              code);
     EXPECT_EQ(tree.snapshot(), source);
     EXPECT_EQ(shm.snapshot(), target);
   }
@@ -400,9 +556,10 @@ TEST_F(CrossDevice, FailedMoveKeepsTheSourceAndLeavesNoTarget) {
 
 struct Writing : FsFixture, ::testing::Test {
   Writing() { populate(tree); }
-  ErrorCode save(std::string_view path, std::string_view text, Names names = Names::OnDisk) {
+  ErrorCode save(std::string_view path, std::string_view text,
+                 Path::Origin origin = Path::Origin::Disk) {
     std::unique_ptr<FileSystem::Writer> w;
-    if (const ErrorCode c = fs.openWriter(path, w, names)) {
+    if (const ErrorCode c = fs.openWriter(as(origin, std::string(path)), w)) {
       return c;
     }
     if (const ErrorCode c = w->write(text)) {
@@ -415,7 +572,7 @@ struct Writing : FsFixture, ::testing::Test {
 TEST_F(Writing, ReplacesTheTargetKeepingNameModeAndAttributes) {
   tree.createFile("Notes.TXT", "old", 0640);
   tree.setDosAttrib("Notes.TXT", "0x0");
-  ASSERT_EQ(save("T:\\notes.txt", "new text", Names::Typed), kOk);
+  ASSERT_EQ(save("T:\\notes.txt", "new text", Path::Origin::Typed), kOk);
   EXPECT_EQ(tree.read("Notes.TXT"), "new text");
   EXPECT_FALSE(tree.exists("notes.txt"));
   EXPECT_EQ(tree.mode("Notes.TXT"), 0640u);
@@ -423,20 +580,20 @@ TEST_F(Writing, ReplacesTheTargetKeepingNameModeAndAttributes) {
 
   ASSERT_EQ(save("T:\\dir\\fresh.txt", "fresh"), kOk);
   std::uint32_t a = 0;
-  ASSERT_EQ(fs.getFileAttributes("T:\\dir\\fresh.txt", a), kOk);
+  ASSERT_EQ(fs.getFileAttributes(disk("T:\\dir\\fresh.txt"), a), kOk);
   EXPECT_EQ(a, kAttrArchive);
 }
 
 TEST_F(Writing, RefusesReadOnlyHiddenSystemAndFolders) {
   tree.createFile("h.txt", "h");
   tree.createFile("s.txt", "s");
-  fs.setFileAttributes("T:\\h.txt", kAttrHidden);
-  fs.setFileAttributes("T:\\s.txt", kAttrSystem);
+  fs.setFileAttributes(disk("T:\\h.txt"), kAttrHidden, {.what = Expect::AnyEntry});
+  fs.setFileAttributes(disk("T:\\s.txt"), kAttrSystem, {.what = Expect::AnyEntry});
   const auto before = tree.snapshot();
   for (const char* p : {"T:\\ro.txt", "T:\\h.txt", "T:\\s.txt", "T:\\dir", "T:\\"}) {
     EXPECT_EQ(save(p, "x"), kAccessDenied) << p;
   }
-  EXPECT_EQ(save("T:\\S.TXT", "x", Names::Typed), kAccessDenied);
+  EXPECT_EQ(save("T:\\S.TXT", "x", Path::Origin::Typed), kAccessDenied);
   EXPECT_EQ(save("T:\\nodir\\x.txt", "x"), kPathNotFound);
   EXPECT_EQ(tree.snapshot(), before);
 }
@@ -452,7 +609,7 @@ TEST_F(Writing, FailedOrAbandonedWritesLeaveTheFormerContent) {
   EXPECT_EQ(save("T:\\a.txt", "lost"), kAccessDenied);
   {
     std::unique_ptr<FileSystem::Writer> w;
-    ASSERT_EQ(fs.openWriter("T:\\a.txt", w), kOk);
+    ASSERT_EQ(fs.openWriter(disk("T:\\a.txt"), w), kOk);
     ASSERT_EQ(w->write("abandoned"), kOk);
   }
   EXPECT_EQ(tree.snapshot(), before);
@@ -460,13 +617,13 @@ TEST_F(Writing, FailedOrAbandonedWritesLeaveTheFormerContent) {
 
 TEST_F(Writing, ReadFileWithinItsLimit) {
   std::string bytes;
-  EXPECT_EQ(fs.readFile("T:\\dir\\inner.txt", bytes, 100), kOk);
+  EXPECT_EQ(fs.readFile(disk("T:\\dir\\inner.txt"), bytes, 100), kOk);
   EXPECT_EQ(bytes, "inner");
-  EXPECT_EQ(fs.readFile("T:\\a.txt", bytes, 4), kIoError);
-  EXPECT_EQ(fs.readFile("T:\\nope", bytes, 4), kFileNotFound);
-  EXPECT_EQ(fs.readFile("T:\\dir", bytes, 4), kAccessDenied);
+  EXPECT_EQ(fs.readFile(disk("T:\\a.txt"), bytes, 4), kIoError);
+  EXPECT_EQ(fs.readFile(disk("T:\\nope"), bytes, 4), kFileNotFound);
+  EXPECT_EQ(fs.readFile(disk("T:\\dir"), bytes, 4), kAccessDenied);
   faults.failNth(FaultOp::Read, 1, kAccessDenied);
-  EXPECT_EQ(fs.readFile("T:\\a.txt", bytes, 100), kAccessDenied);
+  EXPECT_EQ(fs.readFile(disk("T:\\a.txt"), bytes, 100), kAccessDenied);
 }
 
 // --- Trace ------------------------------------------------------------------------
@@ -477,14 +634,17 @@ TEST(Trace, OneLinePerPublicCall) {
   std::vector<std::string> lines;
   f.fs.setTracer([&](const std::string& line) { lines.push_back(line); });
   std::uint32_t a = 0;
-  f.fs.copyFile("T:\\a.txt", "T:\\b.txt", true);
-  f.fs.moveFile("T:\\b.txt", "S:\\b.txt");  // across volumes: copies inside, traced once
-  f.fs.getFileAttributes("T:\\a.txt", a);
-  f.fs.getFileAttributes("T:\\nope", a);
-  f.fs.setFileAttributes("T:\\a.txt", kAttrHidden | kAttrArchive);
-  f.fs.createDirectory("T:\\dir");
+  f.fs.copyFile(disk("T:\\a.txt"), fresh("T:\\b.txt"),
+                {.ifExists = IfExists::Fail, .source = Expect::AnyEntry});
+  f.fs.moveFile(disk("T:\\b.txt"), fresh("S:\\b.txt"),
+                {.source = Expect::AnyEntry});  // across volumes: copies inside, traced once
+  f.fs.getFileAttributes(disk("T:\\a.txt"), a);
+  f.fs.getFileAttributes(disk("T:\\nope"), a);
+  f.fs.setFileAttributes(disk("T:\\a.txt"), kAttrHidden | kAttrArchive, {.what = Expect::AnyEntry});
+  f.fs.createDirectory(disk("T:\\dir"));
   std::vector<FileEntry> entries;
-  f.fs.listEntries("T:\\", "*.txt", AttrFilter{0, true}, entries);
+  f.fs.listEntries(disk("T:\\"), "*.txt", AttrFilter{0, true}, entries,
+                   FileSystem::Listed::Attributes);
   const std::vector<std::string> expected = {
       "CopyFile T:\\a.txt T:\\b.txt 1 = 0", "MoveFile T:\\b.txt S:\\b.txt = 0",
       "GetFileAttributes T:\\a.txt = 32",   "GetFileAttributes T:\\nope = error 2",

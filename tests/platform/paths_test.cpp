@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 #include "platform/detail.h"
+#include "platform/manual_clock.h"
 #include "tests/platform/fs_fixture.h"
+#include "tests/support/layer_paths.h"
 
 namespace {
 
 using namespace platform;
+using fmtest::disk;
+using fmtest::fresh;
 using fmtest::FsFixture;
+using fmtest::typed;
 
 struct Paths : FsFixture, ::testing::Test {
   Paths() {
@@ -21,7 +25,7 @@ struct Paths : FsFixture, ::testing::Test {
 };
 
 TEST_F(Paths, FullPathFoldsDotsAndRelativeParts) {
-  ASSERT_EQ(fs.setCurrentDirectory("T:\\dir", Names::Typed), kOk);
+  ASSERT_EQ(fs.setCurrentDirectory(typed("T:\\dir")), kOk);
   EXPECT_EQ(fs.currentDirectory(), "T:\\Dir");  // the on-disk case
   const std::pair<const char*, const char*> table[] = {
       {"x.txt", "T:\\Dir\\x.txt"},
@@ -55,21 +59,21 @@ TEST_F(Paths, MappingBothWays) {
     EXPECT_EQ(fs.toWindows(posix), win) << posix;
   }
   std::string posix;
-  ASSERT_EQ(fs.resolve("T:\\DIR\\sub\\FILE.TXT", posix, Names::Typed), kOk);
+  ASSERT_EQ(fs.resolve(typed("T:\\DIR\\sub\\FILE.TXT"), posix), kOk);
   EXPECT_EQ(posix, tree.path("Dir/Sub/File.txt"));
-  ASSERT_EQ(fs.resolve("u:\\SUB", posix, Names::Typed), kOk);
+  ASSERT_EQ(fs.resolve(typed("u:\\SUB"), posix), kOk);
   EXPECT_EQ(posix, tree.path("Dir/Sub"));
-  EXPECT_EQ(fs.resolve("T:\\Dir\\nope.txt", posix), kFileNotFound);
-  EXPECT_EQ(fs.resolve("T:\\nope\\file.txt", posix), kPathNotFound);
-  EXPECT_EQ(fs.resolve("T:\\Dir\\Sub\\File.txt\\x", posix), kPathNotFound);
+  EXPECT_EQ(fs.resolve(disk("T:\\Dir\\nope.txt"), posix), kFileNotFound);
+  EXPECT_EQ(fs.resolve(disk("T:\\nope\\file.txt"), posix), kPathNotFound);
+  EXPECT_EQ(fs.resolve(disk("T:\\Dir\\Sub\\File.txt\\x"), posix), kPathNotFound);
 }
 
 TEST_F(Paths, DriveCurrentFolders) {
   tree.createDir("Other");
   fs.drives().map('V', tree.path("Other"));
   EXPECT_EQ(fs.driveCurrentFolder('v'), "V:\\");
-  ASSERT_EQ(fs.setCurrentDirectory("T:\\Dir\\Sub"), kOk);
-  ASSERT_EQ(fs.setCurrentDirectory("V:\\"), kOk);
+  ASSERT_EQ(fs.setCurrentDirectory(disk("T:\\Dir\\Sub")), kOk);
+  ASSERT_EQ(fs.setCurrentDirectory(disk("V:\\")), kOk);
   EXPECT_EQ(fs.driveCurrentFolder('T'), "T:\\Dir\\Sub");
   EXPECT_EQ(fs.driveCurrentFolder('V'), "V:\\");
   EXPECT_EQ(fs.fullPath("T:file.txt"), "T:\\Dir\\Sub\\file.txt");
@@ -81,23 +85,25 @@ TEST_F(Paths, DriveCurrentFolders) {
 TEST_F(Paths, ExactNameFirstThenAnyCase) {
   tree.createFile("Readme.TXT", "upper");
   tree.createFile("readme.txt", "lower");
-  const std::tuple<const char*, Names, const char*> table[] = {
-      {"T:\\readme.txt", Names::Typed, "readme.txt"},
-      {"T:\\Readme.TXT", Names::Typed, "Readme.TXT"},
-      {"T:\\README.TXT", Names::Typed, "Readme.TXT"},  // no exact match: the first in byte order
-      {"T:\\readme.txt", Names::OnDisk, "readme.txt"},
-      {"T:\\README.TXT", Names::OnDisk, nullptr},  // a name from the disk is only itself
+  const std::tuple<Path, const char*> table[] = {
+      {typed("T:\\readme.txt"), "readme.txt"},
+      {typed("T:\\Readme.TXT"), "Readme.TXT"},
+      {typed("T:\\README.TXT"), "Readme.TXT"},  // no exact match: the first in byte order
+      {disk("T:\\readme.txt"), "readme.txt"},
+      {disk("T:\\README.TXT"), nullptr},  // a name from the disk is only itself
   };
-  for (const auto& [in, names, onDisk] : table) {
+  for (const auto& [in, onDisk] : table) {
     std::string posix;
     if (onDisk == nullptr) {
-      EXPECT_EQ(fs.resolve(in, posix, names), kFileNotFound) << in;
+      EXPECT_EQ(fs.resolve(in, posix), kFileNotFound) << in.text();
       continue;
     }
-    ASSERT_EQ(fs.resolve(in, posix, names), kOk) << in;
-    EXPECT_EQ(posix, tree.path(onDisk)) << in;
+    ASSERT_EQ(fs.resolve(in, posix), kOk) << in.text();
+    EXPECT_EQ(posix, tree.path(onDisk)) << in.text();
   }
-  ASSERT_EQ(fs.deleteFile("T:\\readme.txt"), kOk);
+  ASSERT_EQ(
+      fs.deleteFile(disk("T:\\readme.txt"), {.what = Expect::AnyEntry, .onlyIfCopied = nullptr}),
+      kOk);
   EXPECT_EQ(tree.read("Readme.TXT"), "upper");
   EXPECT_FALSE(tree.exists("readme.txt"));
 }
@@ -110,20 +116,21 @@ TEST_F(Paths, ABatchOfLookupsReadsTheFolderOnce) {
   const std::size_t before = fs.folderScans();
   for (int i = 0; i < 2000; ++i) {
     std::string posix;
-    ASSERT_EQ(fs.resolve("T:\\many\\file" + std::to_string(i) + ".txt", posix, Names::Typed), kOk)
-        << i;
+    ASSERT_EQ(fs.resolve(typed("T:\\many\\file" + std::to_string(i) + ".txt"), posix), kOk) << i;
   }
   EXPECT_EQ(fs.folderScans() - before, 1u);
 
   // A name added behind the layer's back is found, and one the layer adds too.
   tree.createFile("many/Added.TXT", "");
   std::string posix;
-  EXPECT_EQ(fs.resolve("T:\\many\\added.txt", posix, Names::Typed), kOk);
-  EXPECT_EQ(fs.createDirectory("T:\\many\\NewDir"), kOk);
-  EXPECT_EQ(fs.resolve("T:\\many\\newdir", posix, Names::Typed), kOk);
-  EXPECT_EQ(fs.createDirectory("T:\\many\\newdir"), kAlreadyExists);
-  ASSERT_EQ(fs.deleteFile("T:\\many\\Added.TXT"), kOk);
-  EXPECT_EQ(fs.resolve("T:\\many\\added.txt", posix, Names::Typed), kFileNotFound);
+  EXPECT_EQ(fs.resolve(typed("T:\\many\\added.txt"), posix), kOk);
+  EXPECT_EQ(fs.createDirectory(disk("T:\\many\\NewDir")), kOk);
+  EXPECT_EQ(fs.resolve(typed("T:\\many\\newdir"), posix), kOk);
+  EXPECT_EQ(fs.createDirectory(disk("T:\\many\\newdir")), kAlreadyExists);
+  ASSERT_EQ(fs.deleteFile(disk("T:\\many\\Added.TXT"),
+                          {.what = Expect::AnyEntry, .onlyIfCopied = nullptr}),
+            kOk);
+  EXPECT_EQ(fs.resolve(typed("T:\\many\\added.txt"), posix), kFileNotFound);
 }
 
 // Copies and moves into a folder teach the cache each new name: filling a
@@ -131,23 +138,32 @@ TEST_F(Paths, ABatchOfLookupsReadsTheFolderOnce) {
 // the disk would. The folder is first left older than the 50 ms in which a
 // change could keep its times, which would have it read on every miss.
 TEST_F(Paths, FillingAFolderReadsItOnce) {
+  platform::ManualClock clock;
   tree.createDir("src");
   tree.createDir("dst");
   for (int i = 0; i < 300; ++i) {
     tree.createFile("src/file" + std::to_string(i) + ".txt", std::to_string(i));
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  clock.advance(fmtest::kPastTheCaches);
   const std::size_t before = fs.folderScans();
   for (int i = 0; i < 300; ++i) {
     const std::string from = "T:\\src\\file" + std::to_string(i) + ".txt";
     const std::string to = "T:\\dst\\File" + std::to_string(i) + ".TXT";
-    ASSERT_EQ(i % 2 == 0 ? fs.copyFile(from, to, true) : fs.moveFile(from, to), kOk) << i;
+    ASSERT_EQ(i % 2 == 0 ? fs.copyFile(disk(from), fresh(to),
+                                       {.ifExists = IfExists::Fail, .source = Expect::AnyEntry})
+                         : fs.moveFile(disk(from), fresh(to), {.source = Expect::AnyEntry}),
+              kOk)
+        << i;
   }
   EXPECT_EQ(fs.folderScans() - before, 1u);
 
   tree.createFile("src/Other.txt", "other");
-  EXPECT_EQ(fs.copyFile("T:\\src\\Other.txt", "T:\\dst\\file0.txt", true), kFileExists);
-  EXPECT_EQ(fs.moveFile("T:\\src\\Other.txt", "T:\\dst\\FILE1.txt"), kAlreadyExists);
+  EXPECT_EQ(fs.copyFile(disk("T:\\src\\Other.txt"), fresh("T:\\dst\\file0.txt"),
+                        {.ifExists = IfExists::Fail, .source = Expect::AnyEntry}),
+            kFileExists);
+  EXPECT_EQ(fs.moveFile(disk("T:\\src\\Other.txt"), fresh("T:\\dst\\FILE1.txt"),
+                        {.source = Expect::AnyEntry}),
+            kAlreadyExists);
   EXPECT_EQ(tree.read("dst/File0.TXT"), "0");
   EXPECT_EQ(tree.read("dst/File1.TXT"), "1");
   EXPECT_TRUE(tree.exists("src/Other.txt"));

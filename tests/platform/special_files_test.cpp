@@ -17,12 +17,16 @@
 
 #include "tests/platform/fs_fixture.h"
 #include "tests/support/child_within.h"
+#include "tests/support/layer_paths.h"
 #include "tests/support/named_case.h"
 
 namespace {
 
 using namespace platform;
+using fmtest::disk;
+using fmtest::fresh;
 using fmtest::TempTree;
+using fmtest::typed;
 
 enum class Special { Pipe, Socket, Device };
 
@@ -82,47 +86,64 @@ struct Row {
 
 // The special entry is T:\special.txt, beside a folder dir; S: is another volume.
 const Row kRows[] = {
-    {"Copy", [](FileSystem& f) { return f.copyFile("T:\\special.txt", "T:\\copie.txt", true); },
+    {"Copy",
+     [](FileSystem& f) {
+       return f.copyFile(disk("T:\\special.txt"), fresh("T:\\copie.txt"),
+                         {.ifExists = IfExists::Fail, .source = Expect::AnyEntry});
+     },
      kAccessDenied, "special.txt"},
     {"CopyAsListed",
      [](FileSystem& f) {
-       return f.copyFile("T:\\special.txt", "T:\\dir\\special.txt", true, Known::File);
+       return f.copyFile(disk("T:\\special.txt"), fresh("T:\\dir\\special.txt"),
+                         {.ifExists = IfExists::Fail, .source = Expect::File});
      },
      kAccessDenied, "special.txt"},
     {"Read",
      [](FileSystem& f) {
        std::string bytes;
-       return f.readFile("T:\\special.txt", bytes, 1 << 20);
+       return f.readFile(disk("T:\\special.txt"), bytes, 1 << 20);
      },
      kAccessDenied, "special.txt"},
     {"MoveAcrossVolumes",
-     [](FileSystem& f) { return f.moveFile("T:\\special.txt", "S:\\special.txt", Known::File); },
+     [](FileSystem& f) {
+       return f.moveFile(disk("T:\\special.txt"), fresh("S:\\special.txt"),
+                         {.source = Expect::File});
+     },
      kAccessDenied, "special.txt"},
     {"MoveOnItsVolume",
-     [](FileSystem& f) { return f.moveFile("T:\\special.txt", "T:\\dir\\moved.txt", Known::File); },
+     [](FileSystem& f) {
+       return f.moveFile(disk("T:\\special.txt"), fresh("T:\\dir\\moved.txt"),
+                         {.source = Expect::File});
+     },
      kOk, "dir/moved.txt"},
-    {"Delete", [](FileSystem& f) { return f.deleteFile("T:\\special.txt", Known::File); }, kOk,
-     nullptr},
+    {"Delete",
+     [](FileSystem& f) {
+       return f.deleteFile(disk("T:\\special.txt"),
+                           {.what = Expect::File, .onlyIfCopied = nullptr});
+     },
+     kOk, nullptr},
     {"FullDeleteOfAReadOnlyOne",
      [](FileSystem& f) {
        const std::string posix = f.drives().find('T')->root + "/special.txt";
        chmod(posix.c_str(), 0444);
        std::uint32_t attrs = 0;
-       if (f.getFileAttributes("T:\\special.txt", attrs) != kOk ||
+       if (f.getFileAttributes(disk("T:\\special.txt"), attrs) != kOk ||
            attrs != (kAttrReadOnly | kAttrArchive)) {
          return kIoError;
        }
        if (const ErrorCode code =
-               f.setFileAttributes("T:\\special.txt", kAttrArchive, Known::File)) {
+               f.setFileAttributes(disk("T:\\special.txt"), kAttrArchive, {.what = Expect::File})) {
          return code;
        }
-       return f.deleteFile("T:\\special.txt", Known::File);
+       return f.deleteFile(disk("T:\\special.txt"),
+                           {.what = Expect::File, .onlyIfCopied = nullptr});
      },
      kOk, nullptr},
     {"Listed",
      [](FileSystem& f) {
        std::vector<FileEntry> out;
-       const ErrorCode code = f.listEntries("T:\\", "*.txt", AttrFilter{kAttrArchive, true}, out);
+       const ErrorCode code = f.listEntries(disk("T:\\"), "*.txt", AttrFilter{kAttrArchive, true},
+                                            out, FileSystem::Listed::Attributes);
        return code == kOk && out.size() == 1 && out[0].name == "special.txt" &&
                       out[0].attributes == kAttrArchive
                   ? kOk

@@ -115,33 +115,32 @@ TEST(ErrnoMapping, Table) {
   struct Case {
     int err;
     bool last;
-    bool copying;
     ErrorCode code;
   };
   const Case table[] = {
-      {ENOENT, true, false, kFileNotFound},
-      {ENOENT, false, false, kPathNotFound},
-      {ENOTDIR, true, false, kPathNotFound},
-      {ELOOP, true, false, kFileNotFound},
-      {ELOOP, false, false, kPathNotFound},
-      {EACCES, true, false, kAccessDenied},
-      {EPERM, true, false, kAccessDenied},
-      {EROFS, true, false, kAccessDenied},
-      {ENOSPC, true, false, kDiskFull},
-      {EDQUOT, true, false, kDiskFull},
-      {EEXIST, true, false, kAlreadyExists},
-      {EEXIST, true, true, kFileExists},
-      {ENOTEMPTY, true, false, kDirNotEmpty},
-      {ENAMETOOLONG, true, false, kFilenameTooLong},
-      {EMFILE, true, false, kTooManyOpenFiles},
-      {ENFILE, true, false, kTooManyOpenFiles},
-      {EIO, true, false, kIoError},
-      {ENOMEDIUM, true, false, kNotReady},
-      {EXDEV, true, false, kNotSameDevice},
-      {EISDIR, true, false, kAccessDenied},
+      {ENOENT, true, kFileNotFound},
+      {ENOENT, false, kPathNotFound},
+      {ENOTDIR, true, kPathNotFound},
+      {ELOOP, true, kFileNotFound},
+      {ELOOP, false, kPathNotFound},
+      {EACCES, true, kAccessDenied},
+      {EPERM, true, kAccessDenied},
+      {EROFS, true, kAccessDenied},
+      {EAGAIN, true, kAccessDenied},  // a read that would wait is never waited for
+      {ENOSPC, true, kDiskFull},
+      {EDQUOT, true, kDiskFull},
+      {EEXIST, true, kAlreadyExists},
+      {ENOTEMPTY, true, kDirNotEmpty},
+      {ENAMETOOLONG, true, kFilenameTooLong},
+      {EMFILE, true, kTooManyOpenFiles},
+      {ENFILE, true, kTooManyOpenFiles},
+      {EIO, true, kIoError},
+      {ENOMEDIUM, true, kNotReady},
+      {EXDEV, true, kNotSameDevice},
+      {EISDIR, true, kAccessDenied},
   };
   for (const Case& c : table) {
-    EXPECT_EQ(detail::errorFromErrno(c.err, c.last, c.copying), c.code) << c.err;
+    EXPECT_EQ(detail::errorFromErrno(c.err, c.last), c.code) << c.err;
   }
 }
 

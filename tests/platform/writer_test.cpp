@@ -13,12 +13,16 @@
 #include <map>
 
 #include "tests/platform/fs_fixture.h"
+#include "tests/support/layer_paths.h"
 
 namespace {
 
 using namespace platform;
+using fmtest::disk;
+using fmtest::fresh;
 using fmtest::FsFixture;
 using fmtest::TempTree;
+using fmtest::typed;
 
 // What a save must keep of a file, read through its name.
 struct Identity {
@@ -141,7 +145,7 @@ struct SaveKeepsTheFile : FsFixture, testing::TestWithParam<FileKind> {
   ErrorCode save(std::string_view text, std::function<void()> beforeCommit = nullptr,
                  std::function<void()> opened = nullptr) {
     std::unique_ptr<FileSystem::Writer> w;
-    if (const ErrorCode c = fs.openWriter("T:\\F.TXT", w, Names::Typed))
+    if (const ErrorCode c = fs.openWriter(typed("T:\\F.TXT"), w))
       return c;
     if (opened)
       opened();
@@ -212,7 +216,7 @@ TEST_P(SaveKeepsTheFile, FailedSavesLeaveItAsItWas) {
   }
   {
     std::unique_ptr<FileSystem::Writer> abandoned;
-    ASSERT_EQ(fs.openWriter("T:\\f.txt", abandoned), kOk);
+    ASSERT_EQ(fs.openWriter(disk("T:\\f.txt"), abandoned), kOk);
     ASSERT_EQ(abandoned->write("abandonné"), kOk);
   }
   EXPECT_EQ(tree.snapshot(), tree0);
@@ -230,7 +234,7 @@ TEST(SaveThroughLink, DanglingLinkCreatesItsTarget) {
   f.tree.createDir("real");
   ASSERT_EQ(symlink("real/new.txt", f.tree.path("lien.txt").c_str()), 0);
   std::unique_ptr<FileSystem::Writer> w;
-  ASSERT_EQ(f.fs.openWriter("T:\\lien.txt", w), kOk);
+  ASSERT_EQ(f.fs.openWriter(disk("T:\\lien.txt"), w), kOk);
   ASSERT_EQ(w->write("neuf"), kOk);
   ASSERT_EQ(w->commit(), kOk);
   EXPECT_EQ(identityOf(f.tree.path("lien.txt")).link, true);

@@ -23,13 +23,14 @@ platform::ErrorCode WindowRig::start(const std::string& folder, media::Backend* 
 }
 
 platform::ErrorCode WindowRig::enter(const std::string& folder) {
-  return fs_.setCurrentDirectory(folder);
+  return fs_.setCurrentDirectory(platform::Path::onDisk(folder));
 }
 
 TForm1& WindowRig::make(media::Backend* backend) {
   close();
   // A fresh application for each window: nothing of the last one's title.
   app_ = std::make_unique<vcl::Application>(dialogs_, clipboard_, textWidth_, pictures_, &ui_);
+  TForm1::SettleStartFolder(*app_, fs_);
   form_ = std::make_unique<TForm1>(*app_, fs_, backend);
   return *form_;
 }

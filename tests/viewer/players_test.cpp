@@ -20,6 +20,16 @@ using mediatest::SampleMedia;
 using vcl::TMPModes;
 using viewertest::Window;
 
+const std::string kNoSound =
+    "dialog information Gestionnaire de fichiers | "
+    "Aucune sortie son n'est disponible : la lecture est muette.";
+
+// What the first sound of a window says: nothing, unless no sound output
+// could be made here (a machine without a sound server or a card).
+std::vector<std::string> firstSoundSays(const media::Backend& b) {
+  return b.soundSilent() ? std::vector<std::string>{kNoSound} : std::vector<std::string>{};
+}
+
 // The windows the video output has opened on the display (its class is the
 // framework's name), by xdotool; -1 when xdotool cannot say.
 int videoWindows() {
@@ -85,7 +95,7 @@ TEST_P(EachPlayer, PlaysTheFileToItsEnd) {
   const vcl::TMediaPlayer& player = form.*r.player;
   EXPECT_EQ(player.FileName(), std::string("C:\\") + r.file);
   EXPECT_EQ(player.Mode(), TMPModes::mpPlaying);
-  EXPECT_TRUE(w.takeShown().empty());
+  EXPECT_EQ(w.takeShown(), firstSoundSays(backend()));
   EXPECT_FALSE(form.Panel1.Visible());
   EXPECT_EQ(mpavi.visible,
             (&player == &form.mpavi ? std::vector<bool>{true, false} : std::vector<bool>{}));
@@ -156,7 +166,26 @@ TEST_F(Players, TheBasketClickClosesTheFilePlayers) {
   for (const vcl::TMediaPlayer* p : {&form.mpw, &form.mpm, &form.mpavi, &form.mpmp3})
     EXPECT_EQ(p->Mode(), TMPModes::mpNotReady) << p->Name();
   EXPECT_FALSE(form.MPcd.Visible());
-  EXPECT_TRUE(w.takeShown().empty());
+  EXPECT_EQ(w.takeShown(), firstSoundSays(backend()));
+}
+
+// Where no sound output can be made, the first sound played says so, once a
+// window; the players still play, into a silent output. Outputs chosen here,
+// not forced silent as in the other tests.
+TEST(NoSoundOutput, TheFirstSoundPlayedSaysSoOnce) {
+  unsetenv("FM_FAKE_SINKS");
+  media::Backend silent({.soundOutputs = {"nosuchsink"}});
+  ASSERT_TRUE(silent.ready()) << silent.initError();
+  EXPECT_TRUE(silent.soundSilent());
+  EXPECT_EQ(silent.audioSink(), "fakesink");
+  Window w{std::filesystem::path(SampleMedia::get().path("x")).parent_path().string(), "C:\\",
+           &silent};
+  for (const char* name : {"tone.wav", "tone2.wav"}) {
+    w.pick(name);
+    w.show();
+    EXPECT_EQ(w.form().mpw.Mode(), TMPModes::mpPlaying) << name;
+  }
+  EXPECT_EQ(w.takeShown(), std::vector<std::string>{kNoSound});
 }
 
 // On a display without an Xv port: the video shows in a window of its own,

@@ -173,6 +173,7 @@ Driver::Driver() {
       {"fail", {&Driver::failNext, false}},
       {"special", {&Driver::special, false}},
       {"link", {&Driver::link, false}},
+      {"hardlink", {&Driver::hardlink, false}},
       {"start", {&Driver::start, false}},
       {"click", {&Driver::click, false}},
       {"ctrlclick", {&Driver::ctrlclick, false}},
@@ -325,7 +326,7 @@ std::string Driver::besideOnDisk(const std::string& path) {
   const std::size_t cut = path.rfind('\\');
   std::string folder;
   if (cut == std::string::npos || cut + 1 == path.size() ||
-      rig_.fs().resolve(path.substr(0, cut + 1), folder) != platform::kOk) {
+      rig_.fs().resolve(platform::Path::onDisk(path.substr(0, cut + 1)), folder) != platform::kOk) {
     throw ScriptError("no folder for " + path);
   }
   return folder + "/" + path.substr(cut + 1);
@@ -336,7 +337,7 @@ void Driver::remove(Args& a) {
   quiet_ = true;
   const std::string path = a.rest();
   std::string posix;
-  if (rig_.fs().resolve(path, posix) != platform::kOk)
+  if (rig_.fs().resolve(platform::Path::onDisk(path), posix) != platform::kOk)
     throw ScriptError("no such file: " + path);
   std::error_code ec;
   std::filesystem::remove_all(posix, ec);
@@ -361,11 +362,13 @@ void Driver::writeFile(const std::string& path, const std::string& bytes,
                        const std::string& attrs) {
   quiet_ = true;
   std::unique_ptr<platform::FileSystem::Writer> writer;
-  if (rig_.fs().openWriter(path, writer) != platform::kOk ||
+  if (rig_.fs().openWriter(platform::Path::onDisk(path), writer) != platform::kOk ||
       writer->write(bytes) != platform::kOk || writer->commit() != platform::kOk) {
     throw ScriptError("cannot write " + path);
   }
-  if (!attrs.empty() && rig_.fs().setFileAttributes(path, parseAttrs(attrs)) != platform::kOk)
+  if (!attrs.empty() &&
+      rig_.fs().setFileAttributes(platform::Path::onDisk(path), parseAttrs(attrs),
+                                  {.what = platform::Expect::AnyEntry}) != platform::kOk)
     throw ScriptError("cannot set the attributes of " + path);
 }
 
@@ -390,6 +393,7 @@ void Driver::failNext(Args& a) {
       {"read", platform::FaultOp::Read},     {"write", platform::FaultOp::Write},
       {"create", platform::FaultOp::Create}, {"rename", platform::FaultOp::Rename},
       {"delete", platform::FaultOp::Delete}, {"list", platform::FaultOp::List},
+      {"status", platform::FaultOp::Status}, {"metadata", platform::FaultOp::Metadata},
   };
   const std::string what = a.next();
   const auto op = std::find_if(std::begin(ops), std::end(ops),
@@ -453,6 +457,16 @@ void Driver::link(Args& a) {
     throw ScriptError("link PATH TARGET");
   if (symlink(besideOnDisk(target).c_str(), besideOnDisk(path).c_str()) != 0)
     throw ScriptError("cannot make the link " + path);
+}
+
+void Driver::hardlink(Args& a) {
+  quiet_ = true;
+  const std::string path = a.next();
+  const std::string existing = a.rest();
+  if (path.empty() || existing.empty())
+    throw ScriptError("hardlink PATH EXISTING");
+  if (::link(besideOnDisk(existing).c_str(), besideOnDisk(path).c_str()) != 0)
+    throw ScriptError("cannot make the hard link " + path);
 }
 
 void Driver::start(Args& a) {
@@ -858,14 +872,14 @@ void Driver::expectSilent(Args&) {
 void Driver::exists(Args& a) {
   const std::string path = a.rest();
   std::uint32_t attrs = 0;
-  if (rig_.fs().getFileAttributes(path, attrs) != platform::kOk)
+  if (rig_.fs().getFileAttributes(platform::Path::onDisk(path), attrs) != platform::kOk)
     fail(path + " present", "it missing");
 }
 
 void Driver::missing(Args& a) {
   const std::string path = a.rest();
   std::uint32_t attrs = 0;
-  if (rig_.fs().getFileAttributes(path, attrs) == platform::kOk)
+  if (rig_.fs().getFileAttributes(platform::Path::onDisk(path), attrs) == platform::kOk)
     fail(path + " missing", "it present");
 }
 
@@ -873,7 +887,7 @@ void Driver::expectAttrs(Args& a) {
   const std::string path = a.next();
   const std::string want = attrsText(parseAttrs(a.rest()) & ~platform::kAttrNormal);
   std::uint32_t attrs = 0;
-  if (rig_.fs().getFileAttributes(path, attrs) != platform::kOk)
+  if (rig_.fs().getFileAttributes(platform::Path::onDisk(path), attrs) != platform::kOk)
     return fail(want, path + " missing");
   const std::string found = attrsText(attrs);
   if (found != want)
@@ -884,7 +898,7 @@ void Driver::expectContent(Args& a) {
   const std::string path = a.next();
   const std::string want = decodeText(a.rest());
   std::string bytes;
-  if (rig_.fs().readFile(path, bytes, kMaxRead) != platform::kOk)
+  if (rig_.fs().readFile(platform::Path::onDisk(path), bytes, kMaxRead) != platform::kOk)
     return fail("content", path + " unreadable");
   if (bytes != want)
     fail(encodeText(want), encodeText(bytes));

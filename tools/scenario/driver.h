@@ -100,6 +100,7 @@ class Driver {
   // `link PATH TARGET`: a symbolic link to the lettered TARGET, which need
   // not exist (a dangling link) and may be PATH itself (a loop).
   void link(Args& a);
+  void hardlink(Args& a);
   void start(Args& a);
   // User actions.
   void click(Args& a);

@@ -11,8 +11,10 @@
 #include <thread>
 
 #include "platform/busy.h"
+#include "platform/clock.h"
 #include "platform/collation.h"
-#include "platform/fs_impl.h"
+#include "platform/lister.h"
+#include "platform/resolver.h"
 #include "platform/text.h"
 
 namespace platform {
@@ -74,7 +76,6 @@ bool matchesPattern(std::string_view pattern, std::string_view name) {
 }
 
 using detail::Examined;
-
 using detail::Needs;
 
 // A filter that admits hidden, system and normal entries leaves out only
@@ -147,14 +148,15 @@ struct stat cacheKey(const Examined& e) {
   return st;
 }
 
-// The stored flags of `e`: one attribute read unless the cache knows them.
-void readFlags(const std::string& posix, const detail::FlagCache& flags, Examined& e,
+// The stored flags of `e`, in the folder named `folder` (a path to its open
+// descriptor): one attribute read unless the cache knows them.
+void readFlags(const std::string& folder, const detail::FlagCache& flags, Examined& e,
                bool& userAttributes) {
   e.flagsRead = true;
   if (!userAttributes || flags.find(cacheKey(e), e.stored)) {
     return;
   }
-  const detail::DosRecord record = detail::readDosRecord(detail::joinPosix(posix, e.name));
+  const detail::DosRecord record = detail::readDosRecord(detail::joinPosix(folder, e.name));
   if (!record.supported) {
     userAttributes = false;
     return;
@@ -166,13 +168,13 @@ void readFlags(const std::string& posix, const detail::FlagCache& flags, Examine
 
 // Reads what `needs` asks of `e` and it does not hold yet. Touches nothing
 // shared but reads of the cache, so several threads may examine different entries.
-void examine(int fd, const std::string& posix, const detail::FlagCache& flags, const Needs& needs,
+void examine(int fd, const std::string& folder, const detail::FlagCache& flags, const Needs& needs,
              Examined& e, bool& userAttributes) {
   if (wantsStatus(e, needs)) {
     e.gone = !readStatus(fd, e);
   }
   if (wantsFlags(e, needs) && (!needs.foldersOnly || isFolder(e))) {
-    readFlags(posix, flags, e, userAttributes);
+    readFlags(folder, flags, e, userAttributes);
   }
 }
 
@@ -180,26 +182,28 @@ void examine(int fd, const std::string& posix, const detail::FlagCache& flags, c
 // costs more than it saves.
 constexpr std::size_t kEntriesPerThread = 4096;
 
-// Examines every entry of the folder `posix`, open as `fd`, as far as
+// Examines every entry of the folder open as `fd`, as far as
 // `needs` asks, the status and flag reads of many entries spread over the
 // cores; the flags read are kept in the cache afterwards, on one thread.
-void examineAll(const std::string& posix, int fd, detail::FlagCache& flags,
-                std::vector<Examined>& entries, const Needs& needs) {
+void examineAll(int fd, detail::FlagCache& flags, std::vector<Examined>& entries,
+                const Needs& needs) {
   const std::size_t work = static_cast<std::size_t>(std::count_if(
       entries.begin(), entries.end(),
       [&](const Examined& e) { return wantsStatus(e, needs) || wantsFlags(e, needs); }));
   if (work == 0) {
     return;
   }
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
+  const timespec now = wallTimespec();
+  // Attributes have no call relative to a folder: each name is reached
+  // through the open folder itself, never through its path again.
+  const std::string folder = "/proc/self/fd/" + std::to_string(fd);
   const std::size_t threads = std::clamp<std::size_t>(
       work / kEntriesPerThread, 1, std::max(1u, std::thread::hardware_concurrency()));
   std::vector<char> userAttributes(threads, 1);
   auto part = [&](std::size_t t) {
     bool user = true;
     for (std::size_t i = t; i < entries.size(); i += threads) {
-      examine(fd, posix, flags, needs, entries[i], user);
+      examine(fd, folder, flags, needs, entries[i], user);
       stillBusy();
     }
     userAttributes[t] = user ? 1 : 0;
@@ -236,9 +240,8 @@ std::uint32_t attributesOfEntry(const Examined& e) {
 // closes), examined as `needs` asks. With `shown` (a read for one list
 // alone), entries the list never shows (with `foldersOnly`, those the folder
 // itself reports as files) are passed over.
-ErrorCode readFolder(int fd, detail::FlagCache& flags, const std::string& posix,
-                     std::string_view mask, const Needs& needs, bool shown,
-                     std::vector<Examined>& entries) {
+ErrorCode readFolder(int fd, detail::FlagCache& flags, std::string_view mask, const Needs& needs,
+                     bool shown, std::vector<Examined>& entries) {
   DIR* d = fdopendir(fd);
   if (d == nullptr) {
     close(fd);
@@ -265,7 +268,7 @@ ErrorCode readFolder(int fd, detail::FlagCache& flags, const std::string& posix,
     entry.type = type;
   }
   std::vector<std::pair<std::string, unsigned char>>().swap(names);
-  examineAll(posix, fd, flags, entries, needs);
+  examineAll(fd, flags, entries, needs);
   closedir(d);
   std::erase_if(entries, [](const Examined& e) { return e.gone; });
   return kOk;
@@ -304,58 +307,76 @@ bool matchesMask(std::string_view name, std::string_view mask) {
   return !anyPattern;
 }
 
-ErrorCode FileSystem::Impl::sharedRead(const Located& at, int fd, const Needs& needs,
-                                       const FolderRead*& read) {
+namespace detail {
+
+ErrorCode Lister::sharedRead(const std::string& posix, const struct stat& st, int fd,
+                             const Needs& needs, const FolderRead*& read) {
   auto same = [](const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
   };
-  for (FolderRead& r : shared) {
-    if (r.posix == at.posix && r.st.st_ino == at.st.st_ino && r.st.st_dev == at.st.st_dev &&
-        same(r.st.st_mtim, at.st.st_mtim) && same(r.st.st_ctim, at.st.st_ctim)) {
+  for (FolderRead& r : shared_) {
+    if (r.posix == posix && r.st.st_ino == st.st_ino && r.st.st_dev == st.st_dev &&
+        same(r.st.st_mtim, st.st_mtim) && same(r.st.st_ctim, st.st_ctim)) {
       // What an earlier list did not need is read now, once.
-      examineAll(r.posix, fd, this->flags, r.entries, needs);
+      examineAll(fd, flags_, r.entries, needs);
       close(fd);
       read = &r;
       return kOk;
     }
   }
-  FolderRead fresh{at.posix, at.st, {}};
-  if (const ErrorCode code =
-          readFolder(fd, this->flags, at.posix, "*", needs, false, fresh.entries)) {
+  FolderRead fresh{posix, st, {}};
+  if (const ErrorCode code = readFolder(fd, flags_, "*", needs, false, fresh.entries)) {
     return code;
   }
   sortAlphabetically(fresh.entries, [](const Examined& e) -> const std::string& { return e.name; });
-  std::erase_if(shared, [&](const FolderRead& r) { return r.posix == at.posix; });
-  shared.push_back(std::move(fresh));
-  read = &shared.back();
+  std::erase_if(shared_, [&](const FolderRead& r) { return r.posix == posix; });
+  shared_.push_back(std::move(fresh));
+  read = &shared_.back();
   return kOk;
 }
 
-ErrorCode FileSystem::Impl::listFolder(
-    std::string_view directory, std::string_view mask, const Needs& needs,
-    const std::function<void(const std::string&, std::uint32_t)>& take) {
-  Located at;
-  if (const ErrorCode code = locateExisting(directory, at, kPathNotFound)) {
+ErrorCode Lister::openFolder(const Path& directory, std::string& posix, int& fd, struct stat& st) {
+  Entry at;
+  if (const ErrorCode code = resolver_.findExisting(directory, at, kPathNotFound)) {
     return code;
   }
   // Each list opens the folder, its read shared or not: one that can no
   // longer be read fails every list.
-  const int fd = sys.open(at.posix.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  fd = sys_.openat(at.folder->fd(), at.at(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd < 0) {
-    return errno == ENOTDIR ? kNotADirectory : detail::errorFromErrno(errno, false);
+    return errno == ENOTDIR ? kNotADirectory : errorFromErrno(errno, false);
+  }
+  if (fstat(fd, &st) != 0) {
+    const int err = errno;
+    close(fd);
+    return errorFromErrno(err, false);
+  }
+  posix = at.posix;
+  // What the user now sees under this path is this folder.
+  resolver_.showed(posix, st);
+  return kOk;
+}
+
+ErrorCode Lister::listFolder(const Path& directory, std::string_view mask, const Needs& needs,
+                             const std::function<void(const std::string&, std::uint32_t)>& take) {
+  std::string posix;
+  int fd = -1;
+  struct stat st {};
+  if (const ErrorCode code = openFolder(directory, posix, fd, st)) {
+    return code;
   }
   std::vector<Examined> own;
   const std::vector<Examined>* entries = &own;
   std::string_view left = "*";  // a read of its own took only names matching the mask
-  if (sharing > 0) {
+  if (sharing_ > 0) {
     left = mask;
     const FolderRead* read = nullptr;
-    if (const ErrorCode code = sharedRead(at, fd, needs, read)) {
+    if (const ErrorCode code = sharedRead(posix, st, fd, needs, read)) {
       return code;
     }
     entries = &read->entries;
   } else {
-    if (const ErrorCode code = readFolder(fd, this->flags, at.posix, mask, needs, true, own)) {
+    if (const ErrorCode code = readFolder(fd, flags_, mask, needs, true, own)) {
       return code;
     }
     sortAlphabetically(own, [](const Examined& e) -> const std::string& { return e.name; });
@@ -368,9 +389,8 @@ ErrorCode FileSystem::Impl::listFolder(
   return kOk;
 }
 
-ErrorCode FileSystem::Impl::listEntries(std::string_view directory, std::string_view mask,
-                                        AttrFilter filter, std::vector<FileEntry>& out,
-                                        Listed listed) {
+ErrorCode Lister::listEntries(const Path& directory, std::string_view mask, AttrFilter filter,
+                              std::vector<FileEntry>& out, FileSystem::Listed listed) {
   out.clear();
   return listFolder(directory, mask, needsOf(filter, listed),
                     [&](const std::string& name, std::uint32_t attributes) {
@@ -380,8 +400,7 @@ ErrorCode FileSystem::Impl::listEntries(std::string_view directory, std::string_
                     });
 }
 
-ErrorCode FileSystem::Impl::listSubdirectories(std::string_view directory,
-                                               std::vector<std::string>& out) {
+ErrorCode Lister::listSubdirectories(const Path& directory, std::vector<std::string>& out) {
   out.clear();
   // Only folders are shown, and only those neither hidden nor system.
   return listFolder(
@@ -393,14 +412,24 @@ ErrorCode FileSystem::Impl::listSubdirectories(std::string_view directory,
       });
 }
 
-FileSystem::SharedReads::SharedReads(FileSystem& fs) : fs_(fs) {
-  ++fs_.impl_->sharing;
+ErrorCode Lister::canList(const Path& directory) {
+  Entry at;
+  if (const ErrorCode code = resolver_.findExisting(directory, at, kPathNotFound)) {
+    return code;
+  }
+  const int fd = sys_.openat(at.folder->fd(), at.at(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) {
+    return errno == ENOTDIR ? kNotADirectory : errorFromErrno(errno, false);
+  }
+  close(fd);
+  return kOk;
 }
 
-FileSystem::SharedReads::~SharedReads() {
-  if (--fs_.impl_->sharing == 0) {
-    fs_.impl_->shared.clear();
+void Lister::endSharing() {
+  if (--sharing_ == 0) {
+    shared_.clear();
   }
 }
 
+}  // namespace detail
 }  // namespace platform
