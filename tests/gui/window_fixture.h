@@ -61,6 +61,16 @@ class WindowTest : public testing::Test {
     return table;
   }
 
+  // Whether a window manager frames the window (FM_FRAME_DRAWN); it does just
+  // after the window maps, and this waits until it has.
+  bool awaitFrame() {
+    if (!qEnvironmentVariableIsSet("FM_FRAME_DRAWN"))
+      return false;
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window_->frameGeometry() != window_->geometry(); }))
+        << "no frame came";
+    return true;
+  }
+
   template <typename W = QWidget>
   W* widget(const vcl::TComponent& component) {
     auto* w = qobject_cast<W*>(window_->widgetFor(component));

@@ -510,12 +510,7 @@ TEST_F(WindowTest, TitlesAreExactlyTheCaptions) {
 // manager's frame as without.
 TEST_F(WindowTest, OuterSizeAndPlaceFromTheFirstShow) {
   QTRY_VERIFY(window_->isVisible());
-  // A window manager frames the window just after it maps it.
-  const bool framed = qEnvironmentVariableIsSet("FM_FRAME_DRAWN");
-  if (framed) {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window_->frameGeometry() != window_->geometry(); }))
-        << "no frame came";
-  }
+  const bool framed = awaitFrame();
   EXPECT_EQ(form_->Width(), 543);
   EXPECT_EQ(form_->Height(), 401);
   // The window system moves and sizes the framed window when it gets to it.

@@ -315,7 +315,7 @@ void toggleMaximised(QWidget& window) {
 // Maximised, the layout follows the screen's width while the window stays
 // maximised; restored the same way, it has its former size and place.
 TEST_F(WindowTest, MaximisedThenRestoredComesBackToItsSizeAndPlace) {
-  QTest::qWait(200);  // a window manager frames the window just after it maps
+  awaitFrame();
   const QRect before = window_->geometry();
   const QRect outer = window_->frameGeometry();
   toggleMaximised(*window_);
