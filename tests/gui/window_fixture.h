@@ -8,11 +8,13 @@
 #include <QContextMenuEvent>
 #include <QListView>
 #include <QMenu>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "gui/adapters.h"
@@ -69,6 +71,17 @@ class WindowTest : public testing::Test {
     EXPECT_TRUE(QTest::qWaitFor([this] { return window_->frameGeometry() != window_->geometry(); }))
         << "no frame came";
     return true;
+  }
+
+  // Where the window system puts the window once the frame is known (the
+  // window is sized and centred again with it): outer size 543 x 401 when
+  // framed, centred on the screen's free area.
+  bool placed(bool framed) const {
+    const QRect area = window_->screen()->availableGeometry();
+    const QRect outer = window_->frameGeometry();
+    return (!framed || outer.size() == QSize(543, 401)) &&
+           std::abs(outer.center().x() - area.center().x()) <= 1 &&
+           std::abs(outer.center().y() - area.center().y()) <= 1;
   }
 
   template <typename W = QWidget>
