@@ -69,6 +69,7 @@ Fixture openFixture(const std::string& rootArg) {
   f.program.program = fromEnvironment("FM_PROGRAM", (build / "gui" / "gestionnaire").string());
   f.program.lists = fromEnvironment("FM_BENCH_LISTS", f.root + "/lists");
   f.program.scratch = f.root + "/program";
+  f.program.installed = fromEnvironment("FM_INSTALLED", "");
   return f;
 }
 

@@ -1,5 +1,8 @@
 #include "bench/program_rows.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 namespace bench {
@@ -33,9 +36,44 @@ ProgramRow startUpRow(const ProgramPaths& paths, int n) {
   return row;
 }
 
-std::vector<ProgramRow> furtherRows(const ProgramPaths&) {
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+// The program as a user meets it: unpacked from the package, run by an
+// ordinary user with a home of their own, so that GStreamer keeps its
+// registry there (the warm-up run makes it, the measured runs find it).
+ProgramRow installedStartRow(const ProgramPaths& paths, int n) {
+  const std::string home = paths.scratch + "/home-nobody";
+  std::filesystem::create_directories(home);
+  ProgramRow row;
+  if (chown(home.c_str(), kNobody, kNobody) != 0 || chmod(home.c_str(), 0700) != 0)
+    return row;
+  const std::string folder = listFolder(paths, n);
+  row.figure = "as installed, start-up in " + thousands(n) + " files";
+  row.ours.argv = {"setpriv",        "--reuid=65534", "--regid=65534",
+                   "--clear-groups", paths.installed, folder};
+  row.ours.env = {"QT_QPA_PLATFORM=xcb", "HOME=" + home, "XDG_RUNTIME_DIR=" + home,
+                  "XDG_CACHE_HOME=" + home + "/.cache", "XDG_CONFIG_HOME=" + home + "/.config"};
+  row.tool = {"ls", "-l", folder};
+  row.toolName = "ls -l";
+  row.timeYardstick = n >= 100000 ? 0.5 : 0;
+  return row;
+}
+
+}  // namespace
+
+std::vector<ProgramRow> furtherRows(const ProgramPaths& paths) {
   // One line a row: rows.push_back(someRow(paths));
   std::vector<ProgramRow> rows;
+  // An ordinary user is only to be had by root; the package only when made.
+  if (geteuid() == 0 && !paths.installed.empty()) {
+    for (int n : {10000, 100000}) {
+      if (!listFolder(paths, n).empty())
+        rows.push_back(installedStartRow(paths, n));
+    }
+  }
+  std::erase_if(rows, [](const ProgramRow& row) { return row.figure.empty(); });
   return rows;
 }
 

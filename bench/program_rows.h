@@ -11,9 +11,10 @@ namespace bench {
 
 // Where the rows find what they start and read.
 struct ProgramPaths {
-  std::string program;  // the built program
-  std::string lists;    // kept folders list0, list10000, list100000, list1000000
-  std::string scratch;  // a temporary folder for rows that make files, removed afterwards
+  std::string program;    // the built program
+  std::string lists;      // kept folders list0, list10000, list100000, list1000000
+  std::string scratch;    // a temporary folder for rows that make files, removed afterwards
+  std::string installed;  // the program unpacked from the Debian package ("" when not made)
 };
 
 // The folder of `n` empty files that bench/run.sh keeps ("" when not made).

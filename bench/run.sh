@@ -12,6 +12,8 @@
 #                 (/var/tmp/fm-bench-lists by default; about 1 GiB of inodes)
 # FM_BENCH_MILLION=0  neither makes nor measures the folder of 1,000,000 files
 #                 (one already made is kept)
+# FM_BENCH_PACKAGE=0  makes no Debian package (the rows of the program started
+#                 from it, as an ordinary user, are then left out)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 lists=${FM_BENCH_LISTS:-/var/tmp/fm-bench-lists}
@@ -29,6 +31,16 @@ root=$(mktemp -d "${TMPDIR:-/tmp}/fm-bench-XXXXXX")
 . scripts/xvfb.sh
 trap 'stop_xvfb; rm -rf "$root"' EXIT
 mkdir -p "$root/C" "$root/D"
+
+# The program as installed, unpacked from its package; an ordinary user
+# starts it, so the folders on the way must be open to them.
+installed=""
+if [ "${FM_BENCH_PACKAGE:-1}" != "0" ] && command -v dpkg-deb >/dev/null; then
+  (cd "$build" && cpack -G DEB -B "$root/deb" >/dev/null)
+  dpkg-deb -x "$root"/deb/gestionnaire_*.deb "$root/installed"
+  chmod 755 "$root"
+  installed="$root/installed/usr/bin/gestionnaire"
+fi
 
 # Empty files with mixed-case names: Report_000001.TxT, PHOTO_000002.Jpg, ...
 names() {
@@ -75,5 +87,5 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   export XDG_RUNTIME_DIR="$root/runtime"
   mkdir -m 700 "$XDG_RUNTIME_DIR"
 fi
-FM_BENCH_LISTS="$lists" FM_PROGRAM="$build/gui/gestionnaire" \
+FM_BENCH_LISTS="$lists" FM_PROGRAM="$build/gui/gestionnaire" FM_INSTALLED="$installed" \
   "$build/bench/fm_bench" "$root" "$runs" ${2:+"$2"}

@@ -180,6 +180,36 @@ std::optional<std::string> readWhole(Get get) {
 
 }  // namespace
 
+std::vector<std::pair<std::string, std::string>> extendedAttributes(const std::string* path,
+                                                                    int fd) {
+  std::vector<std::pair<std::string, std::string>> out;
+  std::string names(1024, '\0');
+  for (;;) {
+    const ssize_t n = path != nullptr ? llistxattr(path->c_str(), names.data(), names.size())
+                                      : flistxattr(fd, names.data(), names.size());
+    if (n >= 0) {
+      names.resize(static_cast<std::size_t>(n));
+      break;
+    }
+    if (errno != ERANGE) {
+      return out;
+    }
+    names.resize(names.size() * 4);
+  }
+  for (std::size_t pos = 0; pos < names.size();) {
+    const std::string name(names.c_str() + pos);
+    pos += name.size() + 1;
+    std::optional<std::string> value = readWhole([&](void* buf, std::size_t size) {
+      return path != nullptr ? lgetxattr(path->c_str(), name.c_str(), buf, size)
+                             : fgetxattr(fd, name.c_str(), buf, size);
+    });
+    if (value) {  // else removed meanwhile, or not ours to read
+      out.emplace_back(name, std::move(*value));
+    }
+  }
+  return out;
+}
+
 std::optional<std::uint32_t> readDosFlags(const std::string& posix) {
   const std::optional<std::string> blob = readDosBlob(posix);
   return blob ? decodeDosAttrib(*blob) : std::nullopt;

@@ -43,11 +43,8 @@ ErrorCode Changer::copyFile(const Path& from, const Path& to, const CopyRequest&
   }
   const bool replace = static_cast<IfExists>(request.ifExists) == IfExists::Replace;
   Entry dst;
-  if (const ErrorCode code = resolver_.find(to, dst, Resolver::For::Creating)) {
+  if (const ErrorCode code = findTarget(to, dst)) {
     return code;
-  }
-  if (dst.isRoot) {
-    return kAccessDenied;
   }
   if (dst.exists) {
     if (!replace) {
@@ -97,11 +94,8 @@ ErrorCode Changer::moveFile(const Path& from, const Path& to, const MoveRequest&
     return kNotADirectory;
   }
   Entry dst;
-  if (const ErrorCode code = resolver_.find(to, dst, Resolver::For::Creating)) {
+  if (const ErrorCode code = findTarget(to, dst)) {
     return code;
-  }
-  if (dst.isRoot) {
-    return kAccessDenied;
   }
   if (dst.exists) {
     // Only the entry itself, under a new letter case, is no other name.
@@ -262,13 +256,18 @@ ErrorCode Changer::deleteFile(const Path& path, const DeleteRequest& request) {
   return sys_.unlinkat(at.folder->fd(), at.name.c_str(), 0) == 0 ? kOk : errorFromErrno(errno);
 }
 
-ErrorCode Changer::createDirectory(const Path& path) {
-  Entry at;
+ErrorCode Changer::findTarget(const Path& path, Entry& at) {
   if (const ErrorCode code = resolver_.find(path, at, Resolver::For::Creating)) {
     return code;
   }
-  if (at.isRoot) {
-    return kAccessDenied;
+  // A drive's root is never made, replaced or moved onto.
+  return at.isRoot ? kAccessDenied : kOk;
+}
+
+ErrorCode Changer::createDirectory(const Path& path) {
+  Entry at;
+  if (const ErrorCode code = findTarget(path, at)) {
+    return code;
   }
   if (at.exists) {
     return kAlreadyExists;

@@ -41,6 +41,8 @@ class Changer {
   std::optional<std::uint32_t> storedFlags(const Entry& at) const;
 
  private:
+  // The entry a new or replaced name leads to (a drive's root: access denied).
+  ErrorCode findTarget(const Path& path, Entry& at);
   // A copy under way: the open source, its status as read at the open and
   // after the last read, and the new file.
   struct Transfer {

@@ -252,41 +252,6 @@ bool cannotHold(int err) {
   return err == ENOTSUP || err == EPERM || err == EACCES || err == EINVAL;
 }
 
-// Every extended attribute of an open file by name, access lists apart
-// (`acls`), which must follow the mode.
-void readAttributes(int fd, std::vector<std::pair<std::string, std::string>>& plain,
-                    std::vector<std::pair<std::string, std::string>>& acls) {
-  std::string names(1024, '\0');
-  for (;;) {
-    const ssize_t n = flistxattr(fd, names.data(), names.size());
-    if (n >= 0) {
-      names.resize(static_cast<std::size_t>(n));
-      break;
-    }
-    if (errno != ERANGE) {
-      return;
-    }
-    names.resize(names.size() * 4);
-  }
-  for (std::size_t pos = 0; pos < names.size();) {
-    const std::string name(names.c_str() + pos);
-    pos += name.size() + 1;
-    std::string value(256, '\0');
-    for (;;) {
-      const ssize_t n = fgetxattr(fd, name.c_str(), value.data(), value.size());
-      if (n >= 0) {
-        value.resize(static_cast<std::size_t>(n));
-        (name.rfind("system.posix_acl_", 0) == 0 ? acls : plain).emplace_back(name, value);
-        break;
-      }
-      if (errno != ERANGE) {
-        break;
-      }
-      value.resize(value.size() * 4);
-    }
-  }
-}
-
 int writeAttributes(System& sys, int fd,
                     const std::vector<std::pair<std::string, std::string>>& attributes) {
   for (const auto& [name, value] : attributes) {
@@ -374,7 +339,11 @@ ErrorCode Changer::keepIdentity(Transfer& t, Keep keep) {
     if (fstat(t.out.get(), &out) != 0) {
       return errorFromErrno(errno);
     }
-    readAttributes(t.in.get(), plain, acls);
+    // Access lists apart: they must follow the mode.
+    for (auto& attribute : extendedAttributes(nullptr, t.in.get())) {
+      (attribute.first.starts_with("system.posix_acl_") ? acls : plain)
+          .push_back(std::move(attribute));
+    }
   }
   // Attributes while the new file is still writable by its owner.
   if (const int err = writeAttributes(sys_, t.out.get(), plain)) {

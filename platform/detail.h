@@ -50,6 +50,11 @@ struct DosRecord {
 // One read where the record has its usual size (a listing reads one a file).
 DosRecord readDosRecord(const std::string& posix);
 // The whole stored value, of any size (by open file, or by path following links).
+// Every extended attribute of the file at `path` (links not followed), or of
+// the open file `fd` when `path` is null, by name in the order the file
+// system lists them; empty when it has none or keeps none.
+std::vector<std::pair<std::string, std::string>> extendedAttributes(const std::string* path,
+                                                                    int fd);
 std::optional<std::string> readDosBlob(int fd);
 std::optional<std::string> readDosBlob(const std::string& posix);
 // 0 on success, else errno (ENOTSUP when the file system keeps no user attributes).

@@ -52,40 +52,11 @@ int finalTarget(std::string path, std::string& out, bool& throughLink) {
 }
 
 // Extended attributes of a file by name (links not followed), or of an open
-// file; empty when it has none or the file system keeps none.
+// file, by name.
 std::map<std::string, std::string> attributesOf(const std::string* path, int fd) {
   std::map<std::string, std::string> out;
-  std::string names(1024, '\0');
-  for (;;) {
-    const ssize_t n = path != nullptr ? llistxattr(path->c_str(), names.data(), names.size())
-                                      : flistxattr(fd, names.data(), names.size());
-    if (n >= 0) {
-      names.resize(static_cast<std::size_t>(n));
-      break;
-    }
-    if (errno != ERANGE) {
-      return out;
-    }
-    names.resize(names.size() * 4);
-  }
-  for (std::size_t pos = 0; pos < names.size();) {
-    const std::string name(names.c_str() + pos);
-    pos += name.size() + 1;
-    std::string value(256, '\0');
-    for (;;) {
-      const ssize_t n = path != nullptr
-                            ? lgetxattr(path->c_str(), name.c_str(), value.data(), value.size())
-                            : fgetxattr(fd, name.c_str(), value.data(), value.size());
-      if (n >= 0) {
-        value.resize(static_cast<std::size_t>(n));
-        out[name] = value;
-        break;
-      }
-      if (errno != ERANGE) {
-        break;
-      }
-      value.resize(value.size() * 4);
-    }
+  for (auto& [name, value] : detail::extendedAttributes(path, fd)) {
+    out.emplace(std::move(name), std::move(value));
   }
   return out;
 }

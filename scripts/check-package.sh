@@ -266,6 +266,11 @@ if [ "$(id -u)" != 0 ] || ! command -v debootstrap >/dev/null; then
   echo "The program as installed is checked as root with debootstrap only: skipped"
   exit 77
 fi
+# One run at a time uses the cache (its apt archives and lists are shared):
+# another waits here rather than failing on apt's lock.
+mkdir -p "$cache"
+exec 9>"$cache/.lock"
+flock 9
 make_base
 unshare --mount --pid --fork --mount-proc --propagation private \
   "$0" --installed "$build" "$deb" "$work"
