@@ -7,7 +7,8 @@
 // C: and D: are mapped to ROOT/C and ROOT/D. The group "program" starts the
 // real program (FM_PROGRAM, else the gestionnaire built beside this one) in
 // the kept folders FM_BENCH_LISTS/list0 ... list1000000 on the display the
-// environment names, and times it from outside (bench/outside.h).
+// environment names, and times it from outside (bench/outside.h); so does
+// the group "pictures", which shows it picture files.
 //
 // Usage: fm_bench ROOT [runs [groups]] every figure (or the groups named:
 //                                      program,startup,basket,resolve,copy,move,
@@ -17,7 +18,6 @@
 //        fm_bench --qt ROOT FOLDER     (child) the Qt list view, offscreen
 //        fm_bench --qtcopy ROOT FOLDER RUNS  (child) the copy through the window
 //        fm_bench --player ROOT        (child) start-up of the players
-//        fm_bench --picture ROOT NAME  (child) shows C:\pictures\NAME: time, peak memory
 #include <unistd.h>
 #include <functional>
 
@@ -32,11 +32,8 @@
 #include "bench/harness.h"
 #include "bench/program_rows.h"
 #include "bench/qt_view.h"
-#include "gui/pictures.h"
 #include "media/backend.h"
 #include "platform/text.h"
-#include "tests/support/picture_bombs.h"
-#include "viewer/picture_loader.h"
 
 namespace {
 
@@ -138,26 +135,6 @@ int playerChild(const Fixture& fx) {
   const double with = bench::msSince(start);
   std::printf("player_ms %.3f\ninit_ms %.3f\nprobe_ms %.3f\n",
               init + probe + std::max(0.0, with - without), init, probe);
-  return 0;
-}
-
-int pictureChild(const Fixture& fx, const std::string& name) {
-  platform::FileSystem fs(fx.drives);
-  gui::QtPictures pictures;
-  vcl::TImage image("Image1", nullptr, 0, 0, 100, 100);
-  const std::string path = "C:\\pictures\\" + name;
-  std::string message = "shown";
-  const long before = vmHwmKiB();
-  const auto start = bench::Clock::now();
-  try {
-    viewer::loadPicture(fs, pictures, path, path, image);
-  } catch (const platform::Exception& e) {
-    message = e.what();
-  }
-  const double ms = bench::msSince(start);
-  std::printf("picture_ms %.3f\npeak_kib %ld\nadded_kib %ld\n", ms, vmHwmKiB(),
-              vmHwmKiB() - before);
-  std::fprintf(stderr, "%s: %s\n", name.c_str(), message.c_str());
   return 0;
 }
 
@@ -569,49 +546,13 @@ void Bench::player() {
              "gst-launch-1.0 fakesrc ! autoaudiosink", gst[2]);
 }
 
-// Picture bombs of 16384 x 16384 pixels refused from their headers, beside
-// ImageMagick reading the same headers (identify -ping); peak memory is the
-// whole child's, start-up included, and what the load added to it.
+// The real program shown each picture file of the benchmark's rows: what the
+// show adds to the memory it held before, beside ImageMagick.
 void Bench::pictures() {
-  namespace bombs = fmtest::bombs;
-  const std::string folder = fx_.posix("C", "pictures");
-  std::filesystem::create_directories(folder);
-  const std::pair<const char*, std::string> files[] = {{"rle.bmp", bombs::rleBitmap()},
-                                                       {"headers.bmp", bombs::headerOnlyBitmap()},
-                                                       {"png.ico", bombs::pngIcon()},
-                                                       {"bitmap.ico", bombs::bitmapIcon()}};
-  for (const auto& [name, bytes] : files) {
-    std::ofstream(folder + "/" + name, std::ios::binary) << bytes;
-    std::vector<double> ms;
-    double peak = 0;
-    double added = 0;
-    std::vector<double> imPeaks;
-    const std::string path = folder + "/" + name;
-    // Our child, then identify, in turn; identify's peak read through GNU time.
-    const std::vector<double> timed = bench::inTurnMs(
-        runs_,
-        {{{},
-          [&] {
-            const auto out = bench::spawn({selfPath(), "--picture", fx_.root, name}, true,
-                                          {"QT_QPA_PLATFORM=offscreen"});
-            const auto f = readFigures(out.output);
-            if (f.count("picture_ms") != 0) {
-              ms.push_back(f.at("picture_ms"));
-              peak = std::max(peak, f.at("peak_kib"));
-              added = std::max(added, f.at("added_kib"));
-            }
-          },
-          {}},
-         bench::commandStep({"identify", "-ping", path}, {}, [&] {
-           imPeaks.push_back(static_cast<double>(bench::peakKiB({"identify", "-ping", path})));
-         })});
-    const std::string label = std::string("picture bomb ") + name + " (" +
-                              count(static_cast<int>(bytes.size())) + " bytes) refused";
-    table_.add(label, afterWarmUp(ms), "ms", "identify -ping", timed[1]);
-    table_.add("  peak memory of the whole process", peak / 1024, "MB", "identify -ping (max RSS)",
-               afterWarmUp(imPeaks) / 1024);
-    table_.add("  of which the load itself", added / 1024, "MB", "", 0);
-  }
+  std::filesystem::create_directories(fx_.program.scratch);
+  for (const bench::ProgramRow& row : bench::pictureRows(fx_.program))
+    bench::measureRow(row, runs_, table_);
+  std::filesystem::remove_all(fx_.program.scratch);
 }
 
 }  // namespace
@@ -629,8 +570,6 @@ int main(int argc, char** argv) {
   }
   if (mode == "--player" && argc == 3)
     return playerChild(openFixture(argv[2]));
-  if (mode == "--picture" && argc == 4)
-    return pictureChild(openFixture(argv[2]), argv[3]);
   if (argc < 2 || mode.rfind("--", 0) == 0) {
     std::cerr << "usage: fm_bench ROOT [runs [groups]]   (bench/run.sh prepares ROOT)\n";
     return 2;

@@ -16,14 +16,21 @@ class Table;
 // filled; the time is from exec to that line, the peak its VmHWM a moment
 // later (the process PID names, whatever launcher stood between). It is then
 // ended.
+// With `then` ("shown"), a mark the program prints after acting in its
+// window (FM_BENCH_SHOW=1 shows the source list's current file, see
+// gui/first_paint.h): the run reads what the program holds (VmRSS) 250 ms
+// after the first mark, before it acts, and its peak 250 ms after the second;
+// the time is that of the act, from its start to the second mark.
 struct ProgramRun {
   std::vector<std::string> argv;
   std::vector<std::string> env;  // "NAME=value", added to the benchmark's own
+  std::string then;
 };
 
 struct Measured {
   double ms = 0;
   double peakKiB = 0;
+  double beforeKiB = 0;  // with ProgramRun::then: held before the act
   bool ok = false;
 };
 
@@ -48,6 +55,9 @@ struct ProgramRow {
   bool memory = true;
   double timeYardstick = 0;
   double memoryYardstick = 0;
+  // With ours.then: the memory row is the peak after the act less what the
+  // program held before it, at most this many MiB (0: no bound).
+  double addedMiBBound = 0;
 };
 
 // The medians of each side.

@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+
+#include "tests/support/picture_bombs.h"
 
 namespace bench {
 namespace {
@@ -14,6 +17,27 @@ std::string thousands(int n) {
   for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
     digits.insert(static_cast<std::size_t>(at), ",");
   return digits;
+}
+
+// The program started in a folder holding one picture file, which is then
+// the source list's current entry, and shown by the show button: the memory
+// the show adds beside ImageMagick decoding the same file.
+ProgramRow pictureRow(const ProgramPaths& paths, const std::string& name, const std::string& bytes,
+                      const std::string& fate) {
+  const std::string folder = paths.scratch + "/picture-" + name;
+  std::filesystem::create_directories(folder);
+  const std::string file = folder + "/" + name;
+  std::ofstream(file, std::ios::binary) << bytes;
+  ProgramRow row;
+  row.figure =
+      "show " + name + " (" + thousands(static_cast<int>(bytes.size())) + " bytes, " + fate + ")";
+  row.ours.argv = {paths.program, folder};
+  row.ours.env = {"QT_QPA_PLATFORM=xcb"};
+  row.ours.then = "shown";
+  row.tool = {"/usr/bin/convert", file, "null:"};  // ImageMagick's own, whatever PATH holds
+  row.toolName = "convert FILE null:";
+  row.addedMiBBound = 256;
+  return row;
 }
 
 }  // namespace
@@ -74,6 +98,26 @@ std::vector<ProgramRow> furtherRows(const ProgramPaths& paths) {
     }
   }
   std::erase_if(rows, [](const ProgramRow& row) { return row.figure.empty(); });
+  return rows;
+}
+
+std::vector<ProgramRow> pictureRows(const ProgramPaths& paths) {
+  namespace bombs = fmtest::bombs;
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* fate;
+  } pictures[] = {{"square.bmp", bombs::squareBitmap(), "8192 x 8192, refused"},
+                  {"line.bmp", bombs::lineBitmap(), "60,000,000 x 1, refused"},
+                  {"rle-square.bmp", bombs::rleSquareBitmap(), "RLE8 8000 x 8000, refused"},
+                  {"rle.bmp", bombs::rleBitmap(), "RLE8 16384 x 16384, refused"},
+                  {"headers.bmp", bombs::headerOnlyBitmap(), "16384 x 16384, refused"},
+                  {"png.ico", bombs::pngIcon(), "PNG 16384 x 16384, refused"},
+                  {"bitmap.ico", bombs::bitmapIcon(), "16384 x 16384, refused"},
+                  {"largest-shown.bmp", bombs::largestShownBitmap(), "RLE8 7600 x 7600, shown"}};
+  std::vector<ProgramRow> rows;
+  for (const auto& p : pictures)
+    rows.push_back(pictureRow(paths, p.name, p.bytes, p.fate));
   return rows;
 }
 

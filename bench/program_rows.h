@@ -28,4 +28,9 @@ ProgramRow startUpRow(const ProgramPaths& paths, int n);
 // returns its ProgramRow; add it to the list in program_rows.cpp.
 std::vector<ProgramRow> furtherRows(const ProgramPaths& paths);
 
+// The group "pictures": the program started in a folder holding one picture
+// file of tests/support/picture_bombs.h and shown it by the show button; the
+// memory the show adds, at most 256 MiB, beside ImageMagick's convert.
+std::vector<ProgramRow> pictureRows(const ProgramPaths& paths);
+
 }  // namespace bench

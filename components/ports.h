@@ -2,6 +2,7 @@
 // window (or in media/), and a scripted double for tests and the scenario driver.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -56,6 +57,10 @@ struct Picture {
 // together. What the process holds while showing one stays within 256 MiB of
 // what it held before, with room left for painting it.
 inline constexpr std::uint64_t kPictureMemory = std::uint64_t{240} << 20;
+
+// The first bytes of a picture file a reader judges it by (PicturePort::admits)
+// before the file is read whole: more than any bitmap's headers and palette.
+inline constexpr std::size_t kPictureHeadBytes = std::size_t{64} << 10;
 
 // Decodes picture files; `format` is "bmp" or "ico".
 class PicturePort {

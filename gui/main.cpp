@@ -130,7 +130,9 @@ int main(int argc, char** argv) {
   dialogs.setParent(&window);
   poster.setRunner([&window](const std::function<void()>& task) { window.dispatch(task); });
   form.StartUp();
-  gui::markFirstPaint({window.widgetFor(form.file1), window.widgetFor(form.file2)});
+  gui::markFirstPaint({window.widgetFor(form.file1), window.widgetFor(form.file2)},
+                      [&] { window.dispatch([&] { form.BitBtn2.userClick(); }); },
+                      {window.widgetFor(form.Panel1), window.widgetFor(form.Image1)});
   window.showCentred();
   return QApplication::exec();
 }

@@ -1,5 +1,6 @@
 #include "viewer/picture_loader.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -43,19 +44,28 @@ void loadPicture(platform::FileSystem& fs, vcl::PicturePort& pictures, const std
         formatted("Extension de fichier graphique inconnue (.%s)", extension));
   }
 
-  // Nothing larger than a picture may take is read; the reader looks at the
-  // header before it allocates a pixel.
+  // The header is judged against the file's size before the file is read:
+  // nothing larger than a picture may take, nor one whose header declares
+  // pixels the file cannot hold or the budget cannot take, is read whole.
+  const platform::Path file = platform::Path::onDisk(diskPath);
+  std::string head;
+  std::uint64_t size = 0;
+  if (fs.readFileHead(file, vcl::kPictureHeadBytes, head, size) != platform::kOk)
+    throw platform::Exception(formatted("Ne peut ouvrir le fichier %s", shownPath));
+  if (kind == "wmf" || kind == "emf" || size > vcl::kPictureMemory ||
+      !pictures.admits(head, size, kind))
+    throw platform::Exception(rejected);
+  // Read whole, bounded by the size the header was judged with: a file grown
+  // since is refused from its size, unread.
   std::string bytes;
-  const platform::ErrorCode code =
-      fs.readFile(platform::Path::onDisk(diskPath), bytes, vcl::kPictureMemory);
+  const platform::ErrorCode code = fs.readFile(file, bytes, static_cast<std::size_t>(size));
   if (code == platform::kIoError && bytes.empty())
     throw platform::Exception(rejected);
   if (code != platform::kOk)
     throw platform::Exception(formatted("Ne peut ouvrir le fichier %s", shownPath));
 
   vcl::Picture picture;
-  if (kind == "wmf" || kind == "emf" || !pictures.admits(bytes, bytes.size(), kind) ||
-      !pictures.decode(bytes, kind, picture) || picture.empty())
+  if (!pictures.decode(bytes, kind, picture) || picture.empty())
     throw platform::Exception(rejected);
   image.SetPicture(std::move(picture));
 }

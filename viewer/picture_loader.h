@@ -20,8 +20,10 @@ std::string_view pictureExtension(std::string_view path);
 // "bmp" and "ico" are decoded by `pictures`; "wmf" and "emf" have no reader
 // here and count as rejected content. `shownPath` names the file in the
 // messages; `diskPath` is the same file under its on-disk name, the one
-// opened. A file larger than vcl::kPictureMemory is content the reader
-// refuses. Raises platform::Exception with the reader's message; the image
+// opened. Its first bytes (vcl::kPictureHeadBytes) are judged with its size
+// by `pictures.admits` before it is read whole: a file larger than
+// vcl::kPictureMemory, or one its header shows the reader would refuse, is
+// rejected content, unread. Raises platform::Exception with the reader's message; the image
 // keeps its picture then.
 void loadPicture(platform::FileSystem& fs, vcl::PicturePort& pictures, const std::string& shownPath,
                  const std::string& diskPath, vcl::TImage& image);

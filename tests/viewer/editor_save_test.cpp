@@ -11,8 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 
+#include "tests/support/bytes_read.h"
+#include "tests/support/child_within.h"
 #include "tests/support/named_case.h"
 #include "tests/support/temp_tree.h"
 #include "tests/viewer/window_fixture.h"
@@ -128,12 +131,33 @@ TEST_P(UnreadableText, LeavesTheEditorAsItWas) {
   if (u.size == 0)
     w.faults().failNth(FaultOp::Read, 1, platform::kAccessDenied);
   w.takeShown();
+  const std::uint64_t read = fmtest::bytesReadSoFar();
   w.show();
   EXPECT_EQ(w.takeShown(),
             std::vector<std::string>{"dialog information Gestionnaire de "
                                      "fichiers | Edition impossible de<CR>gros.txt"});
   EXPECT_FALSE(form.Panel1.Visible());
   EXPECT_EQ(form.RichEdit1.Text(), "avant");
+  if (u.size > 0) {  // refused from its size, unread
+    EXPECT_LT(fmtest::bytesReadSoFar() - read, std::uint64_t{1} << 20);
+  }
+}
+
+// A regular file whose read would wait (the kernel's log): refused at once as
+// a text that cannot be read, never a window that stops.
+TEST(ShownText, AFileWhoseReadWouldWaitIsRefusedAtOnce) {
+  if (access("/proc/kmsg", R_OK) != 0)
+    GTEST_SKIP() << "/proc/kmsg cannot be read here (root reads it)";
+  const std::optional<int> ended = fmtest::inChildWithin(std::chrono::seconds(30), [] {
+    Window w("/", "C:\\proc");
+    w.pick("kmsg");
+    w.show();
+    const std::vector<std::string> refused{
+        "dialog information Gestionnaire de fichiers | Edition impossible de<CR>kmsg"};
+    return w.takeShown() == refused && !w.form().Panel1.Visible() ? 0 : 1;
+  });
+  ASSERT_TRUE(ended.has_value()) << "the show command waited on the file";
+  EXPECT_EQ(*ended, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, UnreadableText,

@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "gui/pictures.h"
 #include "platform/errors.h"
+#include "tests/support/bytes_read.h"
 #include "tests/support/named_case.h"
 #include "tests/support/picture_bombs.h"
 #include "tests/support/temp_tree.h"
@@ -272,6 +274,26 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"bitmap.ico", bmp(5, 3, 24), "Image icône incorrecte"},
         Failure{"vide.ico", std::string("\0\0\1\0\0\0", 6), "Image icône incorrecte"},
         Failure{"hors.ico", ico(4, 2, icoBitmap(4, 2)).substr(0, 30), "Image icône incorrecte"}));
+
+// Files larger than a picture may take, or whose header declares one, are
+// refused before they are read: one as large as the budget, one whose
+// pixels (8192 x 8192, the rows all in the file) would go beyond it.
+TEST_F(Loader, AFileBeyondThePictureBudgetIsRefusedUnread) {
+  folder.createFile("avant.bmp", bmp(7, 2, 24));
+  ASSERT_EQ(load("avant.bmp"), "");
+  const std::pair<const char*, std::uintmax_t> files[] = {
+      {"vaste.bmp", vcl::kPictureMemory + 1},
+      {"lignes.bmp", 54 + std::uintmax_t{8192} * 8192 * 3}};
+  for (const auto& [name, size] : files) {
+    SCOPED_TRACE(name);
+    folder.createFile(name, fmtest::bombs::bitmapOf(8192, 8192, 24, 0, 0, ""));
+    std::filesystem::resize_file(folder.path(name), size);  // sparse: no disk taken
+    const std::uint64_t read = fmtest::bytesReadSoFar();
+    EXPECT_EQ(load(name), "Image bitmap incorrecte");
+    EXPECT_LT(fmtest::bytesReadSoFar() - read, std::uint64_t{1} << 20);
+    EXPECT_EQ(image.GetPicture().width, 7);
+  }
+}
 
 // Offsets that point outside the file: the reader may take what follows the
 // header or refuse the file, but reads nothing out of bounds.
