@@ -1,8 +1,5 @@
 #include "components/file_items.h"
 
-#include <limits>
-#include <stdexcept>
-
 namespace vcl {
 
 FileItems::FileItems(std::initializer_list<std::string_view> shown) {
@@ -12,32 +9,55 @@ FileItems::FileItems(std::initializer_list<std::string_view> shown) {
   }
 }
 
-void FileItems::reserve(std::size_t count, std::size_t bytes) {
-  names_.reserve(names_.size() + bytes);
-  starts_.reserve(starts_.size() + count);
-  folder_.reserve(folder_.size() + count);
+void FileItems::assign(platform::ListedRows&& listed) {
+  clear();
+  if (listed.names == nullptr)
+    return;
+  if (listed.size() * 2 < listed.names->size()) {
+    platform::FolderNames& own = ownNames();
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < listed.size(); ++i)
+      bytes += listed.name(i).size();
+    own.reserve(listed.size(), bytes);
+    rows_.reserve(listed.size());
+    folder_.reserve(listed.size());
+    for (std::size_t i = 0; i < listed.size(); ++i)
+      add(listed.name(i), (listed.attributes[i] & platform::kAttrDirectory) != 0);
+    return;
+  }
+  names_ = std::move(listed.names);
+  rows_ = std::move(listed.rows);
+  folder_.reserve(rows_.size());
+  for (const std::uint8_t attributes : listed.attributes)
+    folder_.push_back((attributes & platform::kAttrDirectory) != 0);
+}
+
+platform::FolderNames& FileItems::ownNames() {
+  if (own_ == nullptr) {
+    auto own = std::make_shared<platform::FolderNames>();
+    for (std::size_t i = 0; i < size(); ++i)
+      own->add(name(i));
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+      rows_[i] = static_cast<std::uint32_t>(i);
+    names_ = own;
+    own_ = std::move(own);
+  }
+  return *own_;
 }
 
 void FileItems::add(std::string_view name, bool folder) {
-  if (names_.size() + name.size() > std::numeric_limits<std::uint32_t>::max())
-    throw std::length_error("file list over 4 GiB of names");
-  names_.append(name);
-  starts_.push_back(static_cast<std::uint32_t>(names_.size()));
+  platform::FolderNames& own = ownNames();
+  own.add(name);
+  rows_.push_back(static_cast<std::uint32_t>(own.size() - 1));
   folder_.push_back(folder);
 }
 
 void FileItems::clear() {
   // The room goes too: the next folder may be a small one.
-  std::string().swap(names_);
-  starts_.assign(1, 0);
-  starts_.shrink_to_fit();
+  names_.reset();
+  own_.reset();
+  std::vector<std::uint32_t>().swap(rows_);
   std::vector<bool>().swap(folder_);
-}
-
-void FileItems::shrink() {
-  names_.shrink_to_fit();
-  starts_.shrink_to_fit();
-  folder_.shrink_to_fit();
 }
 
 std::string FileItems::operator[](std::size_t index) const {

@@ -1,15 +1,20 @@
 // The entries of a file list, kept compactly: a folder of a million files is
 // listed by several lists at once, and a std::string per entry costs three
-// times the name itself. Each entry reads as the list shows it: the name as
-// the folder holds it, a folder's in brackets ("[name]").
+// times the name itself. The names stay in the folder's read, which every
+// list of it shares; a list keeps where its entries are in it. Each entry
+// reads as the list shows it: the name as the folder holds it, a folder's in
+// brackets ("[name]").
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/filesystem.h"
 
 namespace vcl {
 
@@ -19,21 +24,19 @@ class FileItems {
   // Every name as the list shows it, in order.
   FileItems(std::initializer_list<std::string_view> shown);
 
-  // Room for `count` more entries whose names take about `bytes` bytes in all.
-  void reserve(std::size_t count, std::size_t bytes);
+  // The entries of a listing, in its order. A listing that shows less than
+  // half of its read's names keeps its own copy of them, so that a few
+  // entries never hold a large folder's names.
+  void assign(platform::ListedRows&& listed);
   void add(std::string_view name, bool folder);
   void clear();
-  // Gives back the room kept for entries never added.
-  void shrink();
 
   std::size_t size() const { return folder_.size(); }
   bool empty() const { return folder_.empty(); }
   // The entry as shown: "[name]" for a folder.
   std::string operator[](std::size_t index) const;
   // The name alone, and whether the entry is a folder.
-  std::string_view name(std::size_t index) const {
-    return std::string_view(names_).substr(starts_[index], starts_[index + 1] - starts_[index]);
-  }
+  std::string_view name(std::size_t index) const { return (*names_)[rows_[index]]; }
   bool folder(std::size_t index) const { return folder_[index]; }
 
   // Entries as shown, by value.
@@ -75,8 +78,12 @@ class FileItems {
   std::vector<std::string> toVector() const { return {begin(), end()}; }
 
  private:
-  std::string names_;                        // every name, one after the other
-  std::vector<std::uint32_t> starts_ = {0};  // where each begins, and the end
+  // Names added here, not from a listing.
+  platform::FolderNames& ownNames();
+
+  std::shared_ptr<const platform::FolderNames> names_;
+  std::shared_ptr<platform::FolderNames> own_;  // names_, when they are ours
+  std::vector<std::uint32_t> rows_;             // where each entry's name is in names_
   std::vector<bool> folder_;
 };
 

@@ -89,18 +89,11 @@ void TFileListBox::ReadFileNames(bool enter) {
   if (enter)
     platform::ioCheck(fs_.setCurrentDirectory(platform::Path::onDisk(directory_)));
   {
-    // Gone before the change handlers run, which may read other lists of 100,000 entries.
-    std::vector<platform::FileEntry> entries;
     // The list shows names, and folders in brackets: no more is read than the filter needs.
+    platform::ListedRows listed;
     platform::ioCheck(fs_.listEntries(platform::Path::onDisk(directory_), mask_, fileType_.Filter(),
-                                      entries, platform::FileSystem::Listed::Kinds));
-    items_.clear();
-    std::size_t bytes = 0;
-    for (const auto& e : entries)
-      bytes += e.name.size();
-    items_.reserve(entries.size(), bytes);
-    for (const auto& e : entries)
-      items_.add(e.name, (e.attributes & platform::kAttrDirectory) != 0);
+                                      listed, platform::FileSystem::Listed::Kinds));
+    items_.assign(std::move(listed));
   }
   selected_.assign(items_.size(), 0);
   selectedCount_ = 0;

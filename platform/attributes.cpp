@@ -4,8 +4,14 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <sys/syscall.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 
 #include "platform/detail.h"
 #include "platform/filesystem.h"
@@ -215,10 +221,12 @@ std::optional<std::uint32_t> readDosFlags(const std::string& posix) {
   return blob ? decodeDosAttrib(*blob) : std::nullopt;
 }
 
-DosRecord readDosRecord(const std::string& posix) {
+namespace {
+
+// What one read of the record gave: `n` bytes of `blob`, or -1 with errno.
+// `whole` reads a record larger than the usual one.
+DosRecord recordFrom(ssize_t n, const char* blob, const std::function<DosRecord()>& whole) {
   DosRecord record;
-  char blob[256];
-  const ssize_t n = getxattr(posix.c_str(), kDosAttribName, blob, sizeof blob);
   record.present = true;
   if (n >= 0) {
     record.flags = decodeDosAttrib(std::string_view(blob, static_cast<std::size_t>(n)));
@@ -226,11 +234,52 @@ DosRecord readDosRecord(const std::string& posix) {
     record.supported = false;
     record.present = false;
   } else if (errno == ERANGE) {
-    record.flags = readDosFlags(posix);
+    record = whole();
+    record.present = true;
   } else {
     record.present = errno != ENODATA;  // another failure: not known to be bare
   }
   return record;
+}
+
+// The kernel's getxattrat (Linux 6.13), not yet named by the C library: the
+// same number on every architecture.
+constexpr long kGetxattrat = 464;
+struct XattrArgs {
+  std::uint64_t value;
+  std::uint32_t size;
+  std::uint32_t flags;
+};
+std::atomic<bool> noGetxattrat{false};
+
+}  // namespace
+
+DosRecord readDosRecord(const std::string& posix) {
+  char blob[256];
+  const ssize_t n = getxattr(posix.c_str(), kDosAttribName, blob, sizeof blob);
+  return recordFrom(n, blob, [&] {
+    DosRecord record;
+    record.flags = readDosFlags(posix);  // larger than the usual record
+    return record;
+  });
+}
+
+DosRecord readDosRecordAt(int dir, const char* name) {
+  if (!noGetxattrat.load(std::memory_order_relaxed)) {
+    char blob[256];
+    XattrArgs args{reinterpret_cast<std::uintptr_t>(blob), sizeof blob, 0};
+    const ssize_t n = syscall(kGetxattrat, dir, name, 0, kDosAttribName, &args, sizeof args);
+    if (n >= 0 || errno != ENOSYS) {
+      return recordFrom(n, blob, [&] { return readDosRecord(procPath(dir, name)); });
+    }
+    noGetxattrat.store(true, std::memory_order_relaxed);
+  }
+  // A path through the open folder itself, never through the folder's path again.
+  return readDosRecord(procPath(dir, name));
+}
+
+std::string procPath(int dir, std::string_view name) {
+  return joinPosix("/proc/self/fd/" + std::to_string(dir), name);
 }
 
 std::optional<std::string> readDosBlob(int fd) {
@@ -251,10 +300,8 @@ int writeDosBlob(int fd, const std::string& blob) {
 int writeDosFlags(System& sys, int dir, const char* name, const struct stat& st,
                   std::uint32_t flags) {
   const std::string text = encodeDosAttrib(flags & kStoredFlags);
-  std::string path = "/proc/self/fd/" + std::to_string(dir);
-  if (std::string_view(name) != ".") {
-    path = joinPosix(path, name);
-  }
+  const std::string path =
+      std::string_view(name) != "." ? procPath(dir, name) : "/proc/self/fd/" + std::to_string(dir);
   const auto set = [&] {
     return sys.setxattr(path.c_str(), kDosAttribName, text.data(), text.size(), 0) == 0 ? 0 : errno;
   };
@@ -268,18 +315,55 @@ int writeDosFlags(System& sys, int dir, const char* name, const struct stat& st,
   return err;
 }
 
-const FlagCache::Known* FlagCache::known(const struct stat& st) const {
-  const auto it = files_.find(Key{st.st_dev, st.st_ino});
-  if (it == files_.end() || it->second.ctime.tv_sec != st.st_ctim.tv_sec ||
-      it->second.ctime.tv_nsec != st.st_ctim.tv_nsec) {
-    return nullptr;
+namespace {
+
+// Files known bare wait in the map until this many (or a sixteenth of the
+// tables), then go to the tables together: one merge of the tables for many.
+constexpr std::size_t kBareInMap = 4096;
+// The cache is emptied beyond this many files.
+constexpr std::size_t kMaxKnown = 1000000;
+
+std::int64_t nanoseconds(const timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+bool sameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+}  // namespace
+
+const FlagCache::Bare* FlagCache::findBare(const Key& key) const {
+  for (const BareTable& table : bare_) {
+    if (table.dev != key.dev) {
+      continue;
+    }
+    const auto it = std::lower_bound(table.slots.begin(), table.slots.end(), key.ino,
+                                     [](const Bare& b, ino_t ino) { return b.ino < ino; });
+    return it != table.slots.end() && it->ino == key.ino ? &*it : nullptr;
   }
-  return &it->second;
+  return nullptr;
+}
+
+std::optional<FlagCache::Known> FlagCache::known(const struct stat& st) const {
+  const Key key{st.st_dev, st.st_ino};
+  // The map holds what was learnt since the tables were last settled.
+  if (const auto it = files_.find(key); it != files_.end()) {
+    if (!sameTime(it->second.ctime, st.st_ctim)) {
+      return std::nullopt;
+    }
+    return it->second;
+  }
+  const Bare* b = findBare(key);
+  if (b == nullptr || b->ctime != nanoseconds(st.st_ctim)) {
+    return std::nullopt;
+  }
+  return Known{st.st_ctim, std::nullopt, false};
 }
 
 bool FlagCache::find(const struct stat& st, std::optional<std::uint32_t>& stored) const {
-  const Known* k = known(st);
-  if (k == nullptr) {
+  const std::optional<Known> k = known(st);
+  if (!k) {
     return false;
   }
   stored = k->stored;
@@ -287,25 +371,83 @@ bool FlagCache::find(const struct stat& st, std::optional<std::uint32_t>& stored
 }
 
 bool FlagCache::knownBare(const struct stat& st) const {
-  const Known* k = known(st);
-  return k != nullptr && !k->present;
+  const std::optional<Known> k = known(st);
+  return k && !k->present;
 }
 
 void FlagCache::put(const struct stat& st, std::optional<std::uint32_t> stored, bool present,
                     const timespec& now) {
-  const long long age =
-      (now.tv_sec - st.st_ctim.tv_sec) * 1000000000LL + (now.tv_nsec - st.st_ctim.tv_nsec);
-  if (age < 50000000LL) {
+  if (nanoseconds(now) - nanoseconds(st.st_ctim) < 50000000LL) {
     return;
   }
   wrote(st, stored, present);
 }
 
+std::size_t FlagCache::size() const {
+  return files_.size() + bareCount_;
+}
+
 void FlagCache::wrote(const struct stat& st, std::optional<std::uint32_t> stored, bool present) {
-  if (files_.size() >= 1000000) {
+  if (size() >= kMaxKnown) {
     files_.clear();
+    bareInMap_ = 0;
+    bare_.clear();
+    bareCount_ = 0;
   }
-  files_.insert_or_assign(Key{st.st_dev, st.st_ino}, Known{st.st_ctim, stored, present});
+  const Key key{st.st_dev, st.st_ino};
+  const bool bare = !present && !stored;
+  const auto [it, added] = files_.insert_or_assign(key, Known{st.st_ctim, stored, present});
+  if (!added) {
+    return;  // was in the map: the tables do not hold it
+  }
+  if (bare) {
+    ++bareInMap_;
+  }
+  if (bareInMap_ >= std::max(kBareInMap, bareCount_ / 16)) {
+    settle();
+  }
+}
+
+void FlagCache::settle() {
+  // The bare files of the map, by device and inode; those the tables already
+  // hold (an older ctime) change there, the rest are merged in.
+  std::vector<std::pair<Key, std::int64_t>> moving;
+  for (auto it = files_.begin(); it != files_.end();) {
+    if (!it->second.present && !it->second.stored) {
+      moving.emplace_back(it->first, nanoseconds(it->second.ctime));
+      it = files_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  bareInMap_ = 0;
+  std::sort(moving.begin(), moving.end(), [](const auto& a, const auto& b) {
+    return a.first.dev != b.first.dev ? a.first.dev < b.first.dev : a.first.ino < b.first.ino;
+  });
+  for (std::size_t from = 0; from < moving.size();) {
+    const dev_t dev = moving[from].first.dev;
+    auto table =
+        std::find_if(bare_.begin(), bare_.end(), [&](const BareTable& t) { return t.dev == dev; });
+    if (table == bare_.end()) {
+      table = bare_.insert(bare_.end(), BareTable{dev, {}});
+    }
+    std::vector<Bare>& slots = table->slots;
+    const std::size_t old = slots.size();
+    for (; from < moving.size() && moving[from].first.dev == dev; ++from) {
+      const auto& [key, ctime] = moving[from];
+      const auto it =
+          std::lower_bound(slots.begin(), slots.begin() + static_cast<long>(old), key.ino,
+                           [](const Bare& b, ino_t ino) { return b.ino < ino; });
+      if (it != slots.begin() + static_cast<long>(old) && it->ino == key.ino) {
+        it->ctime = ctime;
+      } else {
+        slots.push_back(Bare{key.ino, ctime});
+        ++bareCount_;
+      }
+    }
+    std::inplace_merge(slots.begin(), slots.begin() + static_cast<long>(old), slots.end(),
+                       [](const Bare& a, const Bare& b) { return a.ino < b.ino; });
+  }
 }
 
 }  // namespace platform::detail

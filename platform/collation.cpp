@@ -5,7 +5,11 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <mutex>
+#include <numeric>
+#include <stdexcept>
 #include <thread>
 
 namespace platform {
@@ -49,9 +53,8 @@ Collator::~Collator() {
   ucol_close(collator_);
 }
 
-std::string Collator::key(std::string_view name) const {
+void Collator::appendKey(std::string_view name, std::string& out) const {
   thread_local std::u16string text;
-  thread_local std::string bytes;
   text.resize(name.size());  // UTF-16 never needs more units than UTF-8 has bytes
   int32_t length = 0;
   UErrorCode status = U_ZERO_ERROR;
@@ -60,22 +63,26 @@ std::string Collator::key(std::string_view name) const {
   if (U_FAILURE(status)) {
     length = 0;
   }
-  if (bytes.size() < 64) {
-    bytes.resize(64);
-  }
-  auto* out = reinterpret_cast<uint8_t*>(bytes.data());
+  const std::size_t at = out.size();
+  std::size_t room = std::max<std::size_t>(64, name.size() * 3);
+  out.resize(at + room);
   int32_t size =
-      ucol_getSortKey(collator_, text.data(), length, out, static_cast<int32_t>(bytes.size()));
-  if (size > static_cast<int32_t>(bytes.size())) {
-    bytes.resize(static_cast<std::size_t>(size));
-    out = reinterpret_cast<uint8_t*>(bytes.data());
-    size = ucol_getSortKey(collator_, text.data(), length, out, size);
+      ucol_getSortKey(collator_, text.data(), length, reinterpret_cast<uint8_t*>(out.data() + at),
+                      static_cast<int32_t>(room));
+  if (static_cast<std::size_t>(size) > room) {
+    room = static_cast<std::size_t>(size);
+    out.resize(at + room);
+    size = ucol_getSortKey(collator_, text.data(), length,
+                           reinterpret_cast<uint8_t*>(out.data() + at), size);
   }
+  out.resize(at + static_cast<std::size_t>(size));
+}
+
+std::string Collator::key(std::string_view name) const {
   // The ICU key ends with its only zero byte, so a key that is a prefix of
   // another sorts first; the name's own bytes then break ties.
   std::string result;
-  result.reserve(static_cast<std::size_t>(size) + name.size());
-  result.append(bytes.data(), static_cast<std::size_t>(size));
+  appendKey(name, result);
   result.append(name);
   return result;
 }
@@ -105,6 +112,70 @@ void inParts(std::size_t count, const std::function<void(std::size_t, std::size_
   for (auto& helper : helpers) {
     helper.join();
   }
+}
+
+std::vector<std::uint32_t> alphabeticalOrder(
+    std::size_t count, const std::function<std::string_view(std::size_t)>& name,
+    const Collator& collator) {
+  // Each part of the names keeps its keys in one block: `start[i]` is where
+  // the key of name i begins in its part's block.
+  std::vector<std::size_t> partBegin;
+  std::vector<std::string> keys;
+  std::vector<std::uint32_t> start(count);
+  std::mutex parts;
+  inParts(count, [&](std::size_t begin, std::size_t end) {
+    std::string block;
+    std::size_t bytes = 0;
+    for (std::size_t i = begin; i < end && i < begin + 64; ++i) {
+      bytes += name(i).size();
+    }
+    const std::size_t sampled = std::min<std::size_t>(end - begin, 64);
+    // A key is about as long as its name and a few bytes more.
+    block.reserve(sampled == 0 ? 0 : (bytes / sampled + 8) * (end - begin));
+    for (std::size_t i = begin; i < end; ++i) {
+      if (block.size() > UINT32_MAX) {
+        throw std::length_error("sort keys over 4 GiB");
+      }
+      start[i] = static_cast<std::uint32_t>(block.size());
+      collator.appendKey(name(i), block);
+    }
+    block.shrink_to_fit();
+    const std::lock_guard<std::mutex> lock(parts);
+    partBegin.push_back(begin);
+    keys.push_back(std::move(block));
+  });
+  // Parts by where they begin, so that the part of name i is found by search.
+  std::vector<std::size_t> byBegin(partBegin.size());
+  std::iota(byBegin.begin(), byBegin.end(), 0);
+  std::sort(byBegin.begin(), byBegin.end(),
+            [&](std::size_t a, std::size_t b) { return partBegin[a] < partBegin[b]; });
+  std::vector<std::size_t> begins;
+  std::vector<const std::string*> blocks;
+  for (std::size_t p : byBegin) {
+    begins.push_back(partBegin[p]);
+    blocks.push_back(&keys[p]);
+  }
+  auto keyOf = [&](std::size_t i) {
+    const std::size_t p = static_cast<std::size_t>(
+                              std::upper_bound(begins.begin(), begins.end(), i) - begins.begin()) -
+                          1;
+    const std::string& block = *blocks[p];
+    const std::size_t next = p + 1 < begins.size() ? begins[p + 1] : count;
+    const std::size_t end = i + 1 < next ? start[i + 1] : block.size();
+    return std::string_view(block).substr(start[i], end - start[i]);
+  };
+  std::vector<std::uint32_t> order(count);
+  std::iota(order.begin(), order.end(), 0u);
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    if (const int byKey = keyOf(a).compare(keyOf(b)); byKey != 0) {
+      return byKey < 0;
+    }
+    if (const int byName = name(a).compare(name(b)); byName != 0) {
+      return byName < 0;
+    }
+    return a < b;
+  });
+  return order;
 }
 
 const Collator& userCollator() {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,10 @@ class Collator {
   // are ordered by their bytes, so that only identical names tie. Bytes that
   // are not UTF-8 count as a replacement character. Safe from any thread.
   std::string key(std::string_view name) const;
+  // Appends the key of `name` without the name's own bytes to `out`: keys
+  // of different names compare as the names do except where they tie, which
+  // only the names' bytes then break.
+  void appendKey(std::string_view name, std::string& out) const;
   // Below zero, zero or above as `a` sorts before, with or after `b`: the
   // order of their keys, without making them. A few comparisons cost less
   // than two keys, so lists that add names one by one compare them.
@@ -52,26 +57,23 @@ const Collator& userCollator();
 // alone for a few thousand, else spread over the cores.
 void inParts(std::size_t count, const std::function<void(std::size_t, std::size_t)>& work);
 
-// Sorts `items` alphabetically by `name(item)`: one key per item (made on
-// several cores for long lists), then plain byte comparisons. Items of
-// identical names keep their order.
+// The order of `count` names alphabetically: the index of the first name,
+// then of the second, and so on; identical names keep their order. One key a
+// name, without the name itself, all in one block of bytes a part (made on
+// several cores for long lists), so a million names take about 35 bytes each
+// while they are sorted.
+std::vector<std::uint32_t> alphabeticalOrder(
+    std::size_t count, const std::function<std::string_view(std::size_t)>& name,
+    const Collator& collator = userCollator());
+
+// Sorts `items` alphabetically by `name(item)` (alphabeticalOrder).
 template <class T, class Name>
 void sortAlphabetically(std::vector<T>& items, Name name,
                         const Collator& collator = userCollator()) {
-  std::vector<std::pair<std::string, std::size_t>> keyed(items.size());
-  inParts(items.size(), [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      keyed[i] = {collator.key(name(items[i])), i};
-    }
-  });
-  std::sort(keyed.begin(), keyed.end());
+  std::vector<std::uint32_t> from = alphabeticalOrder(
+      items.size(), [&](std::size_t i) -> std::string_view { return name(items[i]); }, collator);
   // The items go to their places in turn, following each cycle of the
-  // order, so that no second list of them is ever held; the keys go first.
-  std::vector<std::size_t> from(keyed.size());
-  for (std::size_t i = 0; i < keyed.size(); ++i) {
-    from[i] = keyed[i].second;
-  }
-  std::vector<std::pair<std::string, std::size_t>>().swap(keyed);
+  // order, so that no second list of them is ever held.
   for (std::size_t start = 0; start < from.size(); ++start) {
     if (from[start] == start) {
       continue;
@@ -81,11 +83,11 @@ void sortAlphabetically(std::vector<T>& items, Name name,
     while (from[at] != start) {
       const std::size_t next = from[at];
       items[at] = std::move(items[next]);
-      from[at] = at;
+      from[at] = static_cast<std::uint32_t>(at);
       at = next;
     }
     items[at] = std::move(held);
-    from[at] = at;
+    from[at] = static_cast<std::uint32_t>(at);
   }
 }
 

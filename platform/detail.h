@@ -49,6 +49,12 @@ struct DosRecord {
 };
 // One read where the record has its usual size (a listing reads one a file).
 DosRecord readDosRecord(const std::string& posix);
+// The same for the entry `name` of the folder open as `dir`, relative to it
+// (one name to look up, not a path) where the kernel can.
+DosRecord readDosRecordAt(int dir, const char* name);
+// A path to the entry `name` of the folder open as `dir`, through the process's
+// own descriptors.
+std::string procPath(int dir, std::string_view name);
 // The whole stored value, of any size (by open file, or by path following links).
 // Every extended attribute of the file at `path` (links not followed), or of
 // the open file `fd` when `path` is null, by name in the order the file
@@ -83,7 +89,9 @@ std::string_view folderOf(std::string_view path);
 // The flags last read from files' extended attributes, by file, with the
 // file's ctime then. Writing an extended attribute or the mode moves the
 // ctime, so a listing that finds the ctime unchanged need not read them
-// again: the three lists of one folder read them once.
+// again: the three lists of one folder read them once. Most files carry no
+// attribute at all: those are kept in 16 bytes each (inode and ctime, in
+// order by inode, a table a device), the others in a map.
 class FlagCache {
  public:
   // True, with the stored flags (empty: none), when known for this ctime.
@@ -100,6 +108,9 @@ class FlagCache {
   // again. Another program changing the attribute within the same clock tick
   // would go unseen until the file's ctime moves.
   void wrote(const struct stat& st, std::optional<std::uint32_t> stored, bool present);
+  // About how many files are known (one whose newer record shadows an older
+  // one counts twice until they are settled).
+  std::size_t size() const;
 
  private:
   struct Key {
@@ -115,8 +126,26 @@ class FlagCache {
     std::optional<std::uint32_t> stored;
     bool present;
   };
-  const Known* known(const struct stat& st) const;
+  // A file known bare: its inode and its ctime in nanoseconds.
+  struct Bare {
+    ino_t ino;
+    std::int64_t ctime;
+  };
+  // The bare files of one device, by inode.
+  struct BareTable {
+    dev_t dev;
+    std::vector<Bare> slots;
+  };
+  std::optional<Known> known(const struct stat& st) const;
+  const Bare* findBare(const Key& key) const;
+  // Moves the bare files of the map into the tables.
+  void settle();
+
+  // Files with flags, and bare files lately known (settled in bulk).
   std::unordered_map<Key, Known, KeyHash> files_;
+  std::size_t bareInMap_ = 0;
+  std::vector<BareTable> bare_;
+  std::size_t bareCount_ = 0;
 };
 
 }  // namespace platform::detail

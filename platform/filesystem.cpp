@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -208,10 +210,40 @@ FileSystem::HeldFolders::~HeldFolders() {
 }
 
 ErrorCode FileSystem::listEntries(const Path& directory, std::string_view mask, AttrFilter filter,
-                                  std::vector<FileEntry>& out, Listed listed) {
+                                  ListedRows& out, Listed listed) {
   const ErrorCode c = rooms_->lister.listEntries(directory, mask, filter, out, listed);
   rooms_->trace("FindFiles", {directory.text(), mask}, code(c));
   return c;
+}
+
+ErrorCode FileSystem::listEntries(const Path& directory, std::string_view mask, AttrFilter filter,
+                                  std::vector<FileEntry>& out, Listed listed) {
+  ListedRows rows;
+  const ErrorCode c = listEntries(directory, mask, filter, rows, listed);
+  out.clear();
+  out.reserve(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    out.push_back(FileEntry{std::string(rows.name(i)), rows.attributes[i]});
+  }
+  return c;
+}
+
+void FolderNames::reserve(std::size_t count, std::size_t bytes) {
+  bytes_.reserve(bytes_.size() + bytes);
+  starts_.reserve(starts_.size() + count);
+}
+
+void FolderNames::add(std::string_view name) {
+  if (bytes_.size() + name.size() > UINT32_MAX) {
+    throw std::length_error("names over 4 GiB");
+  }
+  bytes_.append(name);
+  starts_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+}
+
+void FolderNames::shrink() {
+  bytes_.shrink_to_fit();
+  starts_.shrink_to_fit();
 }
 
 ErrorCode FileSystem::listSubdirectories(const Path& directory, std::vector<std::string>& out) {

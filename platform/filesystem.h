@@ -48,6 +48,42 @@ struct FileEntry {
   std::uint32_t attributes = 0;
 };
 
+// Names one after the other in one block, each found by where it begins:
+// a folder's names as one read found them, shared by every list that shows
+// that read and never changed once made (a list that keeps a std::string a
+// name pays three times the name's own bytes).
+class FolderNames {
+ public:
+  FolderNames() = default;
+  // Room for `count` names of `bytes` bytes in all.
+  void reserve(std::size_t count, std::size_t bytes);
+  void add(std::string_view name);
+  // Gives back the room kept for names never added.
+  void shrink();
+
+  std::size_t size() const { return starts_.size() - 1; }
+  std::size_t bytes() const { return bytes_.size(); }
+  std::string_view operator[](std::size_t i) const {
+    return std::string_view(bytes_).substr(starts_[i], starts_[i + 1] - starts_[i]);
+  }
+
+ private:
+  std::string bytes_;
+  std::vector<std::uint32_t> starts_ = {0};  // where each name begins, and the end
+};
+
+// A listing as a list keeps it: the names of the folder's read, shared, and
+// which of them the list shows (indexes into them, in alphabetical order),
+// each with its attributes (every attribute bit fits in one byte).
+struct ListedRows {
+  std::shared_ptr<const FolderNames> names;
+  std::vector<std::uint32_t> rows;
+  std::vector<std::uint8_t> attributes;
+
+  std::size_t size() const { return rows.size(); }
+  std::string_view name(std::size_t i) const { return (*names)[rows[i]]; }
+};
+
 // A lettered path and where its names come from, which decides how they
 // are matched on disk. Callers say what they hold; there is no default.
 class Path {
@@ -278,6 +314,10 @@ class FileSystem {
   // alphabetical order (platform/collation.h). Names holding '\' are left out.
   ErrorCode listEntries(const Path& directory, std::string_view mask, AttrFilter filter,
                         std::vector<FileEntry>& out, Listed listed);
+  // The same, as rows of the folder's names: while reads are shared, every
+  // list of one read holds the same names (SharedReads).
+  ErrorCode listEntries(const Path& directory, std::string_view mask, AttrFilter filter,
+                        ListedRows& out, Listed listed);
   // Subfolders that are neither hidden nor system, in alphabetical order.
   ErrorCode listSubdirectories(const Path& directory, std::vector<std::string>& out);
   // Whether the lists can read `directory`, without reading it: the code a

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <thread>
 
 #include "platform/busy.h"
@@ -92,7 +94,7 @@ Needs needsOf(AttrFilter filter, FileSystem::Listed listed) {
 }
 
 bool isFolder(const Examined& e) {
-  return e.statted ? S_ISDIR(e.st.st_mode) : e.type == DT_DIR;
+  return e.is(Examined::kStatted) ? e.is(Examined::kFolder) : e.type == DT_DIR;
 }
 
 // A link's type must be read to tell a folder, and so must an unknown one.
@@ -105,88 +107,138 @@ bool mayBeFolder(const Examined& e) {
 }
 
 bool wantsStatus(const Examined& e, const Needs& needs) {
-  if (e.statted || e.gone || (needs.foldersOnly && !mayBeFolder(e))) {
+  if (e.is(Examined::kStatted) || e.is(Examined::kGone) || (needs.foldersOnly && !mayBeFolder(e))) {
     return false;
   }
   return e.type == DT_LNK || e.type == DT_UNKNOWN || needs.mode || needs.flags;
 }
 
 bool wantsFlags(const Examined& e, const Needs& needs) {
-  return needs.flags && !e.flagsRead && !e.gone && !e.link &&
-         (!needs.foldersOnly || isFolder(e) || wantsStatus(e, needs));
+  return needs.flags && !e.is(Examined::kFlagsRead) && !e.is(Examined::kGone) &&
+         !e.is(Examined::kLink) && (!needs.foldersOnly || isFolder(e) || wantsStatus(e, needs));
 }
 
-// One fstatat (two for a link); false when the entry is gone.
-bool readStatus(int fd, Examined& e) {
-  e.statted = true;
-  e.link = e.type == DT_LNK;
-  struct stat st {};
+// Keeps of `st` what the attributes use.
+void keepStatus(const struct stat& st, Examined& e) {
+  e.state &= static_cast<std::uint8_t>(~(Examined::kFolder | Examined::kReadOnly));
+  e.state |= Examined::kStatted;
+  if (S_ISDIR(st.st_mode)) {
+    e.state |= Examined::kFolder;
+  }
+  if ((st.st_mode & S_IWUSR) == 0) {
+    e.state |= Examined::kReadOnly;
+  }
+}
+
+// One fstatat (two for a link), into `st`; false when the entry is gone.
+bool readStatus(int fd, const char* name, Examined& e, struct stat& st) {
+  bool link = e.type == DT_LNK;
   const bool found = [&] {
     if (e.type == DT_UNKNOWN) {
-      if (fstatat(fd, e.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         return false;
       }
-      e.link = S_ISLNK(st.st_mode);
-      if (!e.link) {
+      link = S_ISLNK(st.st_mode);
+      if (!link) {
         return true;
       }
     }
     // A link is followed only to tell a folder; dangling or a loop, it is itself.
-    return fstatat(fd, e.name.c_str(), &st, 0) == 0 ||
-           (e.link && fstatat(fd, e.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0);
+    return fstatat(fd, name, &st, 0) == 0 ||
+           (link && fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0);
   }();
-  e.st = Examined::Status{st.st_mode, st.st_dev, st.st_ino, st.st_ctim};
+  if (link) {
+    e.state |= Examined::kLink;
+  }
+  keepStatus(found ? st : (st = {}), e);
   return found;
 }
 
-// What keys the flags of `e` in their cache.
-struct stat cacheKey(const Examined& e) {
-  struct stat st {};
-  st.st_dev = e.st.st_dev;
-  st.st_ino = e.st.st_ino;
-  st.st_ctim = e.st.st_ctim;
-  return st;
+// Flags read while examining, to be kept in the cache afterwards on one thread.
+struct FreshFlags {
+  struct stat key {};  // what keys them in the cache: device, inode, ctime
+  std::optional<std::uint32_t> stored;
+  bool present = false;
+};
+
+void keepStored(std::optional<std::uint32_t> stored, Examined& e) {
+  e.state |= Examined::kFlagsRead;
+  if (stored) {
+    e.state |= Examined::kStored;
+    e.stored = static_cast<std::uint8_t>(*stored & detail::kStoredFlags);
+  }
 }
 
-// The stored flags of `e`, in the folder named `folder` (a path to its open
-// descriptor): one attribute read unless the cache knows them.
-void readFlags(const std::string& folder, const detail::FlagCache& flags, Examined& e,
-               bool& userAttributes) {
-  e.flagsRead = true;
-  if (!userAttributes || flags.find(cacheKey(e), e.stored)) {
+// The stored flags of `name`, whose status is `st`, in the folder open as
+// `fd`: one attribute read unless the cache knows them.
+void readFlags(int fd, const detail::FlagCache& flags, const char* name, const struct stat& st,
+               Examined& e, bool& userAttributes, std::vector<FreshFlags>& fresh) {
+  std::optional<std::uint32_t> stored;
+  if (!userAttributes || flags.find(st, stored)) {
+    keepStored(stored, e);
     return;
   }
-  const detail::DosRecord record = detail::readDosRecord(detail::joinPosix(folder, e.name));
+  const detail::DosRecord record = detail::readDosRecordAt(fd, name);
   if (!record.supported) {
     userAttributes = false;
+    keepStored(std::nullopt, e);
     return;
   }
-  e.fresh = true;
-  e.present = record.present;
-  e.stored = record.flags;
+  keepStored(record.flags, e);
+  FreshFlags& f = fresh.emplace_back();
+  f.key.st_dev = st.st_dev;
+  f.key.st_ino = st.st_ino;
+  f.key.st_ctim = st.st_ctim;
+  f.stored = record.flags;
+  f.present = record.present;
 }
 
-// Reads what `needs` asks of `e` and it does not hold yet. Touches nothing
-// shared but reads of the cache, so several threads may examine different entries.
-void examine(int fd, const std::string& folder, const detail::FlagCache& flags, const Needs& needs,
-             Examined& e, bool& userAttributes) {
-  if (wantsStatus(e, needs)) {
-    e.gone = !readStatus(fd, e);
+// What examining one part of a folder's entries needs.
+struct Examining {
+  int fd;
+  const detail::FlagCache& flags;
+  const Needs& needs;
+  const FolderNames& names;
+};
+
+// Reads what `needs` asks of entry `i` and it does not hold yet. Touches
+// nothing shared but reads of the cache, so several threads may examine
+// different entries.
+void examine(const Examining& x, std::size_t i, Examined& e, bool& userAttributes,
+             std::vector<FreshFlags>& fresh) {
+  thread_local std::string named;  // the name with its terminating zero
+  named.assign(x.names[i]);
+  struct stat st {};
+  bool statted = false;
+  if (wantsStatus(e, x.needs)) {
+    statted = true;
+    if (!readStatus(x.fd, named.c_str(), e, st)) {
+      e.state |= Examined::kGone;
+    }
   }
-  if (wantsFlags(e, needs) && (!needs.foldersOnly || isFolder(e))) {
-    readFlags(folder, flags, e, userAttributes);
+  if (wantsFlags(e, x.needs) && (!x.needs.foldersOnly || isFolder(e))) {
+    // An entry examined earlier without its flags: its status again, which keys them.
+    if (!statted && fstatat(x.fd, named.c_str(), &st, 0) != 0) {
+      e.state |= Examined::kGone;
+      return;
+    }
+    keepStatus(st, e);
+    readFlags(x.fd, x.flags, named.c_str(), st, e, userAttributes, fresh);
   }
 }
 
 // Below this many entries one thread examines them all: starting another
 // costs more than it saves.
 constexpr std::size_t kEntriesPerThread = 4096;
+// Entries examined before the flags read are kept: bounds what is held of
+// their statuses meanwhile.
+constexpr std::size_t kEntriesPerRound = 65536;
 
-// Examines every entry of the folder open as `fd`, as far as
-// `needs` asks, the status and flag reads of many entries spread over the
-// cores; the flags read are kept in the cache afterwards, on one thread.
-void examineAll(int fd, detail::FlagCache& flags, std::vector<Examined>& entries,
-                const Needs& needs) {
+// Examines every entry of the folder open as `fd`, as far as `needs` asks,
+// the status and flag reads of many entries spread over the cores; the
+// flags read are kept in the cache after each round, on one thread.
+void examineAll(int fd, detail::FlagCache& flags, const FolderNames& names,
+                std::vector<Examined>& entries, const Needs& needs) {
   const std::size_t work = static_cast<std::size_t>(std::count_if(
       entries.begin(), entries.end(),
       [&](const Examined& e) { return wantsStatus(e, needs) || wantsFlags(e, needs); }));
@@ -194,62 +246,76 @@ void examineAll(int fd, detail::FlagCache& flags, std::vector<Examined>& entries
     return;
   }
   const timespec now = wallTimespec();
-  // Attributes have no call relative to a folder: each name is reached
-  // through the open folder itself, never through its path again.
-  const std::string folder = "/proc/self/fd/" + std::to_string(fd);
+  const Examining x{fd, flags, needs, names};
   const std::size_t threads = std::clamp<std::size_t>(
       work / kEntriesPerThread, 1, std::max(1u, std::thread::hardware_concurrency()));
-  std::vector<char> userAttributes(threads, 1);
-  auto part = [&](std::size_t t) {
-    bool user = true;
-    for (std::size_t i = t; i < entries.size(); i += threads) {
-      examine(fd, folder, flags, needs, entries[i], user);
-      stillBusy();
+  bool supported = true;
+  std::vector<std::vector<FreshFlags>> fresh(threads);
+  for (std::size_t round = 0; round < entries.size(); round += kEntriesPerRound) {
+    const std::size_t end = std::min(entries.size(), round + kEntriesPerRound);
+    std::vector<char> userAttributes(threads, supported ? 1 : 0);
+    auto part = [&](std::size_t t) {
+      bool user = userAttributes[t] != 0;
+      for (std::size_t i = round + t; i < end; i += threads) {
+        examine(x, i, entries[i], user, fresh[t]);
+        stillBusy();
+      }
+      userAttributes[t] = user ? 1 : 0;
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t) {
+      helpers.emplace_back(part, t);
     }
-    userAttributes[t] = user ? 1 : 0;
-  };
-  std::vector<std::thread> helpers;
-  for (std::size_t t = 1; t < threads; ++t) {
-    helpers.emplace_back(part, t);
-  }
-  part(0);
-  for (auto& h : helpers) {
-    h.join();
-  }
-  const bool keep =
-      std::find(userAttributes.begin(), userAttributes.end(), 0) == userAttributes.end();
-  for (Examined& e : entries) {
-    if (e.fresh && keep && !e.gone) {
-      flags.put(cacheKey(e), e.stored, e.present, now);
+    part(0);
+    for (auto& h : helpers) {
+      h.join();
     }
-    e.fresh = false;
+    supported = supported &&
+                std::find(userAttributes.begin(), userAttributes.end(), 0) == userAttributes.end();
+    for (std::vector<FreshFlags>& got : fresh) {
+      if (supported) {
+        for (const FreshFlags& f : got) {
+          flags.put(f.key, f.stored, f.present, now);
+        }
+      }
+      got.clear();
+    }
   }
 }
 
 // The attributes of an examined entry; what was not read (the status of a
 // file, its flags) is what no list that reads it needs.
-std::uint32_t attributesOfEntry(const Examined& e) {
-  if (e.link) {
-    return detail::linkAttributes(e.name, S_ISDIR(e.st.st_mode));
+std::uint32_t attributesOfEntry(std::string_view name, const Examined& e) {
+  if (e.is(Examined::kLink)) {
+    return detail::linkAttributes(name, e.is(Examined::kFolder));
   }
-  const mode_t mode = e.statted ? e.st.st_mode : (isFolder(e) ? S_IFDIR | 0755 : S_IFREG | 0644);
-  return detail::attributesOf(e.name, mode, e.stored);
+  const mode_t mode = (isFolder(e) ? S_IFDIR | 0755 : S_IFREG | 0644) &
+                      ~(e.is(Examined::kStatted) && e.is(Examined::kReadOnly) ? S_IWUSR : 0);
+  return detail::attributesOf(
+      name, mode, e.is(Examined::kStored) ? std::optional<std::uint32_t>(e.stored) : std::nullopt);
 }
 
+// A folder's entries as one read found them: their names in the order
+// readdir gave them, and what each was found to be.
+struct Read {
+  FolderNames names;
+  std::vector<Examined> entries;
+};
+
 // Reads the entries that match `mask` of the folder open as `fd` (which it
-// closes), examined as `needs` asks. With `shown` (a read for one list
-// alone), entries the list never shows (with `foldersOnly`, those the folder
-// itself reports as files) are passed over.
+// closes), examined as `needs` asks, and puts them in alphabetical order.
+// With `shown` (a read for one list alone), entries the list never shows
+// (with `foldersOnly`, those the folder itself reports as files) are passed
+// over.
 ErrorCode readFolder(int fd, detail::FlagCache& flags, std::string_view mask, const Needs& needs,
-                     bool shown, std::vector<Examined>& entries) {
+                     bool shown, std::shared_ptr<FolderNames>& sortedNames,
+                     std::vector<Examined>& sorted) {
   DIR* d = fdopendir(fd);
   if (d == nullptr) {
     close(fd);
     return detail::errorFromErrno(errno);
   }
-  // The names first, then the entries at their exact number: a folder of
-  // 100,000 files never holds two growing copies of its larger entries.
-  std::vector<std::pair<std::string, unsigned char>> names;
+  Read read;
   while (const dirent* e = readdir(d)) {
     const std::string_view name = e->d_name;
     if (name == "." || name == ".." || name.find('\\') != std::string_view::npos ||
@@ -259,18 +325,24 @@ ErrorCode readFolder(int fd, detail::FlagCache& flags, std::string_view mask, co
     if (shown && needs.foldersOnly && !mayBeFolder(e->d_type)) {
       continue;
     }
-    names.emplace_back(name, e->d_type);
+    read.names.add(name);
+    read.entries.push_back(Examined{e->d_type, 0, 0});
   }
-  entries.reserve(entries.size() + names.size());
-  for (auto& [name, type] : names) {
-    Examined& entry = entries.emplace_back();
-    entry.name = std::move(name);
-    entry.type = type;
-  }
-  std::vector<std::pair<std::string, unsigned char>>().swap(names);
-  examineAll(fd, flags, entries, needs);
+  examineAll(fd, flags, read.names, read.entries, needs);
   closedir(d);
-  std::erase_if(entries, [](const Examined& e) { return e.gone; });
+  // The entries still there, in alphabetical order, their names in that order.
+  std::vector<std::uint32_t> order =
+      alphabeticalOrder(read.names.size(), [&](std::size_t i) { return read.names[i]; });
+  std::erase_if(order, [&](std::uint32_t i) { return read.entries[i].is(Examined::kGone); });
+  sortedNames = std::make_shared<FolderNames>();
+  sortedNames->reserve(order.size(), read.names.bytes());
+  sorted.clear();
+  sorted.reserve(order.size());
+  for (const std::uint32_t i : order) {
+    sortedNames->add(read.names[i]);
+    sorted.push_back(read.entries[i]);
+  }
+  sortedNames->shrink();
   return kOk;
 }
 
@@ -318,18 +390,18 @@ ErrorCode Lister::sharedRead(const std::string& posix, const struct stat& st, in
     if (r.posix == posix && r.st.st_ino == st.st_ino && r.st.st_dev == st.st_dev &&
         same(r.st.st_mtim, st.st_mtim) && same(r.st.st_ctim, st.st_ctim)) {
       // What an earlier list did not need is read now, once.
-      examineAll(fd, flags_, r.entries, needs);
+      examineAll(fd, flags_, *r.names, r.entries, needs);
       close(fd);
       read = &r;
       return kOk;
     }
   }
-  FolderRead fresh{posix, st, {}};
-  if (const ErrorCode code = readFolder(fd, flags_, "*", needs, false, fresh.entries)) {
+  std::erase_if(shared_, [&](const FolderRead& r) { return r.posix == posix; });
+  FolderRead fresh{posix, st, {}, {}};
+  if (const ErrorCode code =
+          readFolder(fd, flags_, "*", needs, false, fresh.names, fresh.entries)) {
     return code;
   }
-  sortAlphabetically(fresh.entries, [](const Examined& e) -> const std::string& { return e.name; });
-  std::erase_if(shared_, [&](const FolderRead& r) { return r.posix == posix; });
   shared_.push_back(std::move(fresh));
   read = &shared_.back();
   return kOk;
@@ -358,7 +430,8 @@ ErrorCode Lister::openFolder(const Path& directory, std::string& posix, int& fd,
 }
 
 ErrorCode Lister::listFolder(const Path& directory, std::string_view mask, const Needs& needs,
-                             const std::function<void(const std::string&, std::uint32_t)>& take) {
+                             std::shared_ptr<const FolderNames>& names,
+                             const std::function<void(std::uint32_t, std::uint32_t)>& take) {
   std::string posix;
   int fd = -1;
   struct stat st {};
@@ -375,39 +448,56 @@ ErrorCode Lister::listFolder(const Path& directory, std::string_view mask, const
       return code;
     }
     entries = &read->entries;
+    names = read->names;
   } else {
-    if (const ErrorCode code = readFolder(fd, flags_, mask, needs, true, own)) {
+    std::shared_ptr<FolderNames> read;
+    if (const ErrorCode code = readFolder(fd, flags_, mask, needs, true, read, own)) {
       return code;
     }
-    sortAlphabetically(own, [](const Examined& e) -> const std::string& { return e.name; });
+    names = std::move(read);
   }
-  for (const Examined& e : *entries) {
-    if (!e.gone && (!needs.foldersOnly || mayBeFolder(e)) && matchesMask(e.name, left)) {
-      take(e.name, attributesOfEntry(e));
+  for (std::size_t i = 0; i < entries->size(); ++i) {
+    const Examined& e = (*entries)[i];
+    const std::string_view name = (*names)[i];
+    if (!e.is(Examined::kGone) && (!needs.foldersOnly || mayBeFolder(e)) &&
+        matchesMask(name, left)) {
+      take(static_cast<std::uint32_t>(i), attributesOfEntry(name, e));
     }
   }
   return kOk;
 }
 
 ErrorCode Lister::listEntries(const Path& directory, std::string_view mask, AttrFilter filter,
-                              std::vector<FileEntry>& out, FileSystem::Listed listed) {
-  out.clear();
-  return listFolder(directory, mask, needsOf(filter, listed),
-                    [&](const std::string& name, std::uint32_t attributes) {
-                      if (passesFilter(attributes, filter)) {
-                        out.push_back(FileEntry{name, attributes});
-                      }
-                    });
+                              ListedRows& out, FileSystem::Listed listed) {
+  out.rows.clear();
+  out.attributes.clear();
+  out.names.reset();
+  std::shared_ptr<const FolderNames> names;
+  const ErrorCode code =
+      listFolder(directory, mask, needsOf(filter, listed), names,
+                 [&](std::uint32_t i, std::uint32_t attributes) {
+                   if (passesFilter(attributes, filter)) {
+                     out.rows.push_back(i);
+                     out.attributes.push_back(static_cast<std::uint8_t>(attributes));
+                   }
+                 });
+  if (code == kOk) {
+    out.names = std::move(names);
+    out.rows.shrink_to_fit();
+    out.attributes.shrink_to_fit();
+  }
+  return code;
 }
 
 ErrorCode Lister::listSubdirectories(const Path& directory, std::vector<std::string>& out) {
   out.clear();
+  std::shared_ptr<const FolderNames> names;
   // Only folders are shown, and only those neither hidden nor system.
   return listFolder(
-      directory, "*", Needs{true, false, true},
-      [&](const std::string& name, std::uint32_t attributes) {
+      directory, "*", Needs{true, false, true}, names,
+      [&](std::uint32_t i, std::uint32_t attributes) {
         if ((attributes & kAttrDirectory) != 0 && (attributes & (kAttrHidden | kAttrSystem)) == 0) {
-          out.push_back(name);
+          out.emplace_back((*names)[i]);
         }
       });
 }

@@ -7,8 +7,9 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <functional>
-#include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,25 +22,24 @@ namespace platform::detail {
 
 class Resolver;
 
-// What one entry of a folder was found to be, as far as the lists asked.
+// What one entry of a folder was found to be, as far as the lists asked, in
+// three bytes (a folder's million entries are kept while it is shown): its
+// name is in the read's names, its status only while it is examined.
 struct Examined {
-  std::string name;
-  // Of its status, what the lists use (a folder's 100,000 entries are kept
-  // while it is shown): the type and permissions, and what keys its flags.
-  struct Status {
-    mode_t st_mode = 0;
-    dev_t st_dev = 0;
-    ino_t st_ino = 0;
-    timespec st_ctim{};
-  } st;
-  std::optional<std::uint32_t> stored;
+  enum : std::uint8_t {
+    kStatted = 1,    // the bits below hold its status
+    kLink = 2,       // a symbolic link
+    kGone = 4,       // vanished since readdir
+    kFlagsRead = 8,  // `stored` holds its stored flags
+    kStored = 16,    // it has stored flags (else none, or none readable)
+    kFolder = 32,    // its status says a folder (followed, for a link)
+    kReadOnly = 64,  // its status gives its owner no write permission
+  };
   unsigned char type = DT_UNKNOWN;  // as readdir reported it
-  bool link = false;
-  bool gone = false;       // vanished since readdir
-  bool statted = false;    // `st` holds its status
-  bool flagsRead = false;  // `stored` holds its flags (empty: none)
-  bool fresh = false;      // the flags were read now (to be kept in the cache)
-  bool present = false;    // the attribute exists
+  std::uint8_t state = 0;
+  std::uint8_t stored = 0;  // the stored flags the attributes use
+
+  bool is(std::uint8_t bit) const { return (state & bit) != 0; }
 };
 
 // What a list must know of the entries to decide which it shows.
@@ -55,7 +55,7 @@ class Lister {
       : resolver_(resolver), sys_(system), flags_(flags) {}
 
   ErrorCode listEntries(const Path& directory, std::string_view mask, AttrFilter filter,
-                        std::vector<FileEntry>& out, FileSystem::Listed listed);
+                        ListedRows& out, FileSystem::Listed listed);
   ErrorCode listSubdirectories(const Path& directory, std::vector<std::string>& out);
   // What a list of `directory` would meet in opening it, nothing read.
   ErrorCode canList(const Path& directory);
@@ -67,12 +67,13 @@ class Lister {
   void dropReads() { shared_.clear(); }
 
  private:
-  // Folders read while reads are shared.
+  // A read of a folder: while reads are shared, one a folder for every list.
   struct FolderRead {
     std::string posix;
     struct stat st {};  // of the folder when read
     // Every addressable entry, in alphabetical order, examined as far as
-    // the lists that showed the folder needed.
+    // the lists that showed the folder needed: `names[i]` is `entries[i]`'s.
+    std::shared_ptr<FolderNames> names;
     std::vector<Examined> entries;
   };
   // The folder `directory` open to be read as `fd`, its path and status.
@@ -83,9 +84,12 @@ class Lister {
                        const FolderRead*& read);
   // Each entry of the folder `directory` that matches `mask`, with its
   // attributes as far as `needs` asks, in alphabetical order: from the
-  // folder's shared read while reads are shared, else from a read of its own.
+  // folder's shared read while reads are shared, else from a read of its
+  // own. `names` is the read's names, `take` is given each entry's index in
+  // them and its attributes.
   ErrorCode listFolder(const Path& directory, std::string_view mask, const Needs& needs,
-                       const std::function<void(const std::string&, std::uint32_t)>& take);
+                       std::shared_ptr<const FolderNames>& names,
+                       const std::function<void(std::uint32_t, std::uint32_t)>& take);
 
   Resolver& resolver_;
   System& sys_;

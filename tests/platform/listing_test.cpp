@@ -294,3 +294,50 @@ TEST(Listing, FlagsChangedBehindTheLayerShowAtTheNextListing) {
   ASSERT_EQ(f.fs.listSubdirectories(disk("T:\\"), folders), kOk);
   EXPECT_TRUE(folders.empty());
 }
+
+// Lists of one showing hold one read of the names, each its own rows into
+// it in alphabetical order; a list read alone holds a read of its own.
+TEST(Listing, ListsOfOneShowingShareTheirNames) {
+  FsFixture f;
+  for (const char* name : {"b.txt", "A.txt", "c.doc", "été.txt"}) {
+    f.tree.createFile(name, "");
+  }
+  f.tree.createDir("Dossier");
+  ASSERT_EQ(f.fs.setFileAttributes(disk("T:\\c.doc"), kAttrHidden, {.what = Expect::AnyEntry}),
+            kOk);
+  auto shown = [](const ListedRows& rows) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const bool folder = (rows.attributes[i] & kAttrDirectory) != 0;
+      out.push_back(folder ? "[" + std::string(rows.name(i)) + "]" : std::string(rows.name(i)));
+    }
+    return out;
+  };
+  const AttrFilter everything{kAttrHidden | kAttrSystem | kAttrDirectory, true};
+  ListedRows all;
+  ListedRows texts;
+  ListedRows normal;
+  {
+    FileSystem::SharedReads once(f.fs);
+    ASSERT_EQ(f.fs.listEntries(disk("T:\\"), "*.*", everything, all, FileSystem::Listed::Kinds),
+              kOk);
+    ASSERT_EQ(f.fs.listEntries(disk("T:\\"), "*.TXT", everything, texts, FileSystem::Listed::Kinds),
+              kOk);
+    ASSERT_EQ(f.fs.listEntries(disk("T:\\"), "*.*", AttrFilter{0, true}, normal,
+                               FileSystem::Listed::Kinds),
+              kOk);
+  }
+  EXPECT_EQ(shown(all),
+            (std::vector<std::string>{"A.txt", "b.txt", "c.doc", "[Dossier]", "été.txt"}));
+  EXPECT_EQ(shown(texts), (std::vector<std::string>{"A.txt", "b.txt", "été.txt"}));
+  EXPECT_EQ(shown(normal), (std::vector<std::string>{"A.txt", "b.txt", "été.txt"}));
+  EXPECT_EQ(all.names, texts.names);
+  EXPECT_EQ(all.names, normal.names);
+
+  ListedRows alone;
+  ASSERT_EQ(f.fs.listEntries(disk("T:\\"), "*.doc", everything, alone, FileSystem::Listed::Kinds),
+            kOk);
+  EXPECT_EQ(shown(alone), std::vector<std::string>{"c.doc"});
+  EXPECT_NE(alone.names, all.names);
+  EXPECT_EQ(alone.names->size(), 1u);  // a read of its own keeps only what matched its mask
+}
