@@ -1,22 +1,22 @@
 // The system calls through which the file layer changes the disk. The layer
-// makes every such call through a System, which by default goes straight to
-// the kernel; a test gives the layer one of its own to make a chosen call
-// fail, or to act (another program's save, an unmount) just before it, as a
-// live system would.
-//
+// makes each through a System, which by default goes straight to the kernel;
+// a test gives the layer its own to fail a chosen call, or to act (another
+// program's save, an unmount) just before it, as a live system would.
 // Covered, in the forms relative to a held folder (`dir`, or AT_FDCWD):
 // - every open (to read, to write, to create, to hold or list a folder) and
-//   the reads and writes of content;
-// - every call that adds, renames or removes a name;
-// - every write of what a file is beyond its content: mode, owner, times,
-//   extended attributes; and the change of the process's current folder;
+//   the reads and writes of content; every call that adds, renames or
+//   removes a name; every write of mode, owner, times, extended attributes;
+//   the change of the process's current folder;
 // - the status read of an entry by name (fstatat), the step at which a
 //   command decides what a name leads to.
-// Not covered: calls that only read what an open descriptor already holds
-// (fstat, readdir, lseek, fgetxattr, flistxattr), a link's text, a file's
-// handle, and the reads of attributes and of folders' status behind a
-// listing. A test reaches their failures through the open or the status
-// read that precedes them, and they change nothing on disk.
+// Not covered, since they change nothing and a test reaches their failures
+// through the covered call before or after them: reads of an open descriptor
+// (fstat, fstatfs, readdir, lseek, fgetxattr, flistxattr), a link's text, a
+// file's handle, the reads of attributes and status behind a listing, and
+// the status reads by path that find or check a folder around the step that
+// decides: a typed path's walk through folders in another letter case, the
+// check that a held folder still stands at its path, the folder-name cache's
+// look at a folder, and the save's walk through links to the file it writes.
 #pragma once
 
 #include <sys/stat.h>

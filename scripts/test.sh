@@ -36,7 +36,11 @@ fi
 echo "== normal build"
 run_suite build
 echo "== sanitizer build"
-ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+# Leaks are checked; those of the libraries below us are named, each with its
+# reason, in scripts/leak-suppressions.txt.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+LSAN_OPTIONS=suppressions=$PWD/scripts/leak-suppressions.txt:print_suppressions=0 \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build-asan -DFM_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 
 # ---- RTF reader fuzzing (clang + libFuzzer): the kept corpus replayed, then a

@@ -8,11 +8,13 @@
 #include <QContextMenuEvent>
 #include <QListView>
 #include <QMenu>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "gui/adapters.h"
@@ -60,6 +62,27 @@ class WindowTest : public testing::Test {
     platform::DriveTable table;
     table.map('C', tree.path("c"));
     return table;
+  }
+
+  // Whether a window manager frames the window (FM_FRAME_DRAWN); it does just
+  // after the window maps, and this waits until it has.
+  bool awaitFrame() {
+    if (!qEnvironmentVariableIsSet("FM_FRAME_DRAWN"))
+      return false;
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window_->frameGeometry() != window_->geometry(); }))
+        << "no frame came";
+    return true;
+  }
+
+  // Where the window system puts the window once the frame is known (the
+  // window is sized and centred again with it): outer size 543 x 401 when
+  // framed, centred on the screen's free area.
+  bool placed(bool framed) const {
+    const QRect area = window_->screen()->availableGeometry();
+    const QRect outer = window_->frameGeometry();
+    return (!framed || outer.size() == QSize(543, 401)) &&
+           std::abs(outer.center().x() - area.center().x()) <= 1 &&
+           std::abs(outer.center().y() - area.center().y()) <= 1;
   }
 
   template <typename W = QWidget>

@@ -510,23 +510,11 @@ TEST_F(WindowTest, TitlesAreExactlyTheCaptions) {
 // manager's frame as without.
 TEST_F(WindowTest, OuterSizeAndPlaceFromTheFirstShow) {
   QTRY_VERIFY(window_->isVisible());
-  // A window manager frames the window just after it maps it.
-  const bool framed = qEnvironmentVariableIsSet("FM_FRAME_DRAWN");
-  if (framed) {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window_->frameGeometry() != window_->geometry(); }))
-        << "no frame came";
-  }
+  const bool framed = awaitFrame();
   EXPECT_EQ(form_->Width(), 543);
   EXPECT_EQ(form_->Height(), 401);
   // The window system moves and sizes the framed window when it gets to it.
-  const QRect area = window_->screen()->availableGeometry();
-  auto settled = [&] {
-    const QRect outer = window_->frameGeometry();
-    return (!framed || outer.size() == QSize(543, 401)) &&
-           std::abs(outer.center().x() - area.center().x()) <= 1 &&
-           std::abs(outer.center().y() - area.center().y()) <= 1;
-  };
-  EXPECT_TRUE(QTest::qWaitFor(settled))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return placed(framed); }))
       << window_->frameGeometry().x() << "," << window_->frameGeometry().y() << " "
       << window_->frameGeometry().width() << "x" << window_->frameGeometry().height();
 }

@@ -315,7 +315,8 @@ void toggleMaximised(QWidget& window) {
 // Maximised, the layout follows the screen's width while the window stays
 // maximised; restored the same way, it has its former size and place.
 TEST_F(WindowTest, MaximisedThenRestoredComesBackToItsSizeAndPlace) {
-  QTest::qWait(200);  // a window manager frames the window just after it maps
+  const bool framed = awaitFrame();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return placed(framed); }));
   const QRect before = window_->geometry();
   const QRect outer = window_->frameGeometry();
   toggleMaximised(*window_);

@@ -274,8 +274,9 @@ TEST_F(Attributes, TargetWithoutUserAttributesKeepsContentAndMode) {
   const std::string base = env != nullptr ? env : "/dev/shm";
   TempTree plain("fm-platform", base);
   if (setxattr(plain.root().c_str(), "user.probe", "1", 1, 0) == 0 || errno != ENOTSUP) {
-    GTEST_SKIP() << base << " keeps user extended attributes; set FM_NOXATTR_DIR to a volume "
-                 << "without them to run this case";
+    GTEST_SKIP() << base << " keeps user extended attributes; this case runs on a ramfs in "
+                 << "the test platform_attributes_on_ramfs, or with FM_NOXATTR_DIR naming a "
+                 << "volume without them";
   }
   fs.drives().map('P', plain.root());
   tree.createFile("flags.txt", "content", 0600);
