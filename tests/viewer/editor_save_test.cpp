@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <optional>
 #include <fstream>
+#include <optional>
 
 #include "tests/support/bytes_read.h"
 #include "tests/support/child_within.h"

@@ -282,8 +282,7 @@ TEST_F(Loader, AFileBeyondThePictureBudgetIsRefusedUnread) {
   folder.createFile("avant.bmp", bmp(7, 2, 24));
   ASSERT_EQ(load("avant.bmp"), "");
   const std::pair<const char*, std::uintmax_t> files[] = {
-      {"vaste.bmp", vcl::kPictureMemory + 1},
-      {"lignes.bmp", 54 + std::uintmax_t{8192} * 8192 * 3}};
+      {"vaste.bmp", vcl::kPictureMemory + 1}, {"lignes.bmp", 54 + std::uintmax_t{8192} * 8192 * 3}};
   for (const auto& [name, size] : files) {
     SCOPED_TRACE(name);
     folder.createFile(name, fmtest::bombs::bitmapOf(8192, 8192, 24, 0, 0, ""));
