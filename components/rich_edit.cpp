@@ -15,6 +15,11 @@ std::string typedText(std::string_view text) {
   return richtext::normalizeLineBreaks(richtext::toValidUtf8(text));
 }
 
+// The removed text a change tells, when short enough to be told.
+std::string told(const richtext::Document& removed) {
+  return removed.length() <= kLongestToldChange ? removed.text() : std::string();
+}
+
 }  // namespace
 
 int TRichEditLines::Count() const {
@@ -65,8 +70,7 @@ void TRichEdit::Clear() {
   Step step{0, 0, std::move(doc_), selStart_, selLength_, EditKind::Step};
   doc_ = richtext::Document();
   undo_.push_back(std::move(step));
-  const richtext::Document& removed = undo_.back().other;
-  lastChange_ = {0, removed.length(), 0, removed.text()};
+  lastChange_ = {0, undo_.back().other.length(), 0, told(undo_.back().other)};
   setSelectionQuiet(0, 0);
   notifyEdit(oldLines, oldStart, oldLength);
 }
@@ -124,19 +128,17 @@ void TRichEdit::record(int start, int length, int inserted, bool breaks, EditKin
   if (open != nullptr && kind == EditKind::Deleting && inserted == 0 && open->length == 0 &&
       (start + length == open->start || start == open->start)) {
     const bool before = start + length == open->start;
-    const std::size_t bytesBefore = open->other.text().size();
-    open->other.replace(before ? 0 : open->other.length(), 0, doc_.excerpt(start, length));
-    const std::size_t bytes = open->other.text().size() - bytesBefore;
+    const richtext::Document removed = doc_.excerpt(start, length);
+    open->other.replace(before ? 0 : open->other.length(), 0, removed);
     open->start = start;
-    lastChange_ = {start, length, 0,
-                   std::string_view(open->other.text()).substr(before ? 0 : bytesBefore, bytes)};
+    lastChange_ = {start, length, 0, told(removed)};
     return;
   }
   // A typed line break, or typing over a selection, ends the run it is in.
   const EditKind stepKind = kind == EditKind::Typing && breaks ? EditKind::Step : kind;
   undo_.push_back(
       Step{start, inserted, doc_.excerpt(start, length), selStart_, selLength_, stepKind});
-  lastChange_ = {start, length, inserted, undo_.back().other.text()};
+  lastChange_ = {start, length, inserted, told(undo_.back().other)};
 }
 
 void TRichEdit::swap(Step& step) {
@@ -170,7 +172,7 @@ void TRichEdit::travel(std::vector<Step>& from, std::vector<Step>& to, bool undo
   to.push_back(std::move(step));
   // Told from where the replaced text now lies.
   const Step& done = to.back();
-  lastChange_ = {done.start, replaced, done.length, done.other.text()};
+  lastChange_ = {done.start, replaced, done.length, told(done.other)};
   // Edits after an undo or a redo start steps of their own.
   if (!undo_.empty())
     undo_.back().kind = EditKind::Step;
@@ -208,29 +210,30 @@ void TRichEdit::CutToClipboard(ClipboardPort& clipboard) {
 bool TRichEdit::LoadFromBytes(std::string_view bytes) {
   if (bytes.size() > kMaxRichEditFileSize)
     return false;
-  if (richtext::looksLikeRtf(bytes)) {
-    // Saved as plain lines, one byte per character where that loses none.
-    encoding_ = TextEncoding::Windows1252;
-    replaceDocument(richtext::readRtf(bytes).document, false);
-  } else {
-    richtext::DecodedText decoded = richtext::decodeText(bytes);
-    encoding_ = decoded.encoding;
-    replaceDocument(richtext::Document(std::move(decoded.text)), false);
-  }
+  richtext::TextLoader loader;
+  loader.add(bytes);
+  load(loader);
   return true;
 }
 
 bool TRichEdit::LoadFromBuffer(std::string&& bytes) {
-  if (bytes.size() > kMaxRichEditFileSize || richtext::looksLikeRtf(bytes))
-    return LoadFromBytes(bytes);
-  richtext::DecodedText decoded = richtext::decodeTextInPlace(std::move(bytes));
-  // A buffer made for the largest file gives its room back under a small text.
-  std::string& text = decoded.text;
-  if (text.capacity() > 2 * text.size() + (std::size_t{1} << 20))
-    text.shrink_to_fit();
-  encoding_ = decoded.encoding;
-  replaceDocument(richtext::Document(std::move(text)), false);
-  return true;
+  const std::string taken = std::move(bytes);
+  return LoadFromBytes(taken);
+}
+
+platform::ErrorCode TRichEdit::LoadFromFile(platform::FileSystem& fs, const platform::Path& path) {
+  richtext::TextLoader loader;
+  const platform::ErrorCode code = fs.readFileInPieces(
+      path, kMaxRichEditFileSize, [&](std::string_view piece) { loader.add(piece); });
+  if (code == platform::kOk)
+    load(loader);
+  return code;
+}
+
+void TRichEdit::load(richtext::TextLoader& loader) {
+  richtext::LoadedText loaded = loader.finish();
+  encoding_ = loaded.encoding;
+  replaceDocument(std::move(loaded.document), false);
 }
 
 void TRichEdit::replaceDocument(richtext::Document doc, bool caretAtEnd) {
@@ -257,8 +260,16 @@ void TRichEdit::notifyEdit(int oldLineCount, int oldStart, int oldLength) {
 }
 
 TextEncoding TRichEdit::Encoding() const {
-  if (!pictures_)
-    return richtext::encodingToSave(doc_.text(), encoding_);
+  if (!pictures_) {
+    TextEncoding out = encoding_;
+    if (encoding_ != TextEncoding::Windows1252)
+      return out;  // the only one a typed character can be missing from
+    doc_.forEachPiece([&](std::string_view piece) {
+      if (out == encoding_)
+        out = richtext::encodingToSave(piece, encoding_);
+    });
+    return out;
+  }
   for (int i = 0; i < doc_.lineCount(); ++i) {
     if (richtext::encodingToSave(savedLine(i), encoding_) != encoding_)
       return TextEncoding::Utf8;
@@ -269,7 +280,7 @@ TextEncoding TRichEdit::Encoding() const {
 std::string TRichEdit::EncodeLines() const {
   const TextEncoding encoding = Encoding();
   std::string out(richtext::byteOrderMark(encoding));
-  out.reserve(doc_.text().size() + static_cast<std::size_t>(doc_.lineCount()) + 2);
+  out.reserve(doc_.bytes() + static_cast<std::size_t>(doc_.lineCount()) + 2);
   const int count = doc_.lineCount();
   for (int i = 0; i < count; ++i)
     out += richtext::encodeLine(savedLine(i), encoding);

@@ -13,6 +13,8 @@
 #include "components/ports.h"
 #include "components/richtext/document.h"
 #include "components/richtext/text_codec.h"
+#include "components/richtext/text_loader.h"
+#include "platform/filesystem.h"
 
 namespace vcl {
 
@@ -27,14 +29,17 @@ class TRichEdit;
 // (a paste, a cut, a line break, a selection deleted) is a step of its own.
 enum class EditKind { Typing, Deleting, Step };
 
+// A change longer than this many code points is not told with its text.
+inline constexpr int kLongestToldChange = 1 << 16;
+
 // The last change of the text, for views that report it (code points). The
-// removed text stays valid until the next change; it is empty when the text
-// was replaced whole by a load.
+// removed text is empty when it is longer than kLongestToldChange, and when
+// the text was replaced whole by a load.
 struct TextChange {
   int start = 0;
   int removed = 0;
   int inserted = 0;
-  std::string_view removedText;
+  std::string removedText;
 };
 
 // The editor's lines as the handlers read them: no empty last line after a
@@ -53,10 +58,11 @@ class TRichEdit : public TControl {
  public:
   TRichEdit(std::string name, TControl* parent, int left, int top, int width, int height);
 
-  // The whole text in UTF-8; every line break is a single '\n'. Stray bytes of
-  // a text read as UTF-8 stand in it as escapes (richtext::isEscape), which a
-  // view shows and the clipboard takes as U+FFFD.
-  const std::string& Text() const { return doc_.text(); }
+  // The whole text in UTF-8, as a copy (views read lines and slices of
+  // Document()); every line break is a single '\n'. Stray bytes of a text
+  // read as UTF-8 stand in it as escapes (richtext::isEscape), which a view
+  // shows and the clipboard takes as U+FFFD.
+  std::string Text() const { return doc_.text(); }
   // Replaces the whole text as if the user had typed it: CR LF, CR and LF each
   // break a line. Formatting becomes the default; the caret ends after the text.
   void SetText(std::string_view text);
@@ -98,9 +104,14 @@ class TRichEdit : public TControl {
   // else as plain text (see richtext::decodeText). False, with the
   // content unchanged, when the bytes exceed kMaxRichEditFileSize.
   bool LoadFromBytes(std::string_view bytes);
-  // The same, taking the buffer the bytes were read into as the text's own
-  // where they are UTF-8 already, so that a large file is not held twice.
+  // The same, freeing the buffer the bytes were read into once they are taken.
   bool LoadFromBuffer(std::string&& bytes);
+  // Reads a file through the file layer into the editor, once and in pieces
+  // that are kept packed while read (richtext::TextLoader), so that neither
+  // its bytes nor its text is held whole: what is shown and saved is what was
+  // read. A file over kMaxRichEditFileSize is refused from its size, nothing
+  // read. The layer's error code; the content is unchanged unless kOk.
+  platform::ErrorCode LoadFromFile(platform::FileSystem& fs, const platform::Path& path);
   // The encoding a save writes: the one the text was read in (Windows-1252
   // for RTF), or UTF-8 once it holds a character that encoding lacks.
   richtext::TextEncoding Encoding() const;
@@ -134,6 +145,7 @@ class TRichEdit : public TControl {
     EditKind kind = EditKind::Step;
   };
 
+  void load(richtext::TextLoader& loader);
   // A new text, with a new history.
   void replaceDocument(richtext::Document doc, bool caretAtEnd);
   // Records the edit about to replace `length` code points at `start` with

@@ -34,13 +34,16 @@ ErrorCode openToRead(System& sys, const detail::Entry& at, detail::Fd& in, struc
   return opened;
 }
 
-// Reads from `in` until `bytes` holds `limit` bytes or the file ends; false
-// with errno set on failure. With `beyond`, a file holding more than `limit`
-// is told so.
-bool readUpTo(System& sys, int in, std::size_t limit, std::string& bytes, bool* beyond) {
+using Take = std::function<void(std::string_view)>;
+
+// Reads from `in` until `limit` bytes have been given to `take` or the file
+// ends; false with errno set on failure. With `beyond`, a file holding more
+// than `limit` is told so (the byte past it is not given).
+bool readUpTo(System& sys, int in, std::size_t limit, const Take& take, bool* beyond) {
   std::vector<char> buf(std::min<std::size_t>(1 << 16, limit + 1));
+  std::size_t given = 0;
   for (;;) {
-    const std::size_t room = limit + (beyond != nullptr ? 1 : 0) - bytes.size();
+    const std::size_t room = limit + (beyond != nullptr ? 1 : 0) - given;
     if (room == 0) {
       return true;
     }
@@ -51,35 +54,35 @@ bool readUpTo(System& sys, int in, std::size_t limit, std::string& bytes, bool* 
     if (n == 0) {
       return true;
     }
-    bytes.append(buf.data(), static_cast<std::size_t>(n));
-    if (beyond != nullptr && bytes.size() > limit) {
+    const auto got = static_cast<std::size_t>(n);
+    if (beyond != nullptr && given + got > limit) {
       *beyond = true;
       return true;
     }
+    take(std::string_view(buf.data(), got));
+    given += got;
   }
 }
 
-// Reads a whole regular file of at most `maxBytes`, found as `at`.
-ErrorCode readWhole(System& sys, const detail::Entry& at, std::string& bytes,
-                    std::size_t maxBytes) {
+// Reads a whole regular file of at most `maxBytes`, found as `at`, telling
+// `sized` its size first.
+ErrorCode readWhole(System& sys, const detail::Entry& at, std::size_t maxBytes,
+                    const std::function<void(std::size_t)>& sized, const Take& take) {
   detail::Fd in;
   struct stat st {};
   if (const ErrorCode code = openToRead(sys, at, in, st)) {
     return code;
   }
   // Too large is known from the size, before anything is read.
-  bytes.clear();
   if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
     return kIoError;
   }
-  bytes.reserve(static_cast<std::size_t>(st.st_size));
+  sized(static_cast<std::size_t>(st.st_size));
   bool beyond = false;
-  if (!readUpTo(sys, in.get(), maxBytes, bytes, &beyond)) {
-    bytes.clear();
+  if (!readUpTo(sys, in.get(), maxBytes, take, &beyond)) {
     return detail::errorFromErrno(errno);
   }
   if (beyond) {  // grown past the limit while read
-    bytes.clear();
     return kIoError;
   }
   return kOk;
@@ -266,9 +269,26 @@ FileSystem::SharedReads::~SharedReads() {
 
 ErrorCode FileSystem::readFile(const Path& path, std::string& bytes, std::size_t maxBytes) {
   detail::Entry at;
+  bytes.clear();
   ErrorCode c = rooms_->resolver.findExisting(path, at, kFileNotFound);
   if (c == kOk) {
-    c = readWhole(rooms_->keeper, at, bytes, maxBytes);
+    c = readWhole(
+        rooms_->keeper, at, maxBytes, [&](std::size_t size) { bytes.reserve(size); },
+        [&](std::string_view piece) { bytes.append(piece); });
+  }
+  if (c != kOk) {
+    bytes.clear();
+  }
+  rooms_->trace("ReadFile", {path.text()}, code(c));
+  return c;
+}
+
+ErrorCode FileSystem::readFileInPieces(const Path& path, std::size_t maxBytes, const Take& take) {
+  detail::Entry at;
+  ErrorCode c = rooms_->resolver.findExisting(path, at, kFileNotFound);
+  if (c == kOk) {
+    c = readWhole(
+        rooms_->keeper, at, maxBytes, [](std::size_t) {}, take);
   }
   rooms_->trace("ReadFile", {path.text()}, code(c));
   return c;
@@ -287,7 +307,9 @@ ErrorCode FileSystem::readFileHead(const Path& path, std::size_t count, std::str
     return code;
   }
   size = static_cast<std::uint64_t>(st.st_size);
-  if (!readUpTo(rooms_->keeper, in.get(), count, head, nullptr)) {
+  if (!readUpTo(
+          rooms_->keeper, in.get(), count, [&](std::string_view piece) { head.append(piece); },
+          nullptr)) {
     head.clear();
     return detail::errorFromErrno(errno);
   }

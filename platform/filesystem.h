@@ -349,6 +349,11 @@ class FileSystem {
   // one gives kIoError from its size, before anything is read, so callers
   // can refuse it.
   ErrorCode readFile(const Path& path, std::string& bytes, std::size_t maxBytes);
+  // The same, giving the bytes to `take` in pieces as they are read, so that
+  // a large file need not be held whole. On an error, the pieces given so
+  // far are to be dropped.
+  ErrorCode readFileInPieces(const Path& path, std::size_t maxBytes,
+                             const std::function<void(std::string_view)>& take);
   // The first `count` bytes of a regular file (fewer when it is shorter) and
   // its size, opened as readFile opens it; untraced. For a reader that
   // checks a header against the size before reading the whole file.

@@ -9,7 +9,7 @@ set -euo pipefail
 # Building the program.
 build=(
   cmake g++ make pkg-config qt6-base-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
-  libblkid-dev libmount-dev libicu-dev librsvg2-bin
+  libblkid-dev libmount-dev libicu-dev liblz4-dev librsvg2-bin
 )
 # What the program loads at run time: Qt's French texts, the font metric-
 # compatible with the design's, media plugins (libav for the common AVI codecs

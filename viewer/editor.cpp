@@ -59,7 +59,7 @@ void TForm1::Touteffacer1Click(vcl::TObject* /*Sender*/) {
 
 void TForm1::Enregistrer2Click(vcl::TObject* /*Sender*/) {
   HANDLER(__func__);
-  if (RichEdit1.Text().empty()) {
+  if (RichEdit1.TextLength() == 0) {
     App().ShowMessage("Rien à enregistrer");
     return;
   }
@@ -78,7 +78,7 @@ void TForm1::Enregistrer2Click(vcl::TObject* /*Sender*/) {
 
 void TForm1::Enregistrer1Click(vcl::TObject* /*Sender*/) {
   HANDLER(__func__);
-  if (RichEdit1.Text().empty()) {
+  if (RichEdit1.TextLength() == 0) {
     App().ShowMessage("Rien à enregistrer");
     return;
   }

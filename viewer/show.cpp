@@ -18,20 +18,6 @@ constexpr PlayerRow kPlayerRows[] = {
     {".rmi", &TForm1::mpm},   {".wav", &TForm1::mpw},
 };
 
-// Takes a whole file into the editor; false when it cannot be read or taken in
-// (the editor is unchanged then).
-bool loadText(platform::FileSystem& fs, const std::string& path, vcl::TRichEdit& edit) {
-  // Room for the largest file the editor takes and the room it keeps for
-  // typing, reserved but untouched (so not resident until read into): the
-  // read never moves the bytes to a larger buffer, and the editor keeps this
-  // one as its text.
-  std::string bytes;
-  bytes.reserve(vcl::kMaxRichEditFileSize + vcl::kMaxRichEditFileSize / 32 + 64);
-  if (fs.readFile(platform::Path::onDisk(path), bytes, vcl::kMaxRichEditFileSize) != platform::kOk)
-    return false;
-  return edit.LoadFromBuffer(std::move(bytes));
-}
-
 }  // namespace
 
 void TForm1::Afficher1Click(vcl::TObject* /*Sender*/) {
@@ -91,7 +77,7 @@ void TForm1::Afficher1Click(vcl::TObject* /*Sender*/) {
     return;
   }
   try {
-    if (!loadText(Fs(), onDisk, RichEdit1))
+    if (RichEdit1.LoadFromFile(Fs(), platform::Path::onDisk(onDisk)) != platform::kOk)
       throw platform::Exception("Edition impossible de");
     ShownFile = onDisk;
     RichEdit1.SetVisible(true);

@@ -6,12 +6,9 @@
 
 namespace vcl::richtext {
 
-Document::Document(std::string text, CharFormat format) : text_(std::move(text)) {
-  // Room for typing, so that the first typed key does not move a large text
-  // to a new buffer: the copy is made while loading.
-  if (text_.capacity() - text_.size() < text_.size() / 64)
-    text_.reserve(text_.size() + text_.size() / 32 + 64);
-  length_ = codePointCount(text_);
+Document::Document(std::string text, CharFormat format) {
+  text_.append(text);
+  length_ = text_.end().point;
   if (length_ > 0)
     runs_.push_back(Run{0, length_, std::move(format)});
 }
@@ -32,108 +29,21 @@ void Document::append(std::string_view utf8, const CharFormat& format) {
     return;
   text_.append(utf8);
   addRun(codePointCount(utf8), format);
-  lineIndexValid_ = false;
-  marksValid_ = false;
 }
 
 void Document::appendCodePoint(char32_t cp, const CharFormat& format) {
-  appendUtf8(text_, cp);
+  std::string utf8;
+  appendUtf8(utf8, cp);
+  text_.append(utf8);
   addRun(1, format);
-  lineIndexValid_ = false;
-  marksValid_ = false;
-}
-
-namespace {
-
-// A mark every this many bytes keeps a position lookup short; twice this
-// between two marks and the gap is filled again.
-constexpr std::size_t kMarkSpacing = 4096;
-
-bool isContinuation(char c) {
-  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-// UTF-16 units of the code point whose lead byte is `lead`.
-int unitsOf(char lead) {
-  return static_cast<unsigned char>(lead) >= 0xF0 ? 2 : 1;
-}
-
-}  // namespace
-
-Document::Mark Document::stepOver(Mark m) const {
-  m.unit += unitsOf(text_[m.byte]);
-  ++m.point;
-  ++m.byte;
-  while (m.byte < text_.size() && isContinuation(text_[m.byte]))
-    ++m.byte;
-  return m;
-}
-
-std::vector<Document::Mark> Document::marksFrom(Mark from, std::size_t end) const {
-  // Counts lead bytes rather than stepping over each character: a large text
-  // is indexed at the speed of a pass over its bytes.
-  std::vector<Mark> out;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text_.data());
-  Mark m = from;
-  for (;;) {
-    const std::size_t stop = std::min(m.byte + kMarkSpacing, end);
-    for (; m.byte < stop; ++m.byte) {
-      if ((bytes[m.byte] & 0xC0) != 0x80) {
-        ++m.point;
-        m.unit += bytes[m.byte] >= 0xF0 ? 2 : 1;
-      }
-    }
-    while (m.byte < end && (bytes[m.byte] & 0xC0) == 0x80)
-      ++m.byte;
-    if (m.byte >= end)
-      return out;
-    out.push_back(m);
-  }
-}
-
-void Document::buildMarks() const {
-  if (marksValid_)
-    return;
-  marks_.assign(1, Mark{});
-  const std::vector<Mark> rest = marksFrom(Mark{}, text_.size());
-  marks_.insert(marks_.end(), rest.begin(), rest.end());
-  marksValid_ = true;
-}
-
-Document::Mark Document::markAtPoint(int point) const {
-  buildMarks();
-  point = std::clamp(point, 0, length_);
-  auto it = std::upper_bound(marks_.begin(), marks_.end(), point,
-                             [](int p, const Mark& m) { return p < m.point; });
-  Mark m = *std::prev(it);
-  while (m.point < point)
-    m = stepOver(m);
-  return m;
-}
-
-Document::Mark Document::markAtByte(std::size_t byte) const {
-  buildMarks();
-  byte = std::min(byte, text_.size());
-  auto it = std::upper_bound(marks_.begin(), marks_.end(), byte,
-                             [](std::size_t b, const Mark& m) { return b < m.byte; });
-  Mark m = *std::prev(it);
-  while (m.byte < byte)
-    m = stepOver(m);
-  return m;
 }
 
 int Document::utf16Offset(int point) const {
-  return markAtPoint(point).unit;
+  return text_.atPoint(point).unit;
 }
 
 int Document::pointAtUtf16(int units) const {
-  buildMarks();
-  auto it = std::upper_bound(marks_.begin(), marks_.end(), units,
-                             [](int u, const Mark& m) { return u < m.unit; });
-  Mark m = *std::prev(it);
-  while (m.byte < text_.size() && m.unit + unitsOf(text_[m.byte]) <= units)
-    m = stepOver(m);
-  return m.point;
+  return text_.atUnit(units).point;
 }
 
 void Document::replace(int start, int count, std::string_view utf8) {
@@ -141,41 +51,23 @@ void Document::replace(int start, int count, std::string_view utf8) {
 }
 
 void Document::replace(int start, int count, const Document& piece) {
-  replaceText(start, count, piece.text_, &piece.runs_);
+  replaceText(start, count, {}, &piece);
 }
 
-void Document::replaceText(int start, int count, std::string_view utf8,
-                           const std::vector<Run>* pieceRuns) {
+void Document::replaceText(int start, int count, std::string_view utf8, const Document* piece) {
   start = std::clamp(start, 0, length_);
   count = std::clamp(count, 0, length_ - start);
-  if (count == 0 && utf8.empty())
+  const int added = piece != nullptr ? piece->length_ : codePointCount(utf8);
+  if (count == 0 && added == 0)
     return;
-
-  const Mark from = markAtPoint(start);
-  Mark to = from;
-  while (to.point < start + count)
-    to = stepOver(to);
-  Mark added;
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    if (!isContinuation(utf8[i])) {
-      ++added.point;
-      added.unit += unitsOf(utf8[i]);
-    }
-  }
-  added.byte = utf8.size();
-
-  replaceRuns(start, count, added.point, pieceRuns);
-  if (lineIndexValid_)
-    replaceLineStarts(from.byte, to.byte, utf8);
-  text_.replace(from.byte, to.byte - from.byte, utf8);
-  length_ += added.point - count;
-  if (marksValid_) {
-    // Marks after the edit move by what it added less what it removed; the
-    // unsigned byte shift wraps around as intended when the text shrinks.
-    replaceMarks(from.byte, to.byte,
-                 Mark{added.byte - (to.byte - from.byte), added.point - (to.point - from.point),
-                      added.unit - (to.unit - from.unit)});
-  }
+  const std::size_t from = text_.atPoint(start).byte;
+  const std::size_t to = text_.atPoint(start + count).byte;
+  replaceRuns(start, count, added, piece != nullptr ? &piece->runs_ : nullptr);
+  if (piece != nullptr)
+    text_.replace(from, to, piece->text_);
+  else
+    text_.replace(from, to, utf8);
+  length_ += added - count;
 }
 
 void Document::replaceRuns(int start, int count, int inserted, const std::vector<Run>* pieceRuns) {
@@ -249,61 +141,17 @@ void Document::replaceRuns(int start, int count, int inserted, const std::vector
   }
 }
 
-void Document::replaceLineStarts(std::size_t b0, std::size_t b1, std::string_view utf8) {
-  // A start one past a removed break goes; the starts after the removed text
-  // move; the inserted breaks bring theirs.
-  auto lo = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), b0);
-  auto hi = std::upper_bound(lo, lineStarts_.end(), b1);
-  std::vector<std::size_t> fresh;
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    if (utf8[i] == '\n')
-      fresh.push_back(b0 + i + 1);
-  }
-  const std::size_t shift = utf8.size() - (b1 - b0);  // wraps around when shrinking
-  for (auto it = hi; it != lineStarts_.end(); ++it)
-    *it += shift;
-  const auto removed = hi - lo;
-  const auto common = std::min<std::ptrdiff_t>(removed, static_cast<std::ptrdiff_t>(fresh.size()));
-  std::copy(fresh.begin(), fresh.begin() + common, lo);
-  if (static_cast<std::ptrdiff_t>(fresh.size()) > common)
-    lineStarts_.insert(lo + common, fresh.begin() + common, fresh.end());
-  else
-    lineStarts_.erase(lo + common, hi);
-}
-
-void Document::replaceMarks(std::size_t b0, std::size_t b1, const Mark& shift) {
-  auto lo = std::upper_bound(marks_.begin(), marks_.end(), b0,
-                             [](std::size_t b, const Mark& m) { return b < m.byte; });
-  auto hi = std::lower_bound(lo, marks_.end(), b1,
-                             [](const Mark& m, std::size_t b) { return m.byte < b; });
-  for (auto it = hi; it != marks_.end(); ++it) {
-    it->byte += shift.byte;
-    it->point += shift.point;
-    it->unit += shift.unit;
-  }
-  lo = marks_.erase(lo, hi);
-  // Fill the gap around the edit again when it grew too wide to scan.
-  const Mark before = *std::prev(lo);
-  const std::size_t next = lo == marks_.end() ? text_.size() : lo->byte;
-  if (next - before.byte >= 2 * kMarkSpacing) {
-    const std::vector<Mark> fill = marksFrom(before, next);
-    marks_.insert(lo, fill.begin(), fill.end());
-  }
-}
-
 std::string Document::slice(int start, int count) const {
   start = std::clamp(start, 0, length_);
   count = std::clamp(count, 0, length_ - start);
-  const std::size_t b0 = markAtPoint(start).byte;
-  const std::size_t len = byteOffsetOf(std::string_view(text_).substr(b0), count);
-  return text_.substr(b0, len);
+  return text_.slice(text_.atPoint(start).byte, text_.atPoint(start + count).byte);
 }
 
 Document Document::excerpt(int start, int count) const {
   start = std::clamp(start, 0, length_);
   count = std::clamp(count, 0, length_ - start);
   Document out;
-  out.text_ = slice(start, count);
+  out.text_.appendRange(text_, text_.atPoint(start).byte, text_.atPoint(start + count).byte);
   out.length_ = count;
   const int end = start + count;
   auto run = std::upper_bound(runs_.begin(), runs_.end(), start,
@@ -319,68 +167,36 @@ Document Document::excerpt(int start, int count) const {
   return out;
 }
 
-void Document::buildLineIndex() const {
-  if (lineIndexValid_)
-    return;
-  lineStarts_.assign(1, 0);
-  for (std::size_t at = text_.find('\n'); at != std::string::npos; at = text_.find('\n', at + 1))
-    lineStarts_.push_back(at + 1);
-  lineIndexValid_ = true;
-}
-
 int Document::lineCount() const {
-  if (text_.empty())
+  if (length_ == 0)
     return 0;
-  buildLineIndex();
-  return static_cast<int>(lineStarts_.size()) - (text_.back() == '\n' ? 1 : 0);
+  return text_.breaks() + (text_.endsWithBreak() ? 0 : 1);
 }
 
 std::string_view Document::line(int index) const {
   if (index < 0 || index >= lineCount())
     return {};
-  const auto i = static_cast<std::size_t>(index);
-  const std::size_t begin = lineStarts_[i];
-  const std::size_t end = i + 1 < lineStarts_.size() ? lineStarts_[i + 1] - 1 : text_.size();
-  return std::string_view(text_).substr(begin, end - begin);
+  return text_.line(index);
 }
 
 int Document::shownLineCount() const {
-  buildLineIndex();
-  return static_cast<int>(lineStarts_.size());
+  return text_.breaks() + 1;
 }
 
 int Document::lineOfPoint(int point) const {
-  buildLineIndex();
-  const std::size_t byte = markAtPoint(point).byte;
-  return static_cast<int>(std::upper_bound(lineStarts_.begin(), lineStarts_.end(), byte) -
-                          lineStarts_.begin()) -
-         1;
+  return text_.lineAt(text_.atPoint(point).byte);
 }
 
 int Document::lineStartPoint(int index) const {
-  buildLineIndex();
-  index = std::clamp(index, 0, static_cast<int>(lineStarts_.size()) - 1);
-  return markAtByte(lineStarts_[static_cast<std::size_t>(index)]).point;
+  return text_.lineStart(index).point;
 }
 
 int Document::longestLine() const {
-  buildLineIndex();
-  std::size_t longest = 0;
-  int at = 0;
-  for (std::size_t i = 0; i < lineStarts_.size(); ++i) {
-    const std::size_t end = i + 1 < lineStarts_.size() ? lineStarts_[i + 1] - 1 : text_.size();
-    if (end - lineStarts_[i] > longest) {
-      longest = end - lineStarts_[i];
-      at = static_cast<int>(i);
-    }
-  }
-  return at;
+  return text_.longestLine();
 }
 
 bool Document::isConsistent() const {
-  if (!isEscapedUtf8(text_) || text_.find('\r') != std::string::npos)
-    return false;
-  if (length_ != codePointCount(text_))
+  if (!text_.isConsistent() || length_ != text_.end().point)
     return false;
   int next = 0;
   for (std::size_t i = 0; i < runs_.size(); ++i) {
@@ -391,31 +207,7 @@ bool Document::isConsistent() const {
       return false;
     next += run.length;
   }
-  if (next != length_)
-    return false;
-  // The indexes kept up to date by replace() must equal fresh ones.
-  if (lineIndexValid_ || marksValid_) {
-    Document fresh;
-    fresh.text_ = text_;
-    fresh.length_ = length_;
-    if (lineIndexValid_) {
-      fresh.buildLineIndex();
-      if (fresh.lineStarts_ != lineStarts_)
-        return false;
-    }
-    if (marksValid_) {
-      for (std::size_t i = 0; i < marks_.size(); ++i) {
-        const Mark want = fresh.markAtPoint(marks_[i].point);
-        if (want.byte != marks_[i].byte || want.unit != marks_[i].unit)
-          return false;
-        if (i > 0 && marks_[i].byte <= marks_[i - 1].byte)
-          return false;
-      }
-      if (marks_.empty() || marks_.front().byte != 0)
-        return false;
-    }
-  }
-  return true;
+  return next == length_;
 }
 
 }  // namespace vcl::richtext

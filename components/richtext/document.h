@@ -1,13 +1,17 @@
-// A formatted text: plain UTF-8 text with '\n' line breaks, and runs of
-// character formatting covering it. Positions count code points.
+// A formatted text: plain UTF-8 text with '\n' line breaks, held packed in
+// blocks (TextBlocks), and runs of character formatting covering it.
+// Positions count code points.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "components/richtext/text_blocks.h"
 
 namespace vcl::richtext {
 
@@ -50,7 +54,15 @@ class Document {
   // Plain text (its breaks already '\n') in one format.
   explicit Document(std::string text, CharFormat format = {});
 
-  const std::string& text() const { return text_; }
+  // The whole text in one string: a copy, for small texts and tests; a view
+  // reads lines and slices.
+  std::string text() const { return text_.slice(0, bytes()); }
+  std::size_t bytes() const { return text_.end().byte; }
+  // The text's bytes in pieces, in order (the save's walk).
+  void forEachPiece(const std::function<void(std::string_view)>& take) const {
+    text_.forEachPiece(0, bytes(), take);
+  }
+  const TextBlocks& blocks() const { return text_; }
   const std::vector<Run>& runs() const { return runs_; }
   int length() const { return length_; }
 
@@ -60,8 +72,9 @@ class Document {
 
   // Replaces `count` code points at `start` (both clamped) by `utf8`, which
   // takes the format of the character before it (or after it at the start).
-  // The work is that of the replaced and inserted text, the runs it touches
-  // and a shift of the positions after it, never a pass over the whole text.
+  // The work is that of the inserted text, the blocks at both ends of the
+  // replaced text, the runs it touches and a shift of the positions after it,
+  // never a pass over the whole text.
   void replace(int start, int count, std::string_view utf8);
   // The same with a formatted text, which keeps its own runs.
   void replace(int start, int count, const Document& piece);
@@ -69,8 +82,10 @@ class Document {
   // `count` code points from `start` with their formatting.
   Document excerpt(int start, int count) const;
 
+  bool endsWithBreak() const { return text_.endsWithBreak(); }
   // Lines: no empty last line after a final break.
   int lineCount() const;
+  // Valid until the text changes or other lines are read.
   std::string_view line(int index) const;
   // Lines as a view shows them: one more than the breaks, so that a final
   // break has its empty line after it (an empty text shows one line).
@@ -88,41 +103,19 @@ class Document {
   int utf16Offset(int point) const;
   int pointAtUtf16(int units) const;
 
-  // Also checks the line and position indexes against the text.
+  // Also checks the blocks and their counts against the text.
   bool isConsistent() const;
 
  private:
-  // A code point boundary with its offset counted three ways; the position
-  // index keeps one every few KiB so that a lookup reads at most that much.
-  struct Mark {
-    std::size_t byte = 0;
-    int point = 0;
-    int unit = 0;
-  };
-
   void addRun(int length, const CharFormat& format);
   // The runs of `inserted` code points put in place of `count` at `start`:
   // those of `pieceRuns` when given, else one in the neighbour's format.
   void replaceRuns(int start, int count, int inserted, const std::vector<Run>* pieceRuns = nullptr);
-  void replaceText(int start, int count, std::string_view utf8, const std::vector<Run>* pieceRuns);
-  void replaceLineStarts(std::size_t b0, std::size_t b1, std::string_view utf8);
-  void replaceMarks(std::size_t b0, std::size_t b1, const Mark& shift);
-  void buildLineIndex() const;
-  void buildMarks() const;
-  std::vector<Mark> marksFrom(Mark from, std::size_t end) const;
-  Mark stepOver(Mark m) const;
-  Mark markAtPoint(int point) const;
-  Mark markAtByte(std::size_t byte) const;
+  void replaceText(int start, int count, std::string_view utf8, const Document* piece);
 
-  std::string text_;
+  TextBlocks text_;
   std::vector<Run> runs_;
   int length_ = 0;
-  // Byte offsets of the line starts: 0, then one after every break (also
-  // after a final one). Built on demand, then kept up to date by replace().
-  mutable std::vector<std::size_t> lineStarts_;
-  mutable bool lineIndexValid_ = false;
-  mutable std::vector<Mark> marks_;  // first at 0; built on demand, kept like lines
-  mutable bool marksValid_ = false;
 };
 
 }  // namespace vcl::richtext

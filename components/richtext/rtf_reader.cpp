@@ -973,7 +973,7 @@ class Reader {
     if (noteStarts_ && &target != &result_.document) {
       // Each note is a paragraph of its own.
       noteStarts_ = false;
-      if (target.length() > 0 && !target.text().ends_with('\n'))
+      if (target.length() > 0 && !target.endsWithBreak())
         target.append("\n", format_);
     }
     target.appendCodePoint(cp, format != nullptr ? *format : format_);
@@ -1002,10 +1002,11 @@ class Reader {
       if (notes->text.length() == 0)
         continue;
       Document& doc = result_.document;
-      if (doc.length() > 0 && !doc.text().ends_with('\n'))
+      if (doc.length() > 0 && !doc.endsWithBreak())
         doc.append("\n", doc.runs().back().format);
       // One pass over the notes' text: their runs follow each other.
-      const std::string_view text = notes->text.text();
+      const std::string notesText = notes->text.text();
+      const std::string_view text = notesText;
       std::size_t pos = 0;
       for (const Run& run : notes->text.runs()) {
         const std::size_t bytes = byteOffsetOf(text.substr(pos), run.length);

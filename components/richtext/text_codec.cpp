@@ -1,6 +1,8 @@
 #include "components/richtext/text_codec.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace vcl::richtext {
@@ -62,81 +64,66 @@ unsigned char escapedByte(std::string_view text, std::size_t pos) {
   return static_cast<unsigned char>(((text[pos + 1] & 0x3F) << 6) | (text[pos + 2] & 0x3F));
 }
 
-// A text that is not valid UTF-8 is still read as UTF-8 when its valid
-// multi-byte characters are at least as many as its runs of stray bytes: a
-// UTF-8 text cut inside a character, or with a few bytes of another encoding
-// pasted in. A Windows-1252 text has stray bytes wherever it has an accent and
-// almost never a valid multi-byte character.
-bool isMostlyUtf8(std::string_view bytes) {
-  std::size_t characters = 0;
-  std::size_t strayRuns = 0;
-  bool inStray = false;
-  for (std::size_t pos = 0; pos < bytes.size();) {
-    if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
-      ++pos;
-      inStray = false;
-      continue;
-    }
-    const std::size_t len = validSequenceLength(bytes, pos);
-    if (len == 0) {
-      strayRuns += inStray ? 0 : 1;
-      inStray = true;
-      ++pos;
-    } else {
-      ++characters;
-      inStray = false;
-      pos += len;
-    }
-  }
-  return strayRuns <= characters;
-}
-
-// The text with each byte that starts no valid sequence as its escape.
-std::string escapeStrayBytes(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() + 64);
-  for (std::size_t pos = 0; pos < bytes.size();) {
-    const std::size_t len = validSequenceLength(bytes, pos);
-    if (len == 0) {
-      appendEscape(out, static_cast<unsigned char>(bytes[pos]));
-      ++pos;
-    } else {
-      out.append(bytes.substr(pos, len));
-      pos += len;
-    }
-  }
-  return out;
-}
 constexpr std::string_view kUtf16LEMark = "\xFF\xFE";
 constexpr std::string_view kUtf16BEMark = "\xFE\xFF";
 
-// UTF-16 bytes in the given order to UTF-8; false when they are not valid
-// UTF-16 (an odd length, a lone surrogate), which then is read otherwise.
-bool utf16ToUtf8(std::string_view bytes, bool bigEndian, std::string& out) {
-  if (bytes.size() % 2 != 0)
+// Whether the bytes from `pos` to the end are the start of a UTF-8
+// sequence cut by the piece's end, to be read with the next piece.
+bool cutSequence(std::string_view s, std::size_t pos) {
+  const auto b0 = static_cast<unsigned char>(s[pos]);
+  const std::size_t len = b0 >= 0xF8 ? 0 : b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 0;
+  if (len == 0 || pos + len <= s.size())
     return false;
-  out.reserve(bytes.size() + bytes.size() / 2);
-  auto unit = [&](std::size_t i) {
-    const auto a = static_cast<unsigned char>(bytes[i]);
-    const auto b = static_cast<unsigned char>(bytes[i + 1]);
-    return static_cast<char32_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
-  };
-  for (std::size_t i = 0; i < bytes.size(); i += 2) {
-    char32_t cp = unit(i);
-    if (cp >= 0xDC00 && cp <= 0xDFFF)
+  for (std::size_t i = pos + 1; i < s.size(); ++i) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80)
       return false;
-    if (cp >= 0xD800 && cp <= 0xDBFF) {
-      if (i + 3 >= bytes.size())
-        return false;
-      const char32_t low = unit(i + 2);
-      if (low < 0xDC00 || low > 0xDFFF)
-        return false;
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-      i += 2;
-    }
-    appendUtf8(out, cp);
   }
   return true;
+}
+
+// The end of the run of ASCII bytes from `pos`, eight bytes at a time.
+std::size_t asciiEnd(std::string_view s, std::size_t pos) {
+  for (std::uint64_t x = 0; pos + 8 <= s.size(); pos += 8) {
+    std::memcpy(&x, s.data() + pos, 8);
+    if ((x & 0x8080808080808080u) != 0)
+      break;
+  }
+  while (pos < s.size() && static_cast<unsigned char>(s[pos]) < 0x80)
+    ++pos;
+  return pos;
+}
+
+// Appends `text` with CR LF, a lone CR and a lone LF each as one '\n';
+// `pendingCr` carries a CR that ended the last piece, whose LF may start this
+// one.
+void appendNormalized(std::string_view text, bool& pendingCr, std::string& out) {
+  if (pendingCr && !text.empty()) {
+    pendingCr = false;
+    if (text.front() == '\n')
+      text.remove_prefix(1);
+  }
+  std::size_t from = 0;
+  for (std::size_t cr = text.find('\r'); cr != std::string_view::npos; cr = text.find('\r', from)) {
+    out.append(text.substr(from, cr - from));
+    out += '\n';
+    from = cr + 1;
+    if (from < text.size() && text[from] == '\n')
+      ++from;
+    else if (from == text.size())
+      pendingCr = true;
+  }
+  out.append(text.substr(from));
+}
+
+// The piece after what the last one left over; `joined` holds both when
+// there was some.
+std::string_view withCarry(std::string& carry, std::string_view piece, std::string& joined) {
+  if (carry.empty())
+    return piece;
+  joined = std::move(carry);
+  carry.clear();
+  joined.append(piece);
+  return joined;
 }
 
 void appendUtf16(std::string& out, char32_t cp, bool bigEndian) {
@@ -266,13 +253,32 @@ char32_t nextCodePoint(std::string_view utf8, std::size_t& pos) {
   return cp;
 }
 
-int codePointCount(std::string_view utf8) {
-  int count = 0;
-  for (const char c : utf8) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
-      ++count;
+TextCounts countText(std::string_view utf8) {
+  // Eight bytes at a time: a continuation byte has its top bits 10, a lead
+  // byte of four bytes (two units) 1111.
+  constexpr std::uint64_t kTop = 0x8080808080808080u;
+  std::size_t continuations = 0;
+  std::size_t wide = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= utf8.size(); i += 8) {
+    std::uint64_t x = 0;
+    std::memcpy(&x, utf8.data() + i, 8);
+    if ((x & kTop) == 0)
+      continue;
+    continuations += static_cast<std::size_t>(std::popcount(x & ~(x << 1) & kTop));
+    wide += static_cast<std::size_t>(std::popcount(x & (x << 1) & (x << 2) & (x << 3) & kTop));
   }
-  return count;
+  for (; i < utf8.size(); ++i) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    continuations += (b & 0xC0) == 0x80 ? 1 : 0;
+    wide += b >= 0xF0 ? 1 : 0;
+  }
+  const auto points = static_cast<int>(utf8.size() - continuations);
+  return TextCounts{points, points + static_cast<int>(wide)};
+}
+
+int codePointCount(std::string_view utf8) {
+  return countText(utf8).points;
 }
 
 std::size_t byteOffsetOf(std::string_view utf8, int index) {
@@ -287,85 +293,154 @@ std::size_t byteOffsetOf(std::string_view utf8, int index) {
 
 std::string normalizeLineBreaks(std::string_view text) {
   std::string out;
-  // With the spare room an editor's text keeps for typing, so that taking a
-  // loaded text in does not copy it again.
-  out.reserve(text.size() + text.size() / 32 + 64);
-  std::size_t from = 0;
-  for (std::size_t cr = text.find('\r'); cr != std::string_view::npos; cr = text.find('\r', from)) {
-    out.append(text.substr(from, cr - from));
-    out += '\n';
-    from = cr + 1;
-    if (from < text.size() && text[from] == '\n')
-      ++from;
-  }
-  out.append(text.substr(from));
+  out.reserve(text.size());
+  bool pendingCr = false;
+  appendNormalized(text, pendingCr, out);
   return out;
 }
 
-void normalizeLineBreaksInPlace(std::string& text) {
-  std::size_t cr = text.find('\r');
-  if (cr == std::string::npos)
-    return;
-  std::size_t out = cr;
-  while (cr != std::string::npos) {
-    text[out++] = '\n';
-    std::size_t from = cr + 1;
-    if (from < text.size() && text[from] == '\n')
-      ++from;
-    cr = text.find('\r', from);
-    const std::size_t run = (cr == std::string::npos ? text.size() : cr) - from;
-    std::memmove(text.data() + out, text.data() + from, run);
-    out += run;
+// A text that is not valid UTF-8 is still read as UTF-8 when its valid
+// multi-byte characters are at least as many as its runs of stray bytes: a
+// UTF-8 text cut inside a character, or with a few bytes of another encoding
+// pasted in. A Windows-1252 text has stray bytes wherever it has an accent and
+// almost never a valid multi-byte character. Each stray byte is then kept as
+// its escape.
+void TextDecoder::Utf8Reader::read(std::string_view piece, bool last, std::string* out) {
+  std::string joined;
+  const std::string_view bytes = withCarry(carry, piece, joined);
+  std::size_t copied = 0;  // the bytes before it are in `out`
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
+      pos = asciiEnd(bytes, pos + 1);
+      inStray = false;
+      continue;
+    }
+    if (!last && cutSequence(bytes, pos)) {
+      carry.assign(bytes.substr(pos));
+      if (out != nullptr)
+        out->append(bytes.substr(copied, pos - copied));
+      return;
+    }
+    const std::size_t len = validSequenceLength(bytes, pos);
+    if (len == 0) {
+      strayRuns += inStray ? 0 : 1;
+      inStray = true;
+      if (out != nullptr) {
+        out->append(bytes.substr(copied, pos - copied));
+        appendEscape(*out, static_cast<unsigned char>(bytes[pos]));
+      }
+      copied = ++pos;
+    } else {
+      ++characters;
+      inStray = false;
+      pos += len;
+    }
   }
-  text.resize(out);
+  if (out != nullptr)
+    out->append(bytes.substr(copied));
 }
 
-DecodedText decodeTextInPlace(std::string&& bytes) {
-  DecodedText result;
-  const std::string_view view = bytes;
-  const bool marked = view.substr(0, 3) == kUtf8Mark && isValidUtf8(view.substr(3));
-  if (!marked &&
-      (view.substr(0, 2) == byteOrderMark(TextEncoding::Utf16LE) ||
-       view.substr(0, 2) == byteOrderMark(TextEncoding::Utf16BE) || !isValidUtf8(view))) {
-    return decodeText(view);
+// UTF-16 in the given order; `valid` turns false at an odd length or a lone
+// surrogate (which decodes as U+FFFD).
+void TextDecoder::Utf16Reader::read(std::string_view piece, bool last, std::string* out) {
+  std::string joined;
+  const std::string_view bytes = withCarry(carry, piece, joined);
+  auto unit = [&](std::size_t i) {
+    const auto a = static_cast<unsigned char>(bytes[i]);
+    const auto b = static_cast<unsigned char>(bytes[i + 1]);
+    return static_cast<char32_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
+  };
+  std::size_t i = 0;
+  for (; i + 1 < bytes.size(); i += 2) {
+    char32_t cp = unit(i);
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+      if (i + 3 >= bytes.size() && !last)
+        break;  // the pair's second half comes with the next piece
+      const char32_t low = i + 3 < bytes.size() ? unit(i + 2) : 0;
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        i += 2;
+      } else {
+        valid = false;
+      }
+    } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+      valid = false;
+    }
+    if (out != nullptr)
+      appendUtf8(*out, cp);
   }
-  if (marked) {
-    result.encoding = TextEncoding::Utf8Bom;
-    bytes.erase(0, 3);
+  if (last && i < bytes.size())
+    valid = false;  // an odd byte at the end
+  else
+    carry.assign(bytes.substr(i));
+}
+
+void TextDecoder::scan(std::string_view piece) {
+  if (head_.size() < 3)
+    head_.append(piece.substr(0, 3 - head_.size()));
+  // UTF-16 after its mark, in the mark's order.
+  const std::size_t skip = scanned_ < 2 ? std::min<std::size_t>(2 - scanned_, piece.size()) : 0;
+  scanned_ += piece.size();
+  if (head_.starts_with(kUtf16LEMark) || head_.starts_with(kUtf16BEMark)) {
+    utf16_.bigEndian = head_.starts_with(kUtf16BEMark);
+    utf16_.read(piece.substr(skip), false, nullptr);
   }
-  normalizeLineBreaksInPlace(bytes);
-  result.text = std::move(bytes);
-  return result;
+  utf8_.read(piece, false, nullptr);
+}
+
+TextEncoding TextDecoder::finishScan() {
+  const bool utf16 = head_.starts_with(kUtf16LEMark) || head_.starts_with(kUtf16BEMark);
+  utf16_.read({}, true, nullptr);
+  utf8_.read({}, true, nullptr);
+  const bool marked = head_.starts_with(kUtf8Mark);
+  if (utf16 && utf16_.valid) {
+    mode_ = Mode::Utf16;
+    encoding_ = utf16_.bigEndian ? TextEncoding::Utf16BE : TextEncoding::Utf16LE;
+    skip_ = 2;
+  } else if (utf8_.strayRuns <= utf8_.characters) {  // the mark counts for UTF-8
+    mode_ = Mode::Utf8;
+    clean_ = utf8_.strayRuns == 0;
+    encoding_ = marked ? TextEncoding::Utf8Bom : TextEncoding::Utf8;
+    skip_ = marked ? 3 : 0;
+  } else {
+    mode_ = Mode::Windows1252;
+    encoding_ = TextEncoding::Windows1252;
+    skip_ = 0;
+  }
+  utf8_ = Utf8Reader{};
+  utf16_ = Utf16Reader{utf16_.bigEndian, true, {}};
+  return encoding_;
+}
+
+void TextDecoder::decode(std::string_view piece, bool last, std::string& out) {
+  const std::size_t skip =
+      decoded_ < skip_ ? std::min<std::size_t>(skip_ - decoded_, piece.size()) : 0;
+  decoded_ += piece.size();
+  piece.remove_prefix(skip);
+  if (mode_ == Mode::Utf8 && clean_) {
+    // Valid UTF-8 is its own text; a character split between pieces is
+    // whole again in the text they make.
+    appendNormalized(piece, pendingCr_, out);
+    return;
+  }
+  text_.clear();
+  if (mode_ == Mode::Utf16) {
+    utf16_.read(piece, last, &text_);
+  } else if (mode_ == Mode::Utf8) {
+    utf8_.read(piece, last, &text_);
+  } else {
+    for (const char c : piece)
+      appendUtf8(text_, windows1252ToCodePoint(static_cast<unsigned char>(c)));
+  }
+  appendNormalized(text_, pendingCr_, out);
 }
 
 DecodedText decodeText(std::string_view bytes) {
+  TextDecoder decoder;
+  decoder.scan(bytes);
   DecodedText result;
-  for (const TextEncoding marked : {TextEncoding::Utf16LE, TextEncoding::Utf16BE}) {
-    std::string utf8;
-    if (bytes.substr(0, 2) == byteOrderMark(marked) &&
-        utf16ToUtf8(bytes.substr(2), marked == TextEncoding::Utf16BE, utf8)) {
-      result.encoding = marked;
-      result.text = normalizeLineBreaks(utf8);
-      return result;
-    }
-  }
-  const bool marked = bytes.substr(0, 3) == kUtf8Mark;
-  const std::string_view body = marked ? bytes.substr(3) : bytes;
-  result.encoding = marked ? TextEncoding::Utf8Bom : TextEncoding::Utf8;
-  if (isValidUtf8(body)) {
-    result.text = normalizeLineBreaks(body);
-    return result;
-  }
-  if (isMostlyUtf8(bytes)) {  // the mark counts for UTF-8
-    result.text = normalizeLineBreaks(escapeStrayBytes(body));
-    return result;
-  }
-  result.encoding = TextEncoding::Windows1252;
-  std::string utf8;
-  utf8.reserve(bytes.size() + bytes.size() / 4);
-  for (const char c : bytes)
-    appendUtf8(utf8, windows1252ToCodePoint(static_cast<unsigned char>(c)));
-  result.text = normalizeLineBreaks(utf8);
+  result.encoding = decoder.finishScan();
+  decoder.decode(bytes, true, result.text);
   return result;
 }
 

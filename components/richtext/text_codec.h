@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -39,22 +40,66 @@ void appendUtf8(std::string& out, char32_t cp);
 // surrogate, a byte that starts no valid sequence U+FFFD.
 char32_t nextCodePoint(std::string_view utf8, std::size_t& pos);
 int codePointCount(std::string_view utf8);
+// Code points and UTF-16 units of UTF-8 text (an escape is one of each).
+struct TextCounts {
+  int points = 0;
+  int units = 0;
+};
+TextCounts countText(std::string_view utf8);
 // Byte offset of code point `index` (clamped to the end).
 std::size_t byteOffsetOf(std::string_view utf8, int index);
 
 // CR LF, a lone CR and a lone LF each become one '\n'.
 std::string normalizeLineBreaks(std::string_view text);
-// The same within the text's own buffer, which only shrinks.
-void normalizeLineBreaksInPlace(std::string& text);
 
 struct DecodedText {
   std::string text;  // UTF-8, '\n' breaks
   TextEncoding encoding = TextEncoding::Utf8;
 };
 DecodedText decodeText(std::string_view bytes);
-// The same, reusing the bytes' buffer when they are UTF-8 already (the
-// common case): a large file is then held once, not twice.
-DecodedText decodeTextInPlace(std::string&& bytes);
+
+// decodeText on bytes given in pieces cut anywhere (a file as it is read):
+// a first pass over them all chooses the encoding, a second decodes them,
+// in the same pieces or others. A character, a CR LF or a UTF-16 pair split
+// between pieces is carried over to the next.
+class TextDecoder {
+ public:
+  void scan(std::string_view piece);
+  // After the last piece scanned: the encoding the text is read in.
+  TextEncoding finishScan();
+  // Appends the text of the next piece to `out`; `last` on the final one.
+  void decode(std::string_view piece, bool last, std::string& out);
+
+ private:
+  // Bytes as UTF-8, a stray byte counted, or kept as its escape; or as UTF-16.
+  struct Utf8Reader {
+    std::string carry;
+    std::size_t characters = 0;  // multi-byte ones
+    std::size_t strayRuns = 0;
+    bool inStray = false;
+    void read(std::string_view piece, bool last, std::string* out);
+  };
+  struct Utf16Reader {
+    bool bigEndian = false;
+    bool valid = true;
+    std::string carry;
+    void read(std::string_view piece, bool last, std::string* out);
+  };
+
+  enum class Mode { Utf8, Utf16, Windows1252 };
+
+  std::string head_;  // the first bytes, for the marks
+  std::uint64_t scanned_ = 0;
+  Utf8Reader utf8_;
+  Utf16Reader utf16_;
+  TextEncoding encoding_ = TextEncoding::Utf8;
+  Mode mode_ = Mode::Utf8;
+  bool clean_ = false;    // valid UTF-8: no byte to escape
+  std::size_t skip_ = 0;  // the mark's bytes, left out of the text
+  std::uint64_t decoded_ = 0;
+  bool pendingCr_ = false;  // a CR ended the last piece: a LF after it is the same break
+  std::string text_;
+};
 
 // The encoding a text is saved in: the one it was read in, or UTF-8 when the
 // text holds a character that encoding lacks, so that none is ever lost.

@@ -188,21 +188,21 @@ TEST(RichEditUndo, ANewTextStartsANewHistoryAndAnEditAfterUndoDropsRedo) {
 }
 
 // "Tout effacer" on a large text and its undo move the text: the editor holds
-// the very characters it loaded, with no copy made on the way.
+// the very blocks it loaded, with no copy made on the way.
 TEST(RichEditUndo, ClearingALargeTextAndUndoingItMakeNoCopy) {
   TRichEdit model{"RichEdit1", nullptr, 0, 0, 200, 100};
   std::string log;
   for (int i = 0; i < 100000; ++i)
     log += "ligne " + std::to_string(i) + " du journal\n";
   ASSERT_TRUE(model.LoadFromBytes(log));
-  const char* characters = model.Text().data();
+  const char* characters = model.Document().blocks().packed(0).data();
   model.Clear();
   EXPECT_EQ(model.Text(), "");
   model.Undo();
-  EXPECT_EQ(model.Text().data(), characters);
+  EXPECT_EQ(model.Document().blocks().packed(0).data(), characters);
   model.Redo();
   model.Undo();
-  EXPECT_EQ(model.Text().data(), characters);
+  EXPECT_EQ(model.Document().blocks().packed(0).data(), characters);
   EXPECT_EQ(model.Text(), log);
 }
 

@@ -112,9 +112,6 @@ class LineBreakTest : public testing::TestWithParam<LineBreakCase> {};
 
 TEST_P(LineBreakTest, EachKindEndsOneLine) {
   EXPECT_EQ(normalizeLineBreaks(GetParam().in), GetParam().out);
-  std::string inPlace = GetParam().in;
-  normalizeLineBreaksInPlace(inPlace);
-  EXPECT_EQ(inPlace, GetParam().out);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -123,43 +120,6 @@ INSTANTIATE_TEST_SUITE_P(
                     LineBreakCase{"a\nb", "a\nb"}, LineBreakCase{"a\n\rb", "a\n\nb"},
                     LineBreakCase{"\r\r\n\n", "\n\n\n"}, LineBreakCase{"a\r", "a\n"},
                     LineBreakCase{"", ""}, LineBreakCase{"\r\nab\r\ncd", "\nab\ncd"}));
-
-// A file's buffer given to the editor decodes as its bytes would, and a UTF-8
-// one is kept as the text itself (a large file is then held once).
-TEST(TextCodec, DecodingInPlaceAgreesAndKeepsAUtf8Buffer) {
-  const struct {
-    const char* name;
-    std::string bytes;
-    bool kept;
-  } cases[] = {
-      {"Utf8", "ligne\r\nété\rfin\n", true},
-      {"Utf8Mark",
-       "\xef\xbb\xbf"
-       "a\r\nb",
-       true},
-      {"Empty", "", true},
-      {"MarkOnly", "\xef\xbb\xbf", true},
-      {"Windows1252", "caf\xe9\r\n", false},
-      {"Utf16LE",
-       std::string("\xff\xfe"
-                   "a\0\r\0\n\0",
-                   8),
-       false},
-      {"Utf16BE", std::string("\xfe\xff\0a\0\r", 6), false},
-  };
-  for (const auto& c : cases) {
-    const DecodedText copied = decodeText(c.bytes);
-    std::string buffer = c.bytes;
-    buffer.reserve(64);  // beyond the small-string room: a buffer of its own
-    const char* const before = buffer.data();
-    const DecodedText decoded = decodeTextInPlace(std::move(buffer));
-    EXPECT_EQ(decoded.text, copied.text) << c.name;
-    EXPECT_EQ(decoded.encoding, copied.encoding) << c.name;
-    if (c.kept) {
-      EXPECT_EQ(decoded.text.data(), before) << c.name;
-    }
-  }
-}
 
 TEST(TextCodec, PositionsCountCodePoints) {
   const std::string s = "aé€😀b";
