@@ -6,6 +6,7 @@
 // set, the typing children print every key's time on the error output.
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 
@@ -24,17 +25,17 @@
 #include "bench/harness.h"
 #include "components/rich_edit.h"
 #include "gui/editor_view.h"
+#include "platform/filesystem.h"
 
 namespace {
 
 using bench::Clock;
 using bench::msSince;
 
-// A log line of exactly 57 bytes, break included; in a buffer of at least
-// `room` bytes.
-std::string logLines(std::size_t count, std::size_t room = 0) {
+// Log lines of exactly 57 bytes, break included.
+std::string logLines(std::size_t count) {
   std::string out;
-  out.reserve(std::max(count * 57, room));
+  out.reserve(count * 57);
   char line[80];
   for (std::size_t i = 0; i < count; ++i) {
     std::snprintf(line, sizeof line,
@@ -60,11 +61,10 @@ std::string rtfRuns(int runs, int paragraphs = 1) {
   return out + "}";
 }
 
-// A text of `bytes` bytes on one line: words, some accented; in a buffer of
-// at least `room` bytes.
-std::string oneLine(std::size_t bytes, std::size_t room = 0) {
+// A text of `bytes` bytes on one line: words, some accented.
+std::string oneLine(std::size_t bytes) {
   std::string out;
-  out.reserve(std::max(bytes + 16, room));
+  out.reserve(bytes + 16);
   for (int i = 0; out.size() < bytes; ++i)
     out += "mot" + std::to_string(i) + (i % 7 == 0 ? " été " : " ");
   return out;
@@ -78,25 +78,21 @@ std::string rtfParagraph(std::size_t bytes) {
   return out + "}";
 }
 
-// The case's bytes; plain texts in a buffer of at least `room` bytes, as the
-// show command reads a file into one.
-std::string content(const std::string& name, std::size_t room = 0) {
+// The case's bytes.
+std::string content(const std::string& name) {
   if (name == "line10m")
-    return oneLine(10'000'000, room);
+    return oneLine(10'000'000);
   if (name == "lines1m") {
-    std::string out;
-    out.reserve(std::max<std::size_t>(1'000'000, room));
-    out.assign(1'000'000, '\n');
-    return out;
+    return std::string(1'000'000, '\n');
   }
   if (name == "log100k")
-    return logLines(100'000, room);
+    return logLines(100'000);
   if (name == "log57m")
-    return logLines(1'000'000, room);
+    return logLines(1'000'000);
   if (name == "log120k")
-    return logLines(120'000 / 57, room);
+    return logLines(120'000 / 57);
   if (name == "log8m")
-    return logLines(8'400'000 / 57, room);
+    return logLines(8'400'000 / 57);
   if (name == "rtf15k")
     return rtfRuns(15'000);
   if (name == "rtf15k500")
@@ -127,37 +123,42 @@ struct Editor {
   }
 };
 
-// The buffer the show command reads a file into: the largest file the editor
-// takes and its room for typing, reserved (not resident until written).
-constexpr std::size_t kReadRoom = vcl::kMaxRichEditFileSize + vcl::kMaxRichEditFileSize / 32 + 64;
-
-// From the case's bytes, given to `load` (and freed at once after, as a read
-// file's would be), to the end of `paint` and the events it raised; prints the
-// figures.
-void timeFirstPainting(const std::string& name, const std::function<void(std::string&)>& load,
-                       const std::function<void()>& paint) {
-  QApplication::processEvents();
-  std::string bytes = content(name, kReadRoom);
-  const std::size_t size = bytes.size();
-  const auto start = Clock::now();
-  load(bytes);
-  bytes = std::string();
-  paint();
-  QApplication::processEvents();
-  std::printf("ms %.1f\npeak_kib %ld\nbytes %zu\n", msSince(start), peakKiB(), size);
+// The file a case is written to, which every reader of the case reads: ours,
+// the bare Qt editor and Vim.
+std::string caseFile(const std::string& name) {
+  return (std::filesystem::temp_directory_path() / ("fm-editor-" + name + ".txt")).string();
 }
 
-// Shows the case in the editor as the window has it: from the bytes to the
-// first painting.
+// From the start of `load`, which reads the case's file, to the end of
+// `paint` and the events it raised; prints the figures.
+void timeFirstPainting(const std::string& name, const std::function<void()>& load,
+                       const std::function<void()>& paint) {
+  QApplication::processEvents();
+  const auto start = Clock::now();
+  load();
+  paint();
+  QApplication::processEvents();
+  std::printf("ms %.1f\npeak_kib %ld\nbytes %ju\n", msSince(start), peakKiB(),
+              static_cast<std::uintmax_t>(std::filesystem::file_size(caseFile(name))));
+}
+
+// Shows the case in the editor as the window has it: from reading the file,
+// as the show command does, to the first painting.
 int showChild(int argc, char** argv, const std::string& name) {
   QApplication app(argc, argv);
   Editor e;
+  const std::filesystem::path file = caseFile(name);
+  platform::DriveTable drives;
+  drives.map('C', file.parent_path().string());
+  platform::FileSystem fs(drives);
+  const platform::Path path = platform::Path::onDisk("C:\\" + file.filename().string());
+  bool read = false;
   timeFirstPainting(
-      // As the show command gives it the buffer it read the file into.
-      name, [&](std::string& bytes) { e.model.LoadFromBuffer(std::move(bytes)); },
+      name, [&] { read = e.model.LoadFromFile(fs, path) == platform::kOk; },
       [&] { e.view.currentWidget()->repaint(); });
-  std::printf("lines %d\n", e.model.Document().shownLineCount());
-  return 0;
+  std::printf("lines %d\npacked_kib %zu\n", e.model.Document().shownLineCount(),
+              e.model.Document().blocks().packedBytes() / 1024);
+  return read ? 0 : 1;
 }
 
 // The floor a Qt editor can reach: the same text in a bare plain-text editor.
@@ -167,7 +168,12 @@ int floorChild(int argc, char** argv, const std::string& name) {
   view.setLineWrapMode(QPlainTextEdit::NoWrap);
   Editor::showAtBenchSize(view);
   timeFirstPainting(
-      name, [&](std::string& bytes) { view.setPlainText(QString::fromStdString(bytes)); },
+      name,
+      [&] {
+        QFile file(QString::fromStdString(caseFile(name)));
+        file.open(QIODevice::ReadOnly);
+        view.setPlainText(QString::fromUtf8(file.readAll()));
+      },
       [&] { view.repaint(); });
   return 0;
 }
@@ -223,14 +229,9 @@ struct VimLoad {
 };
 
 VimLoad vimLoad(const std::string& name) {
-  const std::string file =
-      (std::filesystem::temp_directory_path() / ("fm-editor-" + name + ".txt")).string();
-  std::ofstream(file, std::ios::binary) << content(name);
-  const std::vector<std::string> argv = {"vim", "-u",        "NONE", "-N", "-es", "-n",
-                                         "-c",  "normal! G", "-c",   "q!", file};
-  VimLoad load{bench::spawn(argv), bench::peakKiB(argv)};
-  std::filesystem::remove(file);
-  return load;
+  const std::vector<std::string> argv = {"vim", "-u",        "NONE", "-N", "-es",         "-n",
+                                         "-c",  "normal! G", "-c",   "q!", caseFile(name)};
+  return VimLoad{bench::spawn(argv), bench::peakKiB(argv)};
 }
 
 std::map<std::string, std::string> run(const std::string& self, int timeout, const char* mode,
@@ -314,6 +315,13 @@ int main(int argc, char** argv) {
       {"rtf2m", "show RTF, one paragraph of 2 MB", false},
   };
   for (const Shown& s : shows) {
+    // A real file, read as the show command reads it: the benchmark's own
+    // copy of the bytes is gone before any reader starts.
+    std::ofstream(caseFile(s.name), std::ios::binary) << content(s.name);
+    struct Remove {
+      std::string file;
+      ~Remove() { std::filesystem::remove(file); }
+    } remove{caseFile(s.name)};
     const auto ours = run(self, timeout, "show", s.name);
     if (ours.count("failed") != 0) {
       table.note(std::string(s.figure) + ": " + ours.at("failed"));
@@ -340,7 +348,9 @@ int main(int argc, char** argv) {
       table.add(std::string(s.figure) + ", peak memory", peakMb, "MB", "", 0);
     }
     char note[160];
-    std::snprintf(note, sizeof note, "%s: %.1f MB of file, peak %.0f MB", s.name, mb, peakMb);
+    std::snprintf(note, sizeof note,
+                  "%s: %.1f MB of file, peak %.0f MB, its text packed in %.1f MB", s.name, mb,
+                  peakMb, number(ours, "packed_kib") / 1024);
     table.note(note);
   }
   typingRows(table, self, timeout);
