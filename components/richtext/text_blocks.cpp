@@ -3,6 +3,7 @@
 #include <lz4.h>
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 #include "components/richtext/text_codec.h"
@@ -13,15 +14,14 @@ namespace vcl::richtext {
 // 0.09 s to a quarter of the size; zlib's fastest level packs to a sixth but
 // takes 0.5 s and 0.24 s, and every key typed packs a block again.
 std::string packBytes(std::string_view bytes) {
-  thread_local std::string scratch;
-  scratch.resize(static_cast<std::size_t>(LZ4_compressBound(static_cast<int>(bytes.size()))));
+  const int bound = LZ4_compressBound(static_cast<int>(bytes.size()));
+  const std::unique_ptr<char[]> room(new char[static_cast<std::size_t>(bound)]);
   const int packed =
-      LZ4_compress_default(bytes.data(), scratch.data(), static_cast<int>(bytes.size()),
-                           static_cast<int>(scratch.size()));
+      LZ4_compress_default(bytes.data(), room.get(), static_cast<int>(bytes.size()), bound);
   if (packed <= 0)
     throw std::runtime_error("LZ4_compress_default");
   // Exactly its size: the room LZ4 asks for while packing is not kept.
-  return std::string(scratch.data(), static_cast<std::size_t>(packed));
+  return std::string(room.get(), static_cast<std::size_t>(packed));
 }
 
 void unpackBytes(std::string_view packed, std::size_t size, std::string& out) {
@@ -138,8 +138,10 @@ void TextBlocks::cutTail(bool final) const {
 }
 
 void TextBlocks::seal() const {
-  if (!tail_.empty())
+  if (!tail_.empty()) {
     cutTail(true);
+    std::string().swap(tail_);  // a long line's room is not kept
+  }
 }
 
 void TextBlocks::reopen() {
