@@ -1,7 +1,6 @@
 #include "components/richtext/text_codec.h"
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -66,6 +65,33 @@ unsigned char escapedByte(std::string_view text, std::size_t pos) {
 
 constexpr std::string_view kUtf16LEMark = "\xFF\xFE";
 constexpr std::string_view kUtf16BEMark = "\xFE\xFF";
+
+// Writes the UTF-8 of `cp` (U+FFFD for a surrogate or beyond Unicode) at `at`;
+// the number of bytes, 1 to 4.
+std::size_t putUtf8(char* at, char32_t cp) {
+  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+    cp = 0xFFFD;
+  if (cp < 0x80) {
+    at[0] = static_cast<char>(cp);
+    return 1;
+  }
+  if (cp < 0x800) {
+    at[0] = static_cast<char>(0xC0 | (cp >> 6));
+    at[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 2;
+  }
+  if (cp < 0x10000) {
+    at[0] = static_cast<char>(0xE0 | (cp >> 12));
+    at[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    at[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 3;
+  }
+  at[0] = static_cast<char>(0xF0 | (cp >> 18));
+  at[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+  at[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  at[3] = static_cast<char>(0x80 | (cp & 0x3F));
+  return 4;
+}
 
 // Whether the bytes from `pos` to the end are the start of a UTF-8
 // sequence cut by the piece's end, to be read with the next piece.
@@ -214,23 +240,8 @@ int codePointToWindows1252(char32_t cp) {
 }
 
 void appendUtf8(std::string& out, char32_t cp) {
-  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-    cp = 0xFFFD;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+  char bytes[4];
+  out.append(bytes, putUtf8(bytes, cp));
 }
 
 char32_t nextCodePoint(std::string_view utf8, std::size_t& pos) {
@@ -253,6 +264,16 @@ char32_t nextCodePoint(std::string_view utf8, std::size_t& pos) {
   return cp;
 }
 
+namespace {
+
+// How many bytes of `x` have their top bit set, the other bits being clear:
+// without a popcount instruction, which the build does not assume.
+std::size_t topBits(std::uint64_t x) {
+  return static_cast<std::size_t>(((x >> 7) * 0x0101010101010101u) >> 56);
+}
+
+}  // namespace
+
 TextCounts countText(std::string_view utf8) {
   // Eight bytes at a time: a continuation byte has its top bits 10, a lead
   // byte of four bytes (two units) 1111.
@@ -265,8 +286,8 @@ TextCounts countText(std::string_view utf8) {
     std::memcpy(&x, utf8.data() + i, 8);
     if ((x & kTop) == 0)
       continue;
-    continuations += static_cast<std::size_t>(std::popcount(x & ~(x << 1) & kTop));
-    wide += static_cast<std::size_t>(std::popcount(x & (x << 1) & (x << 2) & (x << 3) & kTop));
+    continuations += topBits(x & ~(x << 1) & kTop);
+    wide += topBits(x & (x << 1) & (x << 2) & (x << 3) & kTop);
   }
   for (; i < utf8.size(); ++i) {
     const auto b = static_cast<unsigned char>(utf8[i]);
@@ -350,6 +371,12 @@ void TextDecoder::Utf16Reader::read(std::string_view piece, bool last, std::stri
     const auto b = static_cast<unsigned char>(bytes[i + 1]);
     return static_cast<char32_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
   };
+  // Written straight into room made for the most the units can take: a
+  // unit gives at most three bytes, a pair four.
+  const std::size_t start = out != nullptr ? out->size() : 0;
+  if (out != nullptr)
+    out->resize(start + bytes.size() / 2 * 3);
+  std::size_t written = start;
   std::size_t i = 0;
   for (; i + 1 < bytes.size(); i += 2) {
     char32_t cp = unit(i);
@@ -367,8 +394,10 @@ void TextDecoder::Utf16Reader::read(std::string_view piece, bool last, std::stri
       valid = false;
     }
     if (out != nullptr)
-      appendUtf8(*out, cp);
+      written += putUtf8(out->data() + written, cp);
   }
+  if (out != nullptr)
+    out->resize(written);
   if (last && i < bytes.size())
     valid = false;  // an odd byte at the end
   else
@@ -429,8 +458,16 @@ void TextDecoder::decode(std::string_view piece, bool last, std::string& out) {
   } else if (mode_ == Mode::Utf8) {
     utf8_.read(piece, last, &text_);
   } else {
-    for (const char c : piece)
-      appendUtf8(text_, windows1252ToCodePoint(static_cast<unsigned char>(c)));
+    text_.resize(3 * piece.size());  // the most a byte's character takes
+    std::size_t written = 0;
+    for (const char c : piece) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte < 0x80)
+        text_[written++] = c;
+      else
+        written += putUtf8(text_.data() + written, windows1252ToCodePoint(byte));
+    }
+    text_.resize(written);
   }
   appendNormalized(text_, pendingCr_, out);
 }
