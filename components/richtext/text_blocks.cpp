@@ -384,34 +384,27 @@ bool TextBlocks::endsWithBreak() const {
   return !blocks_.empty() && blocks_.back().endsWithBreak;
 }
 
-TextBlocks::Position TextBlocks::atPoint(int point) const {
+template <typename T>
+TextBlocks::Position TextBlocks::at(T Start::*start, T Position::*key, T value) const {
   seal();
   if (blocks_.empty())
     return {};
-  point = std::clamp(point, 0, starts_.back().point);
-  const std::size_t b = blockOf(&Start::point, point);
+  value = std::clamp(value, T{0}, starts_.back().*start);
+  const std::size_t b = blockOf(start, value);
   const Unpacked& u = unpacked(b);
-  return global(b, stepTo(u.text, u.marks, &Position::point, point - starts_[b].point));
+  return global(b, stepTo(u.text, u.marks, key, value - starts_[b].*start));
+}
+
+TextBlocks::Position TextBlocks::atPoint(int point) const {
+  return at(&Start::point, &Position::point, point);
 }
 
 TextBlocks::Position TextBlocks::atUnit(int units) const {
-  seal();
-  if (blocks_.empty())
-    return {};
-  units = std::clamp(units, 0, starts_.back().unit);
-  const std::size_t b = blockOf(&Start::unit, units);
-  const Unpacked& u = unpacked(b);
-  return global(b, stepTo(u.text, u.marks, &Position::unit, units - starts_[b].unit));
+  return at(&Start::unit, &Position::unit, units);
 }
 
 TextBlocks::Position TextBlocks::atByte(std::size_t byte) const {
-  seal();
-  if (blocks_.empty())
-    return {};
-  byte = std::min(byte, starts_.back().byte);
-  const std::size_t b = blockOf(&Start::byte, byte);
-  const Unpacked& u = unpacked(b);
-  return global(b, stepTo(u.text, u.marks, &Position::byte, byte - starts_[b].byte));
+  return at(&Start::byte, &Position::byte, byte);
 }
 
 TextBlocks::Position TextBlocks::lineStart(int line) const {
@@ -424,7 +417,7 @@ TextBlocks::Position TextBlocks::lineStart(int line) const {
   const auto k = static_cast<std::size_t>(line - starts_[b].line);
   if (k >= u.lines.size())
     return end();  // the empty line after a final break
-  return global(b, stepTo(u.text, u.marks, &Position::byte, std::size_t{u.lines[k]}));
+  return atByte(starts_[b].byte + u.lines[k]);
 }
 
 int TextBlocks::lineAt(std::size_t byte) const {

@@ -117,6 +117,9 @@ class TextBlocks {
   void recountFrom(std::size_t block);
   template <typename T>
   std::size_t blockOf(T Start::*key, T value) const;
+  // The position whose `key` is `value` (the last at or before it), clamped.
+  template <typename T>
+  Position at(T Start::*start, T Position::*key, T value) const;
   Unpacked& unpacked(std::size_t block) const;
   Position local(const Unpacked& u, Position want, int Position::*key) const;
   Position global(std::size_t block, Position local) const;
