@@ -202,9 +202,8 @@ void announceEdit(PlainTextView& view, const vcl::TextChange& change) {
   // A text replaced whole, or a change too long to send as one message
   // ("Tout effacer" of a large log and its undo), is read again by the
   // reader when it needs it.
-  constexpr int kLongestTold = 1 << 16;
   if (!QAccessible::isActive() || (change.removed > 0 && change.removedText.empty()) ||
-      change.removed > kLongestTold || change.inserted > kLongestTold) {
+      change.removed > vcl::kLongestToldChange || change.inserted > vcl::kLongestToldChange) {
     return;
   }
   const auto& doc = view.model().Document();
