@@ -425,6 +425,15 @@ void FlagCache::putAll(const std::vector<FlagRead>& reads, const timespec& now) 
   mergeBare(moving);
 }
 
+void FlagCache::expectBare(dev_t dev, std::size_t count) {
+  auto table =
+      std::find_if(bare_.begin(), bare_.end(), [&](const BareTable& t) { return t.dev == dev; });
+  if (table == bare_.end()) {
+    table = bare_.insert(bare_.end(), BareTable{dev, {}});
+  }
+  table->slots.reserve(std::min(table->slots.size() + count, kMaxKnown));
+}
+
 void FlagCache::wrote(const struct stat& st, std::optional<std::uint32_t> stored, bool present) {
   if (size() >= kMaxKnown) {
     clear();

@@ -116,6 +116,9 @@ class FlagCache {
   // The same for many files read at once (a part of a folder): the bare ones
   // go into their tables in one merge.
   void putAll(const std::vector<FlagRead>& reads, const timespec& now);
+  // Room for `count` more bare files of device `dev` (a folder about to be
+  // read), so that its table is not moved again and again as it grows.
+  void expectBare(dev_t dev, std::size_t count);
   // A file we have just written ourselves, as its status now reads: kept
   // whatever its age, so that listing a folder we filled reads no attribute
   // again. Another program changing the attribute within the same clock tick

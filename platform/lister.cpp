@@ -166,11 +166,11 @@ void keepStored(std::optional<std::uint32_t> stored, Examined& e) {
 }
 
 // The stored flags of `name`, whose status is `st`, in the folder open as
-// `fd`: one attribute read unless the cache knows them.
-void readFlags(int fd, const detail::FlagCache& flags, const char* name, const struct stat& st,
+// `fd`: one attribute read unless the cache (when given) knows them.
+void readFlags(int fd, const detail::FlagCache* known, const char* name, const struct stat& st,
                Examined& e, bool& userAttributes, std::vector<detail::FlagRead>& fresh) {
   std::optional<std::uint32_t> stored;
-  if (!userAttributes || flags.find(st, stored)) {
+  if (!userAttributes || (known != nullptr && known->find(st, stored))) {
     keepStored(stored, e);
     return;
   }
@@ -187,7 +187,9 @@ void readFlags(int fd, const detail::FlagCache& flags, const char* name, const s
 // What examining one part of a folder's entries needs.
 struct Examining {
   int fd;
-  const detail::FlagCache& flags;
+  // Null when it cannot know these files: a cache that knew nothing as the
+  // read began holds only files of this read, each examined once.
+  const detail::FlagCache* known;
   const Needs& needs;
   const FolderNames& names;
 };
@@ -214,7 +216,7 @@ void examine(const Examining& x, std::size_t i, Examined& e, bool& userAttribute
       return;
     }
     keepStatus(st, e);
-    readFlags(x.fd, x.flags, named.c_str(), st, e, userAttributes, fresh);
+    readFlags(x.fd, x.known, named.c_str(), st, e, userAttributes, fresh);
   }
 }
 
@@ -223,7 +225,7 @@ void examine(const Examining& x, std::size_t i, Examined& e, bool& userAttribute
 constexpr std::size_t kEntriesPerThread = 4096;
 // Entries examined before the flags read are kept: bounds what is held of
 // their statuses meanwhile.
-constexpr std::size_t kEntriesPerRound = 65536;
+constexpr std::size_t kEntriesPerRound = 32768;
 // Entries a thread takes at a time.
 constexpr std::size_t kEntriesPerSlice = 512;
 
@@ -239,10 +241,13 @@ void examineAll(int fd, detail::FlagCache& flags, const FolderNames& names,
     return;
   }
   const timespec now = wallTimespec();
-  const Examining x{fd, flags, needs, names};
+  const Examining x{fd, flags.size() == 0 ? nullptr : &flags, needs, names};
   const std::size_t threads = std::clamp<std::size_t>(
       work / kEntriesPerThread, 1, std::max(1u, std::thread::hardware_concurrency()));
   bool supported = true;
+  if (struct stat folder{}; needs.flags && fstat(fd, &folder) == 0) {
+    flags.expectBare(folder.st_dev, work);
+  }
   std::vector<std::vector<detail::FlagRead>> fresh(threads);
   for (std::size_t round = 0; round < entries.size(); round += kEntriesPerRound) {
     const std::size_t end = std::min(entries.size(), round + kEntriesPerRound);
@@ -325,6 +330,16 @@ ErrorCode readFolder(int fd, detail::FlagCache& flags, std::string_view mask, co
     return detail::errorFromErrno(errno);
   }
   Read read;
+  // The folder's size bounds its names' bytes on most file systems: room
+  // kept for them at once is not copied as it grows (and is only memory once
+  // written).
+  struct stat folder {};
+  if (fstat(fd, &folder) == 0 && folder.st_size > 0) {
+    const auto size = static_cast<std::size_t>(std::min<off_t>(folder.st_size, 64 << 20));
+    constexpr std::size_t kSmallestEntry = 12;  // a record of a one-byte name
+    read.names.reserve(size / kSmallestEntry, size);
+    read.entries.reserve(size / kSmallestEntry);
+  }
   while (const dirent* e = readdir(d)) {
     const std::string_view name = e->d_name;
     if (name == "." || name == ".." || name.find('\\') != std::string_view::npos ||
@@ -548,6 +563,12 @@ ErrorCode Lister::listEntries(const Path& directory, std::string_view mask, Attr
   const ErrorCode code =
       listFolder(directory, mask, needsOf(filter, listed), names,
                  [&](std::uint32_t i, std::uint32_t attributes) {
+                   if (out.rows.capacity() == 0) {
+                     // Room for every entry at once, not copied as it grows:
+                     // what is not written is no memory.
+                     out.rows.reserve(names->size());
+                     out.attributes.reserve(names->size());
+                   }
                    if (passesFilter(attributes, filter)) {
                      out.rows.push_back(i);
                      out.attributes.push_back(static_cast<std::uint8_t>(attributes));
@@ -555,8 +576,12 @@ ErrorCode Lister::listEntries(const Path& directory, std::string_view mask, Attr
                  });
   if (code == kOk) {
     out.names = std::move(names);
-    out.rows.shrink_to_fit();
-    out.attributes.shrink_to_fit();
+    // A copy to give back room costs more than the room while the list
+    // keeps most of the entries.
+    if (out.rows.size() < out.rows.capacity() / 2) {
+      out.rows.shrink_to_fit();
+      out.attributes.shrink_to_fit();
+    }
   }
   return code;
 }
