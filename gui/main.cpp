@@ -98,6 +98,9 @@ void noWindowSystem(QtMsgType type, const QMessageLogContext& /*context*/, const
 int main(int argc, char** argv) {
   if (const int status = readArguments(argc, argv); status != kGoOn)
     return status;
+  // The start folder is read on the other core while Qt and the window start.
+  platform::FileSystem fs(platform::DriveTable::fromSystem());
+  fs.readAhead(platform::Path::onDisk(fs.currentDirectory()));
   // Qt sees none of the user's arguments, only the name that docks and task
   // bars match with the desktop entry.
   int qtArgc = 3;
@@ -115,7 +118,6 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(gui::appIcon());
   QApplication::setFont(gui::designFont());
 
-  platform::FileSystem fs(platform::DriveTable::fromSystem());
   gui::QtDialogs dialogs(nullptr, &fs);
   gui::QtClipboard clipboard;
   gui::QtTextWidth textWidth;

@@ -387,12 +387,56 @@ std::size_t FlagCache::size() const {
   return files_.size() + bareCount_;
 }
 
+void FlagCache::clear() {
+  files_.clear();
+  bareInMap_ = 0;
+  bare_.clear();
+  bareCount_ = 0;
+}
+
+void FlagCache::putAll(const std::vector<FlagRead>& reads, const timespec& now) {
+  if (size() + reads.size() >= kMaxKnown) {
+    clear();
+  }
+  std::vector<std::pair<Key, std::int64_t>> moving;
+  moving.reserve(reads.size());
+  for (const FlagRead& r : reads) {
+    if (nanoseconds(now) - nanoseconds(r.ctime) < 50000000LL) {
+      continue;
+    }
+    const Key key{r.dev, r.ino};
+    if (r.present || r.stored) {
+      struct stat st {};
+      st.st_dev = r.dev;
+      st.st_ino = r.ino;
+      st.st_ctim = r.ctime;
+      wrote(st, r.stored, r.present);
+      continue;
+    }
+    // An older record in the map would shadow the table's.
+    if (const auto it = files_.find(key); it != files_.end()) {
+      if (!it->second.present && !it->second.stored) {
+        --bareInMap_;
+      }
+      files_.erase(it);
+    }
+    moving.emplace_back(key, nanoseconds(r.ctime));
+  }
+  mergeBare(moving);
+}
+
+void FlagCache::expectBare(dev_t dev, std::size_t count) {
+  auto table =
+      std::find_if(bare_.begin(), bare_.end(), [&](const BareTable& t) { return t.dev == dev; });
+  if (table == bare_.end()) {
+    table = bare_.insert(bare_.end(), BareTable{dev, {}});
+  }
+  table->slots.reserve(std::min(table->slots.size() + count, kMaxKnown));
+}
+
 void FlagCache::wrote(const struct stat& st, std::optional<std::uint32_t> stored, bool present) {
   if (size() >= kMaxKnown) {
-    files_.clear();
-    bareInMap_ = 0;
-    bare_.clear();
-    bareCount_ = 0;
+    clear();
   }
   const Key key{st.st_dev, st.st_ino};
   const bool bare = !present && !stored;
@@ -421,6 +465,10 @@ void FlagCache::settle() {
     }
   }
   bareInMap_ = 0;
+  mergeBare(moving);
+}
+
+void FlagCache::mergeBare(std::vector<std::pair<Key, std::int64_t>>& moving) {
   std::sort(moving.begin(), moving.end(), [](const auto& a, const auto& b) {
     return a.first.dev != b.first.dev ? a.first.dev < b.first.dev : a.first.ino < b.first.ino;
   });

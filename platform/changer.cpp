@@ -236,8 +236,14 @@ bool Changer::stillAsCopied(const Entry& src, const CopyRecord& record) {
 
 ErrorCode Changer::deleteFile(const Path& path, const DeleteRequest& request) {
   Entry at;
-  if (const ErrorCode code = resolver_.findExisting(path, at, kFileNotFound)) {
-    return code;
+  const CopyRecord* copied = request.onlyIfCopied;
+  // A plain delete takes the look its attributes call has just made (a
+  // folder put there meanwhile is refused by the unlink itself); one checked
+  // against its copy looks afresh.
+  if (copied != nullptr || !resolver_.lookedAtJustNow(path, at)) {
+    if (const ErrorCode code = resolver_.findExisting(path, at, kFileNotFound)) {
+      return code;
+    }
   }
   if (at.isRoot) {
     return kAccessDenied;
@@ -249,7 +255,6 @@ ErrorCode Changer::deleteFile(const Path& path, const DeleteRequest& request) {
   if (!at.isLink && !writable(at.st)) {
     return kAccessDenied;
   }
-  const CopyRecord* copied = request.onlyIfCopied;
   if (copied != nullptr && !stillAsCopied(at, *copied)) {
     return kSharingViolation;
   }
@@ -360,6 +365,9 @@ ErrorCode Changer::setAttributes(const Path& path, std::uint32_t attributes,
       (attributes & kAttrReadOnly) != 0 ? (mode & ~mode_t{0222}) : (mode | S_IWUSR);
   if (wanted != mode && sys_.fchmodat(at.folder->fd(), at.at(), wanted) != 0) {
     return errorFromErrno(errno);
+  }
+  if ((same || !holdsFlags) && wanted == mode) {
+    resolver_.lookedAt(path, at);  // left as it was: a delete next may take this look
   }
   return kOk;
 }

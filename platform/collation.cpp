@@ -118,63 +118,73 @@ std::vector<std::uint32_t> alphabeticalOrder(
     std::size_t count, const std::function<std::string_view(std::size_t)>& name,
     const Collator& collator) {
   // Each part of the names keeps its keys in one block: `start[i]` is where
-  // the key of name i begins in its part's block.
-  std::vector<std::size_t> partBegin;
-  std::vector<std::string> keys;
-  std::vector<std::uint32_t> start(count);
-  std::mutex parts;
-  inParts(count, [&](std::size_t begin, std::size_t end) {
+  // the key of name i begins in its part's block. The part that makes the
+  // keys also sorts its own names by them, on the same core, so that only
+  // the merge of the sorted parts is left to one thread.
+  struct Part {
+    std::size_t begin = 0;
+    std::size_t end = 0;
     std::string block;
-    std::size_t bytes = 0;
-    for (std::size_t i = begin; i < end && i < begin + 64; ++i) {
-      bytes += name(i).size();
-    }
-    const std::size_t sampled = std::min<std::size_t>(end - begin, 64);
-    // A key is about as long as its name and a few bytes more.
-    block.reserve(sampled == 0 ? 0 : (bytes / sampled + 8) * (end - begin));
-    for (std::size_t i = begin; i < end; ++i) {
-      if (block.size() > UINT32_MAX) {
-        throw std::length_error("sort keys over 4 GiB");
-      }
-      start[i] = static_cast<std::uint32_t>(block.size());
-      collator.appendKey(name(i), block);
-    }
-    block.shrink_to_fit();
-    const std::lock_guard<std::mutex> lock(parts);
-    partBegin.push_back(begin);
-    keys.push_back(std::move(block));
-  });
-  // Parts by where they begin, so that the part of name i is found by search.
-  std::vector<std::size_t> byBegin(partBegin.size());
-  std::iota(byBegin.begin(), byBegin.end(), 0);
-  std::sort(byBegin.begin(), byBegin.end(),
-            [&](std::size_t a, std::size_t b) { return partBegin[a] < partBegin[b]; });
-  std::vector<std::size_t> begins;
-  std::vector<const std::string*> blocks;
-  for (std::size_t p : byBegin) {
-    begins.push_back(partBegin[p]);
-    blocks.push_back(&keys[p]);
-  }
-  auto keyOf = [&](std::size_t i) {
-    const std::size_t p = static_cast<std::size_t>(
-                              std::upper_bound(begins.begin(), begins.end(), i) - begins.begin()) -
-                          1;
-    const std::string& block = *blocks[p];
-    const std::size_t next = p + 1 < begins.size() ? begins[p + 1] : count;
-    const std::size_t end = i + 1 < next ? start[i + 1] : block.size();
-    return std::string_view(block).substr(start[i], end - start[i]);
   };
+  std::vector<Part> parts;
+  std::vector<std::uint32_t> start(count);
   std::vector<std::uint32_t> order(count);
   std::iota(order.begin(), order.end(), 0u);
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    if (const int byKey = keyOf(a).compare(keyOf(b)); byKey != 0) {
+  std::mutex partsMutex;
+  // Key, then the name's bytes, then the index: only an index equals itself.
+  auto before = [&](std::uint32_t a, std::string_view keyA, std::uint32_t b,
+                    std::string_view keyB) {
+    if (const int byKey = keyA.compare(keyB); byKey != 0) {
       return byKey < 0;
     }
     if (const int byName = name(a).compare(name(b)); byName != 0) {
       return byName < 0;
     }
     return a < b;
+  };
+  auto keyIn = [&](const Part& part, std::size_t i) {
+    const std::size_t end = i + 1 < part.end ? start[i + 1] : part.block.size();
+    return std::string_view(part.block).substr(start[i], end - start[i]);
+  };
+  inParts(count, [&](std::size_t begin, std::size_t end) {
+    Part part{begin, end, {}};
+    std::size_t bytes = 0;
+    for (std::size_t i = begin; i < end && i < begin + 64; ++i) {
+      bytes += name(i).size();
+    }
+    const std::size_t sampled = std::min<std::size_t>(end - begin, 64);
+    // A key is about as long as its name and a few bytes more.
+    part.block.reserve(sampled == 0 ? 0 : (bytes / sampled + 8) * (end - begin));
+    for (std::size_t i = begin; i < end; ++i) {
+      if (part.block.size() > UINT32_MAX) {
+        throw std::length_error("sort keys over 4 GiB");
+      }
+      start[i] = static_cast<std::uint32_t>(part.block.size());
+      collator.appendKey(name(i), part.block);
+    }
+    part.block.shrink_to_fit();
+    std::sort(order.begin() + static_cast<std::ptrdiff_t>(begin),
+              order.begin() + static_cast<std::ptrdiff_t>(end),
+              [&](std::uint32_t a, std::uint32_t b) {
+                return before(a, keyIn(part, a), b, keyIn(part, b));
+              });
+    const std::lock_guard<std::mutex> lock(partsMutex);
+    parts.push_back(std::move(part));
   });
+  std::sort(parts.begin(), parts.end(),
+            [](const Part& a, const Part& b) { return a.begin < b.begin; });
+  auto keyOf = [&](std::uint32_t i) {
+    const auto part = std::upper_bound(parts.begin(), parts.end(), i,
+                                       [](std::uint32_t n, const Part& p) { return n < p.begin; });
+    return keyIn(*(part - 1), i);
+  };
+  // The parts are consecutive ranges of the order, each sorted: merged in turn.
+  for (std::size_t p = 1; p < parts.size(); ++p) {
+    std::inplace_merge(
+        order.begin(), order.begin() + static_cast<std::ptrdiff_t>(parts[p].begin),
+        order.begin() + static_cast<std::ptrdiff_t>(parts[p].end),
+        [&](std::uint32_t a, std::uint32_t b) { return before(a, keyOf(a), b, keyOf(b)); });
+  }
   return order;
 }
 

@@ -92,6 +92,16 @@ std::string_view folderOf(std::string_view path);
 // again: the three lists of one folder read them once. Most files carry no
 // attribute at all: those are kept in 16 bytes each (inode and ctime, in
 // order by inode, a table a device), the others in a map.
+// What one read of a file's flags found, keyed by the file's device, inode
+// and ctime then; kept small, as a folder's read holds one a file.
+struct FlagRead {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  timespec ctime{};
+  std::optional<std::uint32_t> stored;
+  bool present = false;
+};
+
 class FlagCache {
  public:
   // True, with the stored flags (empty: none), when known for this ctime.
@@ -103,6 +113,12 @@ class FlagCache {
   // clock tick would keep the ctime. `present`: the attribute exists.
   void put(const struct stat& st, std::optional<std::uint32_t> stored, bool present,
            const timespec& now);
+  // The same for many files read at once (a part of a folder): the bare ones
+  // go into their tables in one merge.
+  void putAll(const std::vector<FlagRead>& reads, const timespec& now);
+  // Room for `count` more bare files of device `dev` (a folder about to be
+  // read), so that its table is not moved again and again as it grows.
+  void expectBare(dev_t dev, std::size_t count);
   // A file we have just written ourselves, as its status now reads: kept
   // whatever its age, so that listing a folder we filled reads no attribute
   // again. Another program changing the attribute within the same clock tick
@@ -140,6 +156,10 @@ class FlagCache {
   const Bare* findBare(const Key& key) const;
   // Moves the bare files of the map into the tables.
   void settle();
+  // Merges bare files (key and ctime in nanoseconds) into the tables; those
+  // the tables hold already take the newer ctime.
+  void mergeBare(std::vector<std::pair<Key, std::int64_t>>& moving);
+  void clear();
 
   // Files with flags, and bare files lately known (settled in bulk).
   std::unordered_map<Key, Known, KeyHash> files_;

@@ -259,6 +259,10 @@ ErrorCode FileSystem::canList(const Path& directory) {
   return rooms_->lister.canList(directory);
 }
 
+void FileSystem::readAhead(const Path& directory) {
+  rooms_->lister.readAhead(directory);
+}
+
 FileSystem::SharedReads::SharedReads(FileSystem& fs) : fs_(fs) {
   fs_.rooms_->lister.beginSharing();
 }

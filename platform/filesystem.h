@@ -325,6 +325,12 @@ class FileSystem {
   // cannot name, kAccessDenied for a folder that may be entered but not
   // read); untraced.
   ErrorCode canList(const Path& directory);
+  // Starts reading `directory` on a thread of its own, everything a list may
+  // need of it, for the first shared read of that folder to take while its
+  // times have not moved (else it is read again). For a program's start,
+  // whose window is made meanwhile on the other core. Errors are left for
+  // the lists to meet.
+  void readAhead(const Path& directory);
 
   // While one of these lives, the lists read each folder once and share that
   // read (names, status and stored flags, in order), for as long as the

@@ -18,10 +18,15 @@ std::string Keeper::folderOf(int dir, const char* name) const {
   return std::string(detail::folderOf(name));
 }
 
+void Keeper::changed() {
+  resolver_.forgetLook();
+  dropReads_();
+}
+
 void Keeper::forget(std::string_view folder) {
   resolver_.unsettle();
   resolver_.cache.invalidate(folder);
-  dropReads_();
+  changed();
   if (announced_ && announced_->folder == folder) {
     announced_.reset();  // the folder is read again anyway
   }
@@ -41,7 +46,7 @@ void Keeper::named(int dir, const char* name, bool made) {
       resolver_.unsettle();
     }
     errno = err;
-    dropReads_();
+    changed();
     announced_.reset();
     return;
   }
@@ -111,23 +116,23 @@ int Keeper::unlinkat(int dir, const char* name, int flags) {
 }
 
 int Keeper::fchmodat(int dir, const char* name, mode_t mode) {
-  dropReads_();
+  changed();
   return System::fchmodat(dir, name, mode);
 }
 
 int Keeper::fchmod(int fd, mode_t mode) {
-  dropReads_();
+  changed();
   return System::fchmod(fd, mode);
 }
 
 int Keeper::setxattr(const char* path, const char* name, const void* value, std::size_t size,
                      int flags) {
-  dropReads_();
+  changed();
   return System::setxattr(path, name, value, size, flags);
 }
 
 int Keeper::fsetxattr(int fd, const char* name, const void* value, std::size_t size, int flags) {
-  dropReads_();
+  changed();
   return System::fsetxattr(fd, name, value, size, flags);
 }
 

@@ -70,6 +70,8 @@ class Keeper final : public System {
   // A call that may have removed or renamed away `name` in `dir`.
   void unnamed(int dir, const char* name);
   void forget(std::string_view folder);
+  // Any change: what was read of folders and entries no longer stands.
+  void changed();
   Resolver& resolver_;
   std::function<void()> dropReads_;
   std::optional<Announced> announced_;

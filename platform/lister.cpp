@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "platform/busy.h"
@@ -154,13 +157,6 @@ bool readStatus(int fd, const char* name, Examined& e, struct stat& st) {
   return found;
 }
 
-// Flags read while examining, to be kept in the cache afterwards on one thread.
-struct FreshFlags {
-  struct stat key {};  // what keys them in the cache: device, inode, ctime
-  std::optional<std::uint32_t> stored;
-  bool present = false;
-};
-
 void keepStored(std::optional<std::uint32_t> stored, Examined& e) {
   e.state |= Examined::kFlagsRead;
   if (stored) {
@@ -170,11 +166,11 @@ void keepStored(std::optional<std::uint32_t> stored, Examined& e) {
 }
 
 // The stored flags of `name`, whose status is `st`, in the folder open as
-// `fd`: one attribute read unless the cache knows them.
-void readFlags(int fd, const detail::FlagCache& flags, const char* name, const struct stat& st,
-               Examined& e, bool& userAttributes, std::vector<FreshFlags>& fresh) {
+// `fd`: one attribute read unless the cache (when given) knows them.
+void readFlags(int fd, const detail::FlagCache* known, const char* name, const struct stat& st,
+               Examined& e, bool& userAttributes, std::vector<detail::FlagRead>& fresh) {
   std::optional<std::uint32_t> stored;
-  if (!userAttributes || flags.find(st, stored)) {
+  if (!userAttributes || (known != nullptr && known->find(st, stored))) {
     keepStored(stored, e);
     return;
   }
@@ -185,18 +181,15 @@ void readFlags(int fd, const detail::FlagCache& flags, const char* name, const s
     return;
   }
   keepStored(record.flags, e);
-  FreshFlags& f = fresh.emplace_back();
-  f.key.st_dev = st.st_dev;
-  f.key.st_ino = st.st_ino;
-  f.key.st_ctim = st.st_ctim;
-  f.stored = record.flags;
-  f.present = record.present;
+  fresh.push_back(detail::FlagRead{st.st_dev, st.st_ino, st.st_ctim, record.flags, record.present});
 }
 
 // What examining one part of a folder's entries needs.
 struct Examining {
   int fd;
-  const detail::FlagCache& flags;
+  // Null when it cannot know these files: a cache that knew nothing as the
+  // read began holds only files of this read, each examined once.
+  const detail::FlagCache* known;
   const Needs& needs;
   const FolderNames& names;
 };
@@ -205,7 +198,7 @@ struct Examining {
 // nothing shared but reads of the cache, so several threads may examine
 // different entries.
 void examine(const Examining& x, std::size_t i, Examined& e, bool& userAttributes,
-             std::vector<FreshFlags>& fresh) {
+             std::vector<detail::FlagRead>& fresh) {
   thread_local std::string named;  // the name with its terminating zero
   named.assign(x.names[i]);
   struct stat st {};
@@ -223,7 +216,7 @@ void examine(const Examining& x, std::size_t i, Examined& e, bool& userAttribute
       return;
     }
     keepStatus(st, e);
-    readFlags(x.fd, x.flags, named.c_str(), st, e, userAttributes, fresh);
+    readFlags(x.fd, x.known, named.c_str(), st, e, userAttributes, fresh);
   }
 }
 
@@ -232,7 +225,9 @@ void examine(const Examining& x, std::size_t i, Examined& e, bool& userAttribute
 constexpr std::size_t kEntriesPerThread = 4096;
 // Entries examined before the flags read are kept: bounds what is held of
 // their statuses meanwhile.
-constexpr std::size_t kEntriesPerRound = 65536;
+constexpr std::size_t kEntriesPerRound = 32768;
+// Entries a thread takes at a time.
+constexpr std::size_t kEntriesPerSlice = 512;
 
 // Examines every entry of the folder open as `fd`, as far as `needs` asks,
 // the status and flag reads of many entries spread over the cores; the
@@ -246,21 +241,42 @@ void examineAll(int fd, detail::FlagCache& flags, const FolderNames& names,
     return;
   }
   const timespec now = wallTimespec();
-  const Examining x{fd, flags, needs, names};
+  const Examining x{fd, flags.size() == 0 ? nullptr : &flags, needs, names};
   const std::size_t threads = std::clamp<std::size_t>(
       work / kEntriesPerThread, 1, std::max(1u, std::thread::hardware_concurrency()));
   bool supported = true;
-  std::vector<std::vector<FreshFlags>> fresh(threads);
+  if (struct stat folder{}; needs.flags && fstat(fd, &folder) == 0) {
+    flags.expectBare(folder.st_dev, work);
+  }
+  std::vector<std::vector<detail::FlagRead>> fresh(threads);
   for (std::size_t round = 0; round < entries.size(); round += kEntriesPerRound) {
     const std::size_t end = std::min(entries.size(), round + kEntriesPerRound);
     std::vector<char> userAttributes(threads, supported ? 1 : 0);
+    // Threads take the entries a slice at a time, so that one slowed by other
+    // work (the window being made meanwhile) leaves more to the others.
+    std::atomic<std::size_t> next = round;
     auto part = [&](std::size_t t) {
+      // Each thread looks names up through an open folder of its own and
+      // writes slices of entries of its own: threads sharing one would pass
+      // its counters, or the entries' cache lines, from core to core.
+      Examining mine = x;
+      const int own = t == 0 ? -1 : openat(x.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (own >= 0) {
+        mine.fd = own;
+      }
       bool user = userAttributes[t] != 0;
-      for (std::size_t i = round + t; i < end; i += threads) {
-        examine(x, i, entries[i], user, fresh[t]);
-        stillBusy();
+      fresh[t].reserve((end - round) / threads);
+      for (std::size_t from = next.fetch_add(kEntriesPerSlice); from < end;
+           from = next.fetch_add(kEntriesPerSlice)) {
+        for (std::size_t i = from; i < std::min(end, from + kEntriesPerSlice); ++i) {
+          examine(mine, i, entries[i], user, fresh[t]);
+          stillBusy();
+        }
       }
       userAttributes[t] = user ? 1 : 0;
+      if (own >= 0) {
+        close(own);
+      }
     };
     std::vector<std::thread> helpers;
     for (std::size_t t = 1; t < threads; ++t) {
@@ -272,11 +288,9 @@ void examineAll(int fd, detail::FlagCache& flags, const FolderNames& names,
     }
     supported = supported &&
                 std::find(userAttributes.begin(), userAttributes.end(), 0) == userAttributes.end();
-    for (std::vector<FreshFlags>& got : fresh) {
+    for (std::vector<detail::FlagRead>& got : fresh) {
       if (supported) {
-        for (const FreshFlags& f : got) {
-          flags.put(f.key, f.stored, f.present, now);
-        }
+        flags.putAll(got, now);
       }
       got.clear();
     }
@@ -316,6 +330,16 @@ ErrorCode readFolder(int fd, detail::FlagCache& flags, std::string_view mask, co
     return detail::errorFromErrno(errno);
   }
   Read read;
+  // The folder's size bounds its names' bytes on most file systems: room
+  // kept for them at once is not copied as it grows (and is only memory once
+  // written).
+  struct stat folder {};
+  if (fstat(fd, &folder) == 0 && folder.st_size > 0) {
+    const auto size = static_cast<std::size_t>(std::min<off_t>(folder.st_size, 64 << 20));
+    constexpr std::size_t kSmallestEntry = 12;  // a record of a one-byte name
+    read.names.reserve(size / kSmallestEntry, size);
+    read.entries.reserve(size / kSmallestEntry);
+  }
   while (const dirent* e = readdir(d)) {
     const std::string_view name = e->d_name;
     if (name == "." || name == ".." || name.find('\\') != std::string_view::npos ||
@@ -381,14 +405,74 @@ bool matchesMask(std::string_view name, std::string_view mask) {
 
 namespace detail {
 
-ErrorCode Lister::sharedRead(const std::string& posix, const struct stat& st, int fd,
-                             const Needs& needs, const FolderRead*& read) {
+namespace {
+
+// The same folder, its entries unchanged since `was` was read: a change of
+// an entry moves the folder's times.
+bool unchangedSince(const struct stat& was, const struct stat& now) {
   auto same = [](const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
   };
+  return was.st_ino == now.st_ino && was.st_dev == now.st_dev && same(was.st_mtim, now.st_mtim) &&
+         same(was.st_ctim, now.st_ctim);
+}
+
+}  // namespace
+
+void Lister::readAhead(const Path& directory) {
+  dropAhead();
+  auto ahead = std::make_unique<Ahead>();
+  int fd = -1;
+  if (openFolder(directory, ahead->read.posix, fd, ahead->read.st) != kOk) {
+    return;
+  }
+  Ahead* a = ahead.get();
+  try {
+    a->thread = std::thread([a, fd] {
+      // What fails here is met again, and reported, by the lists' own read.
+      try {
+        a->code = readFolder(fd, a->flags, "*", Needs{}, false, a->read.names, a->read.entries);
+      } catch (const std::exception&) {
+        a->code = kIoError;
+      }
+    });
+  } catch (const std::system_error&) {
+    close(fd);
+    return;
+  }
+  ahead_ = std::move(ahead);
+}
+
+bool Lister::takeAhead(const struct stat& st, FolderRead& read) {
+  if (!ahead_) {
+    return false;
+  }
+  ahead_->thread.join();
+  const bool taken = ahead_->code == kOk && unchangedSince(ahead_->read.st, st);
+  if (taken) {
+    read.names = std::move(ahead_->read.names);
+    read.entries = std::move(ahead_->read.entries);
+    // Its flags join the layer's cache when that knows nothing yet (the
+    // start); otherwise they are read again when next needed.
+    if (flags_.size() == 0) {
+      flags_ = std::move(ahead_->flags);
+    }
+  }
+  ahead_.reset();
+  return taken;
+}
+
+void Lister::dropAhead() {
+  if (ahead_) {
+    ahead_->thread.join();
+    ahead_.reset();
+  }
+}
+
+ErrorCode Lister::sharedRead(const std::string& posix, const struct stat& st, int fd,
+                             const Needs& needs, const FolderRead*& read) {
   for (FolderRead& r : shared_) {
-    if (r.posix == posix && r.st.st_ino == st.st_ino && r.st.st_dev == st.st_dev &&
-        same(r.st.st_mtim, st.st_mtim) && same(r.st.st_ctim, st.st_ctim)) {
+    if (r.posix == posix && unchangedSince(r.st, st)) {
       // What an earlier list did not need is read now, once.
       examineAll(fd, flags_, *r.names, r.entries, needs);
       close(fd);
@@ -398,8 +482,11 @@ ErrorCode Lister::sharedRead(const std::string& posix, const struct stat& st, in
   }
   std::erase_if(shared_, [&](const FolderRead& r) { return r.posix == posix; });
   FolderRead fresh{posix, st, {}, {}};
-  if (const ErrorCode code =
-          readFolder(fd, flags_, "*", needs, false, fresh.names, fresh.entries)) {
+  if (takeAhead(st, fresh)) {
+    examineAll(fd, flags_, *fresh.names, fresh.entries, needs);
+    close(fd);
+  } else if (const ErrorCode code =
+                 readFolder(fd, flags_, "*", needs, false, fresh.names, fresh.entries)) {
     return code;
   }
   shared_.push_back(std::move(fresh));
@@ -476,6 +563,12 @@ ErrorCode Lister::listEntries(const Path& directory, std::string_view mask, Attr
   const ErrorCode code =
       listFolder(directory, mask, needsOf(filter, listed), names,
                  [&](std::uint32_t i, std::uint32_t attributes) {
+                   if (out.rows.capacity() == 0) {
+                     // Room for every entry at once, not copied as it grows:
+                     // what is not written is no memory.
+                     out.rows.reserve(names->size());
+                     out.attributes.reserve(names->size());
+                   }
                    if (passesFilter(attributes, filter)) {
                      out.rows.push_back(i);
                      out.attributes.push_back(static_cast<std::uint8_t>(attributes));
@@ -483,8 +576,12 @@ ErrorCode Lister::listEntries(const Path& directory, std::string_view mask, Attr
                  });
   if (code == kOk) {
     out.names = std::move(names);
-    out.rows.shrink_to_fit();
-    out.attributes.shrink_to_fit();
+    // A copy to give back room costs more than the room while the list
+    // keeps most of the entries.
+    if (out.rows.size() < out.rows.capacity() / 2) {
+      out.rows.shrink_to_fit();
+      out.attributes.shrink_to_fit();
+    }
   }
   return code;
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/detail.h"
@@ -53,18 +54,26 @@ class Lister {
  public:
   Lister(Resolver& resolver, System& system, FlagCache& flags)
       : resolver_(resolver), sys_(system), flags_(flags) {}
+  ~Lister() { dropAhead(); }
+  Lister(const Lister&) = delete;
+  Lister& operator=(const Lister&) = delete;
 
   ErrorCode listEntries(const Path& directory, std::string_view mask, AttrFilter filter,
                         ListedRows& out, FileSystem::Listed listed);
   ErrorCode listSubdirectories(const Path& directory, std::vector<std::string>& out);
   // What a list of `directory` would meet in opening it, nothing read.
   ErrorCode canList(const Path& directory);
+  // FileSystem::readAhead.
+  void readAhead(const Path& directory);
 
   // Shared reads (FileSystem::SharedReads).
   void beginSharing() { ++sharing_; }
   void endSharing();
   // Any change made through the layer drops what was read.
-  void dropReads() { shared_.clear(); }
+  void dropReads() {
+    shared_.clear();
+    dropAhead();
+  }
 
  private:
   // A read of a folder: while reads are shared, one a folder for every list.
@@ -76,6 +85,18 @@ class Lister {
     std::shared_ptr<FolderNames> names;
     std::vector<Examined> entries;
   };
+  // A read made ahead on a thread of its own, with a flag cache of its own
+  // (the layer's is touched by the calling thread only).
+  struct Ahead {
+    FolderRead read;
+    ErrorCode code = kOk;
+    FlagCache flags;
+    std::thread thread;
+  };
+  // Moves the read made ahead into `read` when it is of the folder whose
+  // status is now `st` and its times have not moved since; drops it either way.
+  bool takeAhead(const struct stat& st, FolderRead& read);
+  void dropAhead();
   // The folder `directory` open to be read as `fd`, its path and status.
   ErrorCode openFolder(const Path& directory, std::string& posix, int& fd, struct stat& st);
   // The shared read of the folder open as `fd` (which it closes), made now
@@ -96,6 +117,7 @@ class Lister {
   FlagCache& flags_;
   int sharing_ = 0;
   std::vector<FolderRead> shared_;
+  std::unique_ptr<Ahead> ahead_;
 };
 
 }  // namespace platform::detail

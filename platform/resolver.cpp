@@ -135,6 +135,27 @@ bool Resolver::folderStatus(const HeldFolder& folder, struct stat& st) {
   return fstat(folder.fd(), &st) == 0;
 }
 
+void Resolver::lookedAt(const Path& path, const Entry& entry) {
+  look_ = Look{path.text(), path.origin(), entry, entry.folder, steadyNow()};
+  look_->entry.folder.reset();
+}
+
+bool Resolver::lookedAtJustNow(const Path& path, Entry& out) {
+  std::optional<Look> look = std::move(look_);
+  look_.reset();
+  if (!look || look->path != path.text() || look->origin != path.origin() ||
+      steadyNow() - look->read > kSettledFor) {
+    return false;
+  }
+  Folder folder = look->folder.lock();
+  if (!folder) {
+    return false;
+  }
+  out = std::move(look->entry);
+  out.folder = std::move(folder);
+  return true;
+}
+
 void Resolver::showed(const std::string& posix, const struct stat& st) {
   shown_.insert_or_assign(posix, Identity{st.st_dev, st.st_ino});
 }

@@ -129,6 +129,14 @@ class Resolver {
   void settle(std::string_view folder, const struct stat& st);
   void unsettle() { settled_.reset(); }
 
+  // The entry a call has just looked at and left as it was (the attributes
+  // call that comes before each delete of a run), for the next call on the
+  // same path: within kSettledFor, once, it takes that look instead of
+  // reading the entry again. Any change through the layer forgets it.
+  void lookedAt(const Path& path, const Entry& entry);
+  bool lookedAtJustNow(const Path& path, Entry& out);
+  void forgetLook() { look_.reset(); }
+
   // --- Current folders -------------------------------------------------------------
   // Makes `path` the process's current folder (and its drive's).
   ErrorCode enter(const Path& path);
@@ -165,6 +173,14 @@ class Resolver {
     SteadyTime read;
   };
   std::optional<Settled> settled_;
+  struct Look {
+    std::string path;
+    Path::Origin origin;
+    Entry entry;  // without its folder, which the look does not keep held
+    std::weak_ptr<const HeldFolder> folder;
+    SteadyTime read;
+  };
+  std::optional<Look> look_;
 };
 
 }  // namespace platform::detail

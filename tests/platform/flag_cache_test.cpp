@@ -9,6 +9,7 @@
 namespace {
 
 using platform::detail::FlagCache;
+using platform::detail::FlagRead;
 
 struct stat file(dev_t dev, ino_t ino, time_t ctime) {
   struct stat st {};
@@ -20,18 +21,41 @@ struct stat file(dev_t dev, ino_t ino, time_t ctime) {
 
 constexpr timespec kNow{1000000, 0};
 
-// Enough bare files, put in a scattered order, that most are in the tables.
+void checkKnownFiles(bool batched);
+
+// Enough bare files, put in a scattered order, that most are in the tables;
+// put one at a time, or as a folder's read puts them: in batches.
 TEST(FlagCache, AnswersForTheCtimeItKnowsWhereverTheFileIsKept) {
+  for (const bool batched : {false, true}) {
+    SCOPED_TRACE(batched ? "in batches" : "one at a time");
+    checkKnownFiles(batched);
+  }
+}
+
+void checkKnownFiles(bool batched) {
   FlagCache cache;
   constexpr ino_t kFiles = 20000;
+  std::vector<FlagRead> batch;
+  auto put = [&](const struct stat& st, std::optional<std::uint32_t> stored, bool present) {
+    if (!batched) {
+      cache.put(st, stored, present, kNow);
+      return;
+    }
+    batch.push_back(FlagRead{st.st_dev, st.st_ino, st.st_ctim, stored, present});
+    if (batch.size() == kFiles / 2) {
+      cache.putAll(batch, kNow);
+      batch.clear();
+    }
+  };
   for (ino_t i = 0; i < kFiles; ++i) {
     const ino_t ino = (i * 7919) % kFiles + 1;
-    cache.put(file(1, ino, 100), std::nullopt, false, kNow);
+    put(file(1, ino, 100), std::nullopt, false);
   }
-  cache.put(file(2, 5, 100), 0x2u, true, kNow);          // flags, another device
-  cache.put(file(1, 7, 200), 0x4u, true, kNow);          // a bare file got flags since
-  cache.put(file(1, 9, 300), std::nullopt, true, kNow);  // unreadable, not bare
-  cache.put(file(1, kFiles + 1, 1000000), std::nullopt, false, kNow);  // too new to keep
+  put(file(2, 5, 100), 0x2u, true);                        // flags, another device
+  put(file(1, 7, 200), 0x4u, true);                        // a bare file got flags since
+  put(file(1, 9, 300), std::nullopt, true);                // unreadable, not bare
+  put(file(1, kFiles + 1, 1000000), std::nullopt, false);  // too new to keep
+  cache.putAll(batch, kNow);
 
   struct Case {
     const char* what;
@@ -68,6 +92,11 @@ TEST(FlagCache, AnswersForTheCtimeItKnowsWhereverTheFileIsKept) {
   EXPECT_FALSE(cache.knownBare(file(1, 7, 200)));
   EXPECT_TRUE(cache.knownBare(file(1, 1, 100)));
   EXPECT_TRUE(cache.knownBare(file(4, 5000, 100)));
+
+  // Found bare later by a folder's read: the map's older record goes.
+  cache.putAll({FlagRead{1, 9, {400, 5}, std::nullopt, false}}, kNow);
+  EXPECT_TRUE(cache.knownBare(file(1, 9, 400)));
+  EXPECT_FALSE(cache.knownBare(file(1, 9, 300)));
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // Listing a folder: the attribute filters of the file lists, masks, order,
 // and the names that cannot be addressed.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 #include "platform/manual_clock.h"
@@ -340,4 +342,62 @@ TEST(Listing, ListsOfOneShowingShareTheirNames) {
   EXPECT_EQ(shown(alone), std::vector<std::string>{"c.doc"});
   EXPECT_NE(alone.names, all.names);
   EXPECT_EQ(alone.names->size(), 1u);  // a read of its own keeps only what matched its mask
+}
+
+// A read made ahead (the program's start) gives the lists what a read of
+// their own would: taken while the folder is as it was, read again once the
+// folder changed, by another program or through the layer.
+TEST(Listing, ReadAheadGivesTheListsWhatTheyWouldRead) {
+  struct Case {
+    const char* what;
+    std::function<void(FsFixture&)> meanwhile;
+    std::vector<std::string> listed;
+  };
+  const Case cases[] = {
+      {"unchanged", [](FsFixture&) {}, {"A.txt", "b.txt"}},
+      {"a file made by another program",
+       [](FsFixture& f) { f.tree.createFile("d.txt", ""); },
+       {"A.txt", "b.txt", "d.txt"}},
+      {"a file deleted through the layer",
+       [](FsFixture& f) {
+         ASSERT_EQ(
+             f.fs.deleteFile(disk("T:\\b.txt"), {.what = Expect::File, .onlyIfCopied = nullptr}),
+             kOk);
+       },
+       {"A.txt"}},
+  };
+  for (const Case& c : cases) {
+    FsFixture f;
+    for (const char* name : {"b.txt", "A.txt", "c.doc"}) {
+      f.tree.createFile(name, "");
+    }
+    ASSERT_EQ(f.fs.setFileAttributes(disk("T:\\c.doc"), kAttrHidden, {.what = Expect::AnyEntry}),
+              kOk);
+    // Folder times of long ago, so that any change meanwhile moves them.
+    const timespec past[2] = {{1000000, 0}, {1000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, f.tree.root().c_str(), past, 0), 0);
+    f.fs.readAhead(disk("T:\\"));
+    c.meanwhile(f);
+    ListedRows normal;
+    {
+      FileSystem::SharedReads once(f.fs);
+      ASSERT_EQ(f.fs.listEntries(disk("T:\\"), "*.*", AttrFilter{0, true}, normal,
+                                 FileSystem::Listed::Kinds),
+                kOk)
+          << c.what;
+    }
+    std::vector<std::string> shown;
+    for (std::size_t i = 0; i < normal.size(); ++i) {
+      shown.emplace_back(normal.name(i));
+    }
+    EXPECT_EQ(shown, c.listed) << c.what;
+  }
+
+  // A folder that cannot be read ahead fails its lists as it would have.
+  FsFixture f;
+  f.fs.readAhead(disk("T:\\absent"));
+  ListedRows rows;
+  EXPECT_EQ(f.fs.listEntries(disk("T:\\absent"), "*.*", AttrFilter{0, true}, rows,
+                             FileSystem::Listed::Kinds),
+            kPathNotFound);
 }

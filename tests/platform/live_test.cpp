@@ -18,6 +18,7 @@
 #include <functional>
 
 #include "platform/content.h"
+#include "platform/manual_clock.h"
 #include "tests/platform/fs_fixture.h"
 #include "tests/support/named_case.h"
 
@@ -348,6 +349,54 @@ TEST(SwappedFolder, DuringACommandTheHeldFolderStays) {
   }
   EXPECT_EQ(f.tree.names("src.vrai"), std::vector<std::string>{});
   EXPECT_EQ(f.tree.names("autre"), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+}
+
+// "Effacer" sets each file's attributes, then deletes it. Right after an
+// attributes call that left the file as it was, the delete takes that look
+// (one status read a file, as rm makes); after a pause, after any change
+// through the layer, or for a copied file checked against its copy, it looks
+// again; and what another program put there meanwhile is never removed.
+TEST(Live, DeleteRightAfterItsAttributesCallTakesItsLook) {
+  struct Case {
+    const char* what;
+    std::function<void(fmtest::FsFixture&, ManualClock&)> between;
+    bool looksAgain;
+    bool deleted;
+  };
+  const Case cases[] = {
+      {"right after", [](fmtest::FsFixture&, ManualClock&) {}, false, true},
+      {"after a pause",
+       [](fmtest::FsFixture&, ManualClock& clock) { clock.advance(std::chrono::milliseconds(2)); },
+       true, true},
+      {"after a change through the layer",
+       [](fmtest::FsFixture& f, ManualClock&) {
+         ASSERT_EQ(f.fs.setFileAttributes(disk("T:\\b.txt"), kAttrHidden, {.what = Expect::File}),
+                   kOk);
+       },
+       true, true},
+      {"a folder put there by another program",
+       [](fmtest::FsFixture& f, ManualClock&) {
+         std::filesystem::remove(f.tree.path("a.txt"));
+         f.tree.createDir("a.txt");
+       },
+       false, false},
+  };
+  for (const Case& c : cases) {
+    fmtest::FsFixture f;
+    ManualClock clock;
+    f.tree.createFile("a.txt", "a");
+    f.tree.createFile("b.txt", "b");
+    const FileSystem::HeldFolders held(f.fs);
+    ASSERT_EQ(f.fs.setFileAttributes(disk("T:\\a.txt"), kAttrArchive, {.what = Expect::File}), kOk);
+    c.between(f, clock);
+    f.faults.beforeNth(FaultOp::Status, 1, [] {});
+    const ErrorCode code =
+        f.fs.deleteFile(disk("T:\\a.txt"), {.what = Expect::File, .onlyIfCopied = nullptr});
+    EXPECT_EQ(f.faults.pending() == 0, c.looksAgain) << c.what;
+    EXPECT_EQ(code == kOk, c.deleted) << c.what;
+    EXPECT_EQ(!f.tree.exists("a.txt"), c.deleted) << c.what;
+    f.faults.clear();
+  }
 }
 
 }  // namespace
