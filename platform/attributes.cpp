@@ -327,6 +327,12 @@ std::int64_t nanoseconds(const timespec& t) {
   return static_cast<std::int64_t>(t.tv_sec) * 1000000000LL + t.tv_nsec;
 }
 
+// A change within the same clock tick would keep the ctime: flags read
+// within 50 ms of it are not kept.
+bool tooNewToKeep(const timespec& ctime, const timespec& now) {
+  return nanoseconds(now) - nanoseconds(ctime) < 50000000LL;
+}
+
 bool sameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
@@ -377,7 +383,7 @@ bool FlagCache::knownBare(const struct stat& st) const {
 
 void FlagCache::put(const struct stat& st, std::optional<std::uint32_t> stored, bool present,
                     const timespec& now) {
-  if (nanoseconds(now) - nanoseconds(st.st_ctim) < 50000000LL) {
+  if (tooNewToKeep(st.st_ctim, now)) {
     return;
   }
   wrote(st, stored, present);
@@ -401,7 +407,7 @@ void FlagCache::putAll(const std::vector<FlagRead>& reads, const timespec& now) 
   std::vector<std::pair<Key, std::int64_t>> moving;
   moving.reserve(reads.size());
   for (const FlagRead& r : reads) {
-    if (nanoseconds(now) - nanoseconds(r.ctime) < 50000000LL) {
+    if (tooNewToKeep(r.ctime, now)) {
       continue;
     }
     const Key key{r.dev, r.ino};

@@ -229,11 +229,12 @@ constexpr std::size_t kEntriesPerRound = 32768;
 // Entries a thread takes at a time.
 constexpr std::size_t kEntriesPerSlice = 512;
 
-// Examines every entry of the folder open as `fd`, as far as `needs` asks,
-// the status and flag reads of many entries spread over the cores; the
-// flags read are kept in the cache after each round, on one thread.
-void examineAll(int fd, detail::FlagCache& flags, const FolderNames& names,
-                std::vector<Examined>& entries, const Needs& needs) {
+// Examines every entry of the folder open as `fd` (whose status is
+// `folder`), as far as `needs` asks, the status and flag reads of many
+// entries spread over the cores; the flags read are kept in the cache after
+// each round, on one thread.
+void examineAll(int fd, const struct stat& folder, detail::FlagCache& flags,
+                const FolderNames& names, std::vector<Examined>& entries, const Needs& needs) {
   const std::size_t work = static_cast<std::size_t>(std::count_if(
       entries.begin(), entries.end(),
       [&](const Examined& e) { return wantsStatus(e, needs) || wantsFlags(e, needs); }));
@@ -245,7 +246,7 @@ void examineAll(int fd, detail::FlagCache& flags, const FolderNames& names,
   const std::size_t threads = std::clamp<std::size_t>(
       work / kEntriesPerThread, 1, std::max(1u, std::thread::hardware_concurrency()));
   bool supported = true;
-  if (struct stat folder{}; needs.flags && fstat(fd, &folder) == 0) {
+  if (needs.flags) {
     flags.expectBare(folder.st_dev, work);
   }
   std::vector<std::vector<detail::FlagRead>> fresh(threads);
@@ -317,13 +318,13 @@ struct Read {
 };
 
 // Reads the entries that match `mask` of the folder open as `fd` (which it
-// closes), examined as `needs` asks, and puts them in alphabetical order.
+// closes; its status is `folder`), examined as `needs` asks, and puts them in alphabetical order.
 // With `shown` (a read for one list alone), entries the list never shows
 // (with `foldersOnly`, those the folder itself reports as files) are passed
 // over.
-ErrorCode readFolder(int fd, detail::FlagCache& flags, std::string_view mask, const Needs& needs,
-                     bool shown, std::shared_ptr<FolderNames>& sortedNames,
-                     std::vector<Examined>& sorted) {
+ErrorCode readFolder(int fd, const struct stat& folder, detail::FlagCache& flags,
+                     std::string_view mask, const Needs& needs, bool shown,
+                     std::shared_ptr<FolderNames>& sortedNames, std::vector<Examined>& sorted) {
   DIR* d = fdopendir(fd);
   if (d == nullptr) {
     close(fd);
@@ -333,8 +334,7 @@ ErrorCode readFolder(int fd, detail::FlagCache& flags, std::string_view mask, co
   // The folder's size bounds its names' bytes on most file systems: room
   // kept for them at once is not copied as it grows (and is only memory once
   // written).
-  struct stat folder {};
-  if (fstat(fd, &folder) == 0 && folder.st_size > 0) {
+  if (folder.st_size > 0) {
     const auto size = static_cast<std::size_t>(std::min<off_t>(folder.st_size, 64 << 20));
     constexpr std::size_t kSmallestEntry = 12;  // a record of a one-byte name
     read.names.reserve(size / kSmallestEntry, size);
@@ -352,7 +352,7 @@ ErrorCode readFolder(int fd, detail::FlagCache& flags, std::string_view mask, co
     read.names.add(name);
     read.entries.push_back(Examined{e->d_type, 0, 0});
   }
-  examineAll(fd, flags, read.names, read.entries, needs);
+  examineAll(fd, folder, flags, read.names, read.entries, needs);
   closedir(d);
   // The entries still there, in alphabetical order, their names in that order.
   std::vector<std::uint32_t> order =
@@ -431,7 +431,8 @@ void Lister::readAhead(const Path& directory) {
     a->thread = std::thread([a, fd] {
       // What fails here is met again, and reported, by the lists' own read.
       try {
-        a->code = readFolder(fd, a->flags, "*", Needs{}, false, a->read.names, a->read.entries);
+        a->code = readFolder(fd, a->read.st, a->flags, "*", Needs{}, false, a->read.names,
+                             a->read.entries);
       } catch (const std::exception&) {
         a->code = kIoError;
       }
@@ -474,7 +475,7 @@ ErrorCode Lister::sharedRead(const std::string& posix, const struct stat& st, in
   for (FolderRead& r : shared_) {
     if (r.posix == posix && unchangedSince(r.st, st)) {
       // What an earlier list did not need is read now, once.
-      examineAll(fd, flags_, *r.names, r.entries, needs);
+      examineAll(fd, st, flags_, *r.names, r.entries, needs);
       close(fd);
       read = &r;
       return kOk;
@@ -483,10 +484,10 @@ ErrorCode Lister::sharedRead(const std::string& posix, const struct stat& st, in
   std::erase_if(shared_, [&](const FolderRead& r) { return r.posix == posix; });
   FolderRead fresh{posix, st, {}, {}};
   if (takeAhead(st, fresh)) {
-    examineAll(fd, flags_, *fresh.names, fresh.entries, needs);
+    examineAll(fd, st, flags_, *fresh.names, fresh.entries, needs);
     close(fd);
   } else if (const ErrorCode code =
-                 readFolder(fd, flags_, "*", needs, false, fresh.names, fresh.entries)) {
+                 readFolder(fd, st, flags_, "*", needs, false, fresh.names, fresh.entries)) {
     return code;
   }
   shared_.push_back(std::move(fresh));
@@ -538,7 +539,7 @@ ErrorCode Lister::listFolder(const Path& directory, std::string_view mask, const
     names = read->names;
   } else {
     std::shared_ptr<FolderNames> read;
-    if (const ErrorCode code = readFolder(fd, flags_, mask, needs, true, read, own)) {
+    if (const ErrorCode code = readFolder(fd, st, flags_, mask, needs, true, read, own)) {
       return code;
     }
     names = std::move(read);
